@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/dao/Database.h"
+
+#include <QString>
+#include <memory>
+
+namespace kb {
+
+// Path of the knowledge base beside the program.
+QString KnowledgeBasePath(const QString &programDir);
+
+// Opens the knowledge base in programDir. Throws dao::DaoError with the engine's message
+// when it is missing, is not a database, or lacks one of its tables.
+std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir);
+
+}  // namespace kb

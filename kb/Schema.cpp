@@ -1,0 +1,73 @@
+#include "kb/Schema.h"
+
+#include "platform/dao/DaoError.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace kb {
+namespace {
+
+// Counters stay within 1..32767: every id is held as a 16-bit value. Names and titles
+// compare and sort without regard to letter case. Dates are ISO text, yes/no 0/1.
+const char *const kSchema[] = {
+    "CREATE TABLE Applicatie ("
+    " ApplicatieID INTEGER PRIMARY KEY AUTOINCREMENT CHECK (ApplicatieID BETWEEN 1 AND 32767),"
+    " ApplicatieNaam TEXT NOT NULL COLLATE NOCASE,"
+    " ApplicatieDatum DATE)",
+    "CREATE UNIQUE INDEX ApplicatieNaam ON Applicatie (ApplicatieNaam COLLATE NOCASE)",
+    "CREATE TABLE Probleem ("
+    " ProbleemID INTEGER PRIMARY KEY AUTOINCREMENT CHECK (ProbleemID BETWEEN 1 AND 32767),"
+    " ApplicatieID INTEGER,"
+    " Probleem TEXT NOT NULL COLLATE NOCASE,"
+    " Uitwerking LONGTEXT,"
+    " Oplossing LONGTEXT,"
+    " Datum DATE)",
+    "CREATE INDEX ProbleemApplicatie ON Probleem (ApplicatieID)",
+    "CREATE INDEX ProbleemDatum ON Probleem (Datum)",
+    "CREATE TABLE Instellingen ("
+    " htmldirectory VARCHAR(255),"
+    " ftpdirectory VARCHAR(255),"
+    " ftp BOOLEAN,"
+    " host VARCHAR(255),"
+    " wachtwoord VARCHAR(255),"
+    " usernaam VARCHAR(255),"
+    " Verwerking DATE,"
+    " paginaheader LONGTEXT,"
+    " paginafooter LONGTEXT,"
+    " indexheader LONGTEXT,"
+    " indexfooter LONGTEXT)",
+};
+
+}  // namespace
+
+void CreateEmptyKnowledgeBase(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw dao::DaoError(QStringLiteral("Het bestand '%1' bestaat al.").arg(path));
+    const QString connection = QStringLiteral("kb-schema");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw dao::DaoError(QStringLiteral("Het bestand '%1' kan niet worden gemaakt: %2").arg(path, db.lastError().text()));
+        QSqlQuery query(db);
+        db.transaction();
+        for (const char *statement : kSchema) {
+            if (!query.exec(QString::fromLatin1(statement))) {
+                const QString detail = query.lastError().databaseText();
+                db.rollback();
+                db.close();
+                throw dao::DaoError(QStringLiteral("Het bestand '%1' kan niet worden gemaakt: %2").arg(path, detail));
+            }
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+}  // namespace kb

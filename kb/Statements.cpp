@@ -1,0 +1,45 @@
+#include "kb/Statements.h"
+
+namespace kb {
+
+const QString kJoinProblemApplication =
+    QStringLiteral(" FROM Applicatie INNER JOIN Probleem ON Applicatie.ApplicatieID = Probleem.ApplicatieID");
+
+const QString kSqlAllApplicationNames =
+    QStringLiteral("SELECT Applicatie.ApplicatieNaam From Applicatie") + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam");
+
+namespace {
+const QString kOneProblemSelect = QStringLiteral(
+    "SELECT Applicatie.ApplicatieNaam, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing, Probleem.ProbleemID");
+}
+
+QString SqlOneProblem(int problemId)
+{
+    return kOneProblemSelect + kJoinProblemApplication + QStringLiteral(" WHERE (Probleem.ProbleemID = ")
+           + QString::number(problemId) + QStringLiteral(")");
+}
+
+const QString kSqlProblemsOfApplication = kOneProblemSelect + kJoinProblemApplication
+                                          + QStringLiteral(" WHERE (Applicatie.ApplicatieNaam = ?)")
+                                          + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+
+QString SqlProblemsChangedSince(const QDate &cutOff)
+{
+    return QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing, "
+                          "Probleem.Datum, Probleem.ApplicatieID")
+           + QStringLiteral(" FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
+           + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))")
+           + QStringLiteral(" ORDER BY Probleem.ApplicatieID");
+}
+
+const QString kSqlAllProblemsWithApplication =
+    QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
+                   "Probleem.Uitwerking, Probleem.Oplossing, Probleem.Datum")
+    + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+
+const QString kSqlAllApplications = QStringLiteral("SELECT * FROM Applicatie") + QStringLiteral(" ORDER BY ApplicatieNaam");
+
+const QString kSqlOverview = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam")
+                             + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam;");
+
+}  // namespace kb

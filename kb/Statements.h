@@ -1,0 +1,27 @@
+#pragma once
+// The statements the program runs on the knowledge base, built as the engine expects them.
+#include <QDate>
+#include <QString>
+
+namespace kb {
+
+// Join of problems with their application, shared by several statements.
+extern const QString kJoinProblemApplication;
+
+// All application names, by name.
+extern const QString kSqlAllApplicationNames;
+// One problem by id: ApplicatieNaam, Probleem, Uitwerking, Oplossing, ProbleemID.
+QString SqlOneProblem(int problemId);
+// The problems of one application; the name is the one "?" parameter.
+extern const QString kSqlProblemsOfApplication;
+// Problems saved after the cut-off date: ProbleemID, Probleem, Uitwerking, Oplossing,
+// Datum, ApplicatieID, by application id. The date literal carries a four-digit year.
+QString SqlProblemsChangedSince(const QDate &cutOff);
+// Every problem with its application, by application name and title.
+extern const QString kSqlAllProblemsWithApplication;
+// All applications, the table's columns, by name.
+extern const QString kSqlAllApplications;
+// The overview: ProbleemID, Probleem, ApplicatieNaam by application name.
+extern const QString kSqlOverview;
+
+}  // namespace kb

@@ -1,0 +1,14 @@
+#pragma once
+// The values a generation run hands to publishing. They live as long as the program and
+// keep their values between runs.
+#include <QString>
+#include <QStringList>
+
+struct RunValues {
+    QString strHtmlDir;      // htmldirectory, always ending in a separator
+    QString strFtpDir;       // ftpdirectory, always ending in "\"
+    QString strFtpHost;      // host (only loaded when ftp is yes)
+    QString strFtpUser;      // usernaam (only loaded when ftp is yes)
+    QString strFtpPassword;  // wachtwoord in the clear, or empty (only loaded when ftp is yes)
+    QStringList astrUploadFiles;  // bare names of the pages of the last run, in the order written
+};

@@ -1,0 +1,7 @@
+#include "tests/support/RecordingFeedback.h"
+
+std::optional<QString> RecordingFeedback::AskPassword(const QString &prompt)
+{
+    prompts << prompt;
+    return passwordAnswer;
+}

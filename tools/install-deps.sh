@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what building, running and testing helpqen needs on Debian 12.
+# Run as root, or with sudo available.
+set -e
+PACKAGES="build-essential cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsodium-dev \
+python3-pyftpdlib xvfb xauth curl sqlite3"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq || true
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,29 @@
+// Leaves an empty knowledge base at the path given, unless a file is there already:
+// the build ships one beside helpqen, as an installer would.
+#include "kb/Schema.h"
+#include "platform/dao/DaoError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "gebruik: makekb <pad naar dezizor.mdb>\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (QFileInfo::exists(path))
+        return 0;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        kb::CreateEmptyKnowledgeBase(path);
+    } catch (const dao::DaoError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The modal message and input boxes of the program. Tests switch them to answering
+// themselves: each box is then recorded and answered from a queue instead of shown.
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace MsgBox {
+
+enum class Icon { None, Warning };
+
+// A box with only an OK button. An empty title gives the program's title.
+void Show(const QString &text, const QString &title = QString(), Icon icon = Icon::None, QWidget *parent = nullptr);
+
+// An input box with OK and Cancel; the empty text on Cancel. masked hides what is typed.
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultAnswer = QString(),
+                 bool masked = false, QWidget *parent = nullptr);
+
+// The program's title: the title of boxes without one of their own.
+QString ProgramTitle();
+
+// --- for tests ---
+struct Shown {
+    bool input = false;
+    QString text;
+    QString title;
+    Icon icon = Icon::None;
+    QString defaultAnswer;
+    bool masked = false;
+};
+// While on, no box is shown: each is recorded, and an input box takes the next queued
+// answer (the empty text when none is queued).
+void SetAnswering(bool on);
+void QueueAnswer(const QString &answer);
+QList<Shown> TakeShown();
+
+}  // namespace MsgBox
