@@ -1,0 +1,13 @@
+#pragma once
+// What a generation run calls, when the ftp setting is yes, to publish the pages it wrote.
+#include "site/RunValues.h"
+
+class Feedback;
+
+class SitePublisher {
+public:
+    virtual ~SitePublisher() = default;
+    // Publishes runValues.astrUploadFiles from strHtmlDir to the server. Returns true only
+    // when every page was published, so that the run may move its cut-off date forward.
+    virtual bool PublishSite(RunValues &runValues, Feedback &feedback) = 0;
+};
