@@ -11,7 +11,7 @@ bool IsHeadlessRequest(int argc, char **argv)
     return false;
 }
 
-int RunHeadless(int, char **)
+int RunHeadless(int, char **, const PublisherFactory &)
 {
     std::fprintf(stderr, "helpqen: de run zonder vensters is nog niet beschikbaar\n");
     return 1;
