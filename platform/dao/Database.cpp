@@ -90,6 +90,16 @@ const TableInfo *Database::Table(const QString &name) const
 
 QString Database::IndexColumn(const TableInfo &table, const QString &indexName)
 {
+    const QString cacheKey = table.name.toLower() + QLatin1Char('\n') + indexName.toLower();
+    if (const auto it = indexColumns_.constFind(cacheKey); it != indexColumns_.constEnd())
+        return it.value();
+    const QString column = FindIndexColumn(table, indexName);
+    indexColumns_.insert(cacheKey, column);
+    return column;
+}
+
+QString Database::FindIndexColumn(const TableInfo &table, const QString &indexName)
+{
     QSqlQuery list(db_);
     if (list.exec(QStringLiteral("PRAGMA index_list(%1)").arg(QuoteIdentifier(table.name)))) {
         while (list.next()) {
@@ -161,6 +171,7 @@ void Database::Execute(const QString &statement, const QVariantList &parameters)
     if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
         || head.startsWith(QLatin1String("DROP"))) {
         prepared_.clear();
+        indexColumns_.clear();
         LoadCatalogue();
     }
 }

@@ -51,6 +51,7 @@ public:
 private:
     Database() = default;
     void LoadCatalogue();
+    QString FindIndexColumn(const TableInfo &table, const QString &indexName);
     [[noreturn]] void Fail(const QString &what, const QSqlError &error) const;
 
     QString path_;
@@ -58,6 +59,7 @@ private:
     QSqlDatabase db_;
     QHash<QString, TableInfo> tables_;  // key: lower-case name
     QHash<QString, QSqlQuery> prepared_;
+    QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
     bool inTransaction_ = false;
 };
 
