@@ -36,27 +36,6 @@ int LongestPassword(int maxLength)
     return base64Chars / 4 * 3 - 40;
 }
 
-// Restores the engine's setting on every way out of a store.
-class SecureDeleteScope {
-public:
-    explicit SecureDeleteScope(dao::Database &db) : db_(db)
-    {
-        // The old row's bytes are overwritten, so a password once stored in the clear
-        // does not linger in the file's free space.
-        db_.Execute(QStringLiteral("PRAGMA secure_delete = ON"));
-    }
-    ~SecureDeleteScope()
-    {
-        try {
-            db_.Execute(QStringLiteral("PRAGMA secure_delete = OFF"));
-        } catch (const dao::DaoError &) {
-        }
-    }
-
-private:
-    dao::Database &db_;
-};
-
 }  // namespace
 
 SettingsRecord::SettingsRecord(dao::Database &dbHelp) : dbHelp_(dbHelp)
@@ -152,7 +131,8 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
                     const QString stored = hasRow ? rsInstellingen->Fields(i).Text() : QString();
                     if (PasswordVault::IsProtected(stored) && !PasswordVault::Reveal(stored))
                         continue;
-                    values[i] = QVariant(QString());
+                    // The empty text, not a missing value: the engine binds a null QString as Null.
+                    values[i] = QVariant(QStringLiteral(""));
                     continue;
                 }
                 const QString protectedForm = PasswordVault::Protect(text);
@@ -176,7 +156,6 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
 
     const bool ownTransaction = !dbHelp_.InTransaction();
     try {
-        SecureDeleteScope secureDelete(dbHelp_);
         if (ownTransaction)
             dbHelp_.BeginTrans();
         if (HasRow())
