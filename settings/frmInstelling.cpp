@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,7 +80,6 @@ frmInstelling::frmInstelling(dao::Database &dbHelp, QWidget *mainWindow)
         if (IsLongText(i)) {
             auto *box = new QPlainTextEdit(this);
             box->setTabChangesFocus(true);
-            box->setLineWrapMode(QPlainTextEdit::NoWrap);
             Text1[i] = box;
         } else {
             auto *box = new QLineEdit(this);
@@ -108,8 +108,30 @@ void frmInstelling::Form_Load(const QString &programDir)
     const QStringList texts = rsInstellingen->Texts(programDir);
     for (int i = 0; i < SettingsRecord::kFieldCount; ++i) {
         Label1[i]->setText(names.value(i));
+        Label1[i]->setToolTip(names.value(i));
         SetBoxText(i, texts.value(i));
     }
+    FitLabelFont();
+}
+
+void frmInstelling::FitLabelFont()
+{
+    // The boxes start 1000 twips right of the labels and cover what sticks out; the field
+    // names must stay readable in fonts wider than the one this layout was drawn for.
+    const double tpp = Twips::TwipsPerPixel(this);
+    const int room = Twips::ToPixels(SettingsLayout::kBoxLeft - SettingsLayout::kLabelLeft, tpp) - 3;
+    QFont font = this->font();
+    const auto widest = [this](const QFont &f) {
+        const QFontMetrics metrics(f);
+        int w = 0;
+        for (QLabel *label : Label1)
+            w = qMax(w, metrics.horizontalAdvance(label->text()));
+        return w;
+    };
+    while (widest(font) > room && font.pointSizeF() > 7.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (QLabel *label : Label1)
+        label->setFont(font);
 }
 
 QString frmInstelling::BoxText(int Index) const

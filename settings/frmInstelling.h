@@ -46,6 +46,7 @@ private:
     frmInstelling(dao::Database &dbHelp, QWidget *mainWindow);
     void Form_Load(const QString &programDir);
     void Form_Resize();
+    void FitLabelFont();
     static frmInstelling *OpenWindowOf(QWidget *mainWindow);
 
     dao::Database &dbHelp_;
