@@ -7,6 +7,7 @@
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QListWidget>
@@ -54,17 +55,23 @@ frmLijst::frmLijst(QWidget *parent) : QWidget(parent, Qt::Window)
 
 frmLijst *frmLijst::ShowFor(dao::Database &dbHelp, QWidget *mainWindow)
 {
+    QList<frmLijst *> candidates;
     if (mainWindow) {
-        for (frmLijst *open : mainWindow->findChildren<frmLijst *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (open->unloading_)
-                continue;
-            if (open->isMinimized())
-                open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
-            open->show();
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
+        candidates = mainWindow->findChildren<frmLijst *>(QString(), Qt::FindDirectChildrenOnly);
+    } else {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<frmLijst *>(w); f && !f->parentWidget())
+                candidates << f;
+    }
+    for (frmLijst *open : candidates) {
+        if (open->unloading_)
+            continue;
+        if (open->isMinimized())
+            open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
     }
     auto *window = new frmLijst;
     try {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <exception>
 
 namespace {
 
@@ -58,6 +59,11 @@ frmInstelling *frmInstelling::ShowFor(dao::Database &dbHelp, const QString &prog
         delete window;
         MsgBox::Show(QStringLiteral("De instellingen kunnen niet worden geopend.\n") + error.Message(), QString(),
                      MsgBox::Icon::Warning, mainWindow);
+        return nullptr;
+    } catch (const std::exception &error) {
+        delete window;
+        MsgBox::Show(QStringLiteral("De instellingen kunnen niet worden geopend.\n") + QString::fromLocal8Bit(error.what()),
+                     QString(), MsgBox::Icon::Warning, mainWindow);
         return nullptr;
     }
     window->show();

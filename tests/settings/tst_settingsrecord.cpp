@@ -27,6 +27,7 @@ private slots:
     void refusedSaveStoresNothing_data();
     void refusedSaveStoresNothing();
     void refusedFirstSaveAddsNoRow();
+    void keyThatCannotBeMadeRefusesTheSave();
     void passwordIsProtectedAndReadBack();
     void passwordStoredInTheClearIsTakenAndProtectedOnSave();
     void passwordUnderAnotherKeyCountsAsNone();
@@ -252,6 +253,23 @@ void TestSettingsRecord::refusedFirstSaveAddsNoRow()
     R record(*f_->db);
     QVERIFY(!record.Store(ReplaceBox(record.Texts("/x"), R::kFtp, "misschien")).ok);
     QCOMPARE(f_->RowCount(), 0);
+}
+
+void TestSettingsRecord::keyThatCannotBeMadeRefusesTheSave()
+{
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    const QVariantList before = f_->StoredRow();
+    // The key's directory would have to be made inside a plain file.
+    QFile blocker(f_->dir.FilePath("geen-map"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PasswordVault::SetKeyDirectoryForTesting(f_->dir.FilePath("geen-map/sleutels"));
+    R record(*f_->db);
+    const SettingsStoreOutcome outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw"));
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.contains("sleutelbestand"), qPrintable(outcome.message));
+    QVERIFY(!outcome.message.contains("nieuw"));
+    QCOMPARE(f_->StoredRow(), before);
 }
 
 void TestSettingsRecord::passwordIsProtectedAndReadBack()
