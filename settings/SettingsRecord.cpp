@@ -119,6 +119,8 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
             if (i == kFtp) {
                 bool ok = false;
                 const bool yes = dao::ParseYesNo(text, &ok);
+                if (!ok && text.trimmed().isEmpty())
+                    return {false, kNotSaved + QStringLiteral("Het veld %1 is leeg; vul True of False in.").arg(column.name)};
                 if (!ok)
                     return {false, kNotSaved
                                        + QStringLiteral("Het veld %1: \"%2\" is geen ja/nee-waarde; vul True of False in.")
