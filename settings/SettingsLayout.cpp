@@ -1,0 +1,55 @@
+#include "settings/SettingsLayout.h"
+
+#include <cmath>
+
+namespace SettingsLayout {
+
+int Whole(double value)
+{
+    // Lengths stay in int: a window wider than 32767 twips (about 2200 pixels) must not
+    // overflow a 16-bit value.
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    double result = lower;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0))
+        result = lower + 1.0;
+    return static_cast<int>(result);
+}
+
+Result Compute(const Input &input)
+{
+    Result r;
+    r.windowWidth = input.windowWidth < kMinimumWidth ? kMinimumWidth : input.windowWidth;
+    r.windowHeight = input.windowHeight < kMinimumHeight ? kMinimumHeight : input.windowHeight;
+    const int th = input.textHeight;
+
+    const int boxWidth = Whole(double(r.windowWidth) - kLabelWidth);
+    const int multiHeight = Whole(double(r.windowHeight) / 4.0 - input.text0Top - kBoxHeight - kButtonHeight);
+
+    r.labels[0] = {kLabelLeft, th, kLabelWidth, kLabelHeight};
+    // Text1(0) keeps its own height; the pass only moves it and sets its width.
+    r.boxes[0] = {kBoxLeft, th, boxWidth, kBoxHeight};
+    for (int i = 1; i < kCount; ++i) {
+        const TwipsRect &previousBox = r.boxes[i - 1];
+        TwipsRect &box = r.boxes[i];
+        box.width = boxWidth;
+        box.left = kBoxLeft;
+        if (input.multiLine[i]) {
+            box.height = multiHeight;
+            box.top = previousBox.top + previousBox.height;
+            r.labels[i] = {kLabelLeft, box.top, kLabelWidth, kLabelHeight};
+        } else {
+            box.height = kBoxHeight;
+            box.top = r.labels[i - 1].top + 2 * th;
+            r.labels[i] = {kLabelLeft, previousBox.top + previousBox.height, kLabelWidth, kLabelHeight};
+        }
+    }
+
+    const int buttonLeft = Whole(double(r.windowWidth / 2) - kButtonWidth);
+    const int buttonTop = Whole(double(r.boxes[kCount - 1].top) + r.boxes[kCount - 1].height + th / 2);
+    r.buttons[0] = {buttonLeft, buttonTop, kButtonWidth, kButtonHeight};
+    r.buttons[1] = {buttonLeft + kButtonWidth, buttonTop, kButtonWidth, kButtonHeight};
+    return r;
+}
+
+}  // namespace SettingsLayout

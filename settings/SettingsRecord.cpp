@@ -1,0 +1,180 @@
+#include "settings/SettingsRecord.h"
+
+#include "platform/clock/DateForms.h"
+#include "platform/dao/DaoError.h"
+#include "platform/dao/ValueConversion.h"
+#include "settings/PasswordVault.h"
+
+#include <QDate>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+#include <stdexcept>
+
+const QString SettingsRecord::kTableName = QStringLiteral("Instellingen");
+const QString SettingsRecord::kDefaultHeader = QStringLiteral("<HTML><HEADER><TITLE>Q.E.N.</TITLE></HEADER><BODY>");
+const QString SettingsRecord::kDefaultFooter = QStringLiteral("</BODY></HTML>");
+
+namespace {
+
+// Windows reads environment variables in any letter case; here "temp" and "TEMP" differ.
+QString TempVariable()
+{
+    QString value = qEnvironmentVariable("temp");
+    if (value.isEmpty())
+        value = qEnvironmentVariable("TEMP");
+    return value;
+}
+
+const QString kNotSaved = QStringLiteral("De instellingen zijn niet bewaard.\n");
+
+// The longest password, in UTF-8 bytes, whose protected form fits a column of maxLength.
+int LongestPassword(int maxLength)
+{
+    // "enc1:" + base64(24-byte nonce + 16-byte tag + the password).
+    const int base64Chars = (maxLength - 5) / 4 * 4;
+    return base64Chars / 4 * 3 - 40;
+}
+
+}  // namespace
+
+SettingsRecord::SettingsRecord(dao::Database &dbHelp) : dbHelp_(dbHelp)
+{
+    const dao::TableInfo *table = dbHelp_.Table(kTableName);
+    if (!table)
+        throw dao::DaoError(QStringLiteral("De tabel %1 ontbreekt in %2.").arg(kTableName, dbHelp_.Path()));
+    if (table->columns.size() != kFieldCount)
+        throw dao::DaoError(QStringLiteral("De tabel %1 in %2 heeft %3 velden in plaats van %4.")
+                                .arg(kTableName, dbHelp_.Path())
+                                .arg(table->columns.size())
+                                .arg(kFieldCount));
+    rsInstellingen = dbHelp_.OpenRecordset(kTableName);
+}
+
+SettingsRecord::~SettingsRecord()
+{
+    if (rsInstellingen)
+        rsInstellingen->Close();
+}
+
+QStringList SettingsRecord::FieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < rsInstellingen->FieldCount(); ++i)
+        names << rsInstellingen->FieldName(i);
+    return names;
+}
+
+bool SettingsRecord::HasRow()
+{
+    rsInstellingen->MoveFirst();
+    return !(rsInstellingen->Bof() && rsInstellingen->Eof());
+}
+
+QStringList SettingsRecord::DefaultTexts(const QString &programDir)
+{
+    QStringList texts;
+    for (int i = 0; i < kFieldCount; ++i)
+        texts << QString();
+    texts[kHtmlDirectory] = programDir;
+    texts[kFtpDirectory] = TempVariable();
+    // Without a value here the first save would be refused.
+    texts[kFtp] = QStringLiteral("False");
+    texts[kPaginaHeader] = kDefaultHeader;
+    texts[kIndexHeader] = kDefaultHeader;
+    texts[kPaginaFooter] = kDefaultFooter;
+    texts[kIndexFooter] = kDefaultFooter;
+    texts[kVerwerking] = DateForms::ShortDate(QDate::currentDate());
+    return texts;
+}
+
+QStringList SettingsRecord::Texts(const QString &programDir)
+{
+    if (!HasRow())
+        return DefaultTexts(programDir);
+    QStringList texts;
+    for (int i = 0; i < kFieldCount; ++i)
+        texts << rsInstellingen->Fields(i).Text();
+    // A value that no longer decrypts counts as no password.
+    texts[kWachtwoord] = PasswordVault::Reveal(texts[kWachtwoord]).value_or(QString());
+    return texts;
+}
+
+SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
+{
+    if (texts.size() != kFieldCount)
+        return {false, kNotSaved + QStringLiteral("Er zijn %1 waarden in plaats van %2.").arg(texts.size()).arg(kFieldCount)};
+    const dao::TableInfo *table = dbHelp_.Table(kTableName);
+    if (!table)
+        return {false, kNotSaved + QStringLiteral("De tabel %1 ontbreekt.").arg(kTableName)};
+
+    // First every value in its stored form, so that nothing is written unless all are right.
+    // std::nullopt leaves the field as it is.
+    QVector<std::optional<QVariant>> values(kFieldCount);
+    try {
+        const bool hasRow = HasRow();
+        for (int i = 0; i < kFieldCount; ++i) {
+            const dao::ColumnInfo &column = table->columns.at(i);
+            const QString &text = texts.at(i);
+            if (i == kFtp) {
+                bool ok = false;
+                const bool yes = dao::ParseYesNo(text, &ok);
+                if (!ok && text.trimmed().isEmpty())
+                    return {false, kNotSaved + QStringLiteral("Het veld %1 is leeg; vul True of False in.").arg(column.name)};
+                if (!ok)
+                    return {false, kNotSaved
+                                       + QStringLiteral("Het veld %1: \"%2\" is geen ja/nee-waarde; vul True of False in.")
+                                             .arg(column.name, text)};
+                values[i] = QVariant(yes);
+            } else if (i == kWachtwoord) {
+                if (text.isEmpty()) {
+                    // An unreadable stored password already counts as none; keep it rather
+                    // than destroy what a restored key might open again.
+                    const QString stored = hasRow ? rsInstellingen->Fields(i).Text() : QString();
+                    if (PasswordVault::IsProtected(stored) && !PasswordVault::Reveal(stored))
+                        continue;
+                    // The empty text, not a missing value: the engine binds a null QString as Null.
+                    values[i] = QVariant(QStringLiteral(""));
+                    continue;
+                }
+                const QString protectedForm = PasswordVault::Protect(text);
+                if (column.maxLength > 0 && protectedForm.size() > column.maxLength)
+                    return {false, kNotSaved
+                                       + QStringLiteral("Het veld %1: het wachtwoord is te lang om beveiligd te bewaren "
+                                                        "(ten hoogste %2 tekens zonder accenten).")
+                                             .arg(column.name)
+                                             .arg(LongestPassword(column.maxLength))};
+                values[i] = QVariant(protectedForm);
+            } else if (!text.isEmpty()) {
+                dao::ToStored(column, QVariant(text));  // throws naming the field
+                values[i] = QVariant(text);
+            }
+        }
+    } catch (const dao::DaoError &error) {
+        return {false, kNotSaved + error.Message()};
+    } catch (const std::runtime_error &error) {
+        return {false, kNotSaved + QString::fromStdString(error.what())};
+    }
+
+    const bool ownTransaction = !dbHelp_.InTransaction();
+    try {
+        if (ownTransaction)
+            dbHelp_.BeginTrans();
+        if (HasRow())
+            rsInstellingen->Edit();
+        else
+            rsInstellingen->AddNew();
+        for (int i = 0; i < kFieldCount; ++i)
+            if (values[i])
+                rsInstellingen->Fields(i).SetValue(*values[i]);
+        rsInstellingen->Update();
+        if (ownTransaction)
+            dbHelp_.CommitTrans();
+    } catch (const dao::DaoError &error) {
+        rsInstellingen->CancelUpdate();
+        if (ownTransaction)
+            dbHelp_.Rollback();
+        return {false, kNotSaved + error.Message()};
+    }
+    return {};
+}

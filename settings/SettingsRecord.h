@@ -1,0 +1,64 @@
+#pragma once
+// The one settings record: the first row of Instellingen, as the eleven texts that the
+// settings window shows, and the store of those texts back into the row.
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct SettingsStoreOutcome {
+    bool ok = true;
+    // Names the field and what is wrong with it; empty on success.
+    QString message;
+};
+
+class SettingsRecord {
+public:
+    static constexpr int kFieldCount = 11;
+    // Positions of the fields in the table, which are those of the labels and boxes.
+    enum FieldPosition : int {
+        kHtmlDirectory = 0,
+        kFtpDirectory = 1,
+        kFtp = 2,
+        kHost = 3,
+        kWachtwoord = 4,
+        kUsernaam = 5,
+        kVerwerking = 6,
+        kPaginaHeader = 7,
+        kPaginaFooter = 8,
+        kIndexHeader = 9,
+        kIndexFooter = 10,
+    };
+
+    static const QString kTableName;
+    static const QString kDefaultHeader;
+    static const QString kDefaultFooter;
+
+    // Opens rsInstellingen over the whole table. Throws dao::DaoError when the table is
+    // missing or does not have its eleven fields.
+    explicit SettingsRecord(dao::Database &dbHelp);
+    ~SettingsRecord();
+    SettingsRecord(const SettingsRecord &) = delete;
+    SettingsRecord &operator=(const SettingsRecord &) = delete;
+
+    // The field names in table order, from the table's definition (also without a row).
+    QStringList FieldNames() const;
+    bool HasRow();
+
+    // What the boxes show: the first row's values as text ("" for a missing value,
+    // "True"/"False", dates in the short form, the password readable for the masked box),
+    // or the defaults of a new record when the table is empty.
+    QStringList Texts(const QString &programDir);
+    static QStringList DefaultTexts(const QString &programDir);
+
+    // Stores the eleven texts into the first row, or into a new row when there is none.
+    // Every text is checked before anything is written, and the write is one transaction:
+    // a refused store leaves the table exactly as it was.
+    SettingsStoreOutcome Store(const QStringList &texts);
+
+private:
+    dao::Database &dbHelp_;
+    std::unique_ptr<dao::Recordset> rsInstellingen;
+};

@@ -1,0 +1,239 @@
+#include "settings/frmInstelling.h"
+
+#include "platform/dao/DaoError.h"
+#include "settings/SettingsLayout.h"
+#include "util/MsgBox.h"
+#include "util/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <exception>
+
+namespace {
+
+constexpr int kDesignWidth = 4590;
+constexpr int kDesignHeight = 7650;
+
+bool IsLongText(int index)
+{
+    return index >= SettingsRecord::kPaginaHeader && index <= SettingsRecord::kIndexFooter;
+}
+
+}  // namespace
+
+frmInstelling *frmInstelling::OpenWindowOf(QWidget *mainWindow)
+{
+    QList<frmInstelling *> candidates;
+    if (mainWindow) {
+        candidates = mainWindow->findChildren<frmInstelling *>(QString(), Qt::FindDirectChildrenOnly);
+    } else {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<frmInstelling *>(w); f && !f->parentWidget())
+                candidates << f;
+    }
+    for (frmInstelling *f : candidates)
+        if (!f->unloading_)
+            return f;
+    return nullptr;
+}
+
+frmInstelling *frmInstelling::ShowFor(dao::Database &dbHelp, const QString &programDir, QWidget *mainWindow)
+{
+    if (frmInstelling *open = OpenWindowOf(mainWindow)) {
+        if (open->isMinimized())
+            open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto *window = new frmInstelling(dbHelp, mainWindow);
+    try {
+        window->Form_Load(programDir);
+    } catch (const dao::DaoError &error) {
+        delete window;
+        MsgBox::Show(QStringLiteral("De instellingen kunnen niet worden geopend.\n") + error.Message(), QString(),
+                     MsgBox::Icon::Warning, mainWindow);
+        return nullptr;
+    } catch (const std::exception &error) {
+        delete window;
+        MsgBox::Show(QStringLiteral("De instellingen kunnen niet worden geopend.\n") + QString::fromLocal8Bit(error.what()),
+                     QString(), MsgBox::Icon::Warning, mainWindow);
+        return nullptr;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+frmInstelling::frmInstelling(dao::Database &dbHelp, QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window), dbHelp_(dbHelp), text0TopTwips_(SettingsLayout::kDesignTextTop)
+{
+    setObjectName(QStringLiteral("frmInstelling"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const double tpp = Twips::TwipsPerPixel(this);
+    for (int i = 0; i < SettingsRecord::kFieldCount; ++i) {
+        Label1[i] = new QLabel(this);
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+    }
+    for (int i = 0; i < SettingsRecord::kFieldCount; ++i) {
+        if (IsLongText(i)) {
+            auto *box = new QPlainTextEdit(this);
+            box->setTabChangesFocus(true);
+            Text1[i] = box;
+        } else {
+            auto *box = new QLineEdit(this);
+            if (i == SettingsRecord::kWachtwoord)
+                box->setEchoMode(QLineEdit::Password);
+            Text1[i] = box;
+        }
+        Text1[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        Text1[i]->move(Twips::ToPixels(2040, tpp), Twips::ToPixels(SettingsLayout::kDesignTextTop, tpp));
+    }
+    Command1[0] = new QPushButton(QStringLiteral("&Bewaren"), this);
+    Command1[1] = new QPushButton(QStringLiteral("&Annuleer"), this);
+    for (int i = 0; i < 2; ++i) {
+        Command1[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        Command1[i]->setAutoDefault(false);
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    }
+    resize(Twips::ToPixels(kDesignWidth, tpp), Twips::ToPixels(kDesignHeight, tpp));
+}
+
+void frmInstelling::Form_Load(const QString &programDir)
+{
+    setWindowTitle(QStringLiteral("Instellingen"));
+    rsInstellingen = std::make_unique<SettingsRecord>(dbHelp_);
+    const QStringList names = rsInstellingen->FieldNames();
+    const QStringList texts = rsInstellingen->Texts(programDir);
+    for (int i = 0; i < SettingsRecord::kFieldCount; ++i) {
+        Label1[i]->setText(names.value(i));
+        Label1[i]->setToolTip(names.value(i));
+        SetBoxText(i, texts.value(i));
+    }
+    FitLabelFont();
+}
+
+void frmInstelling::FitLabelFont()
+{
+    // The boxes start 1000 twips right of the labels and cover what sticks out; the field
+    // names must stay readable in fonts wider than the one this layout was drawn for.
+    const double tpp = Twips::TwipsPerPixel(this);
+    const int room = Twips::ToPixels(SettingsLayout::kBoxLeft - SettingsLayout::kLabelLeft, tpp) - 3;
+    QFont font = this->font();
+    const auto widest = [this](const QFont &f) {
+        const QFontMetrics metrics(f);
+        int w = 0;
+        for (QLabel *label : Label1)
+            w = qMax(w, metrics.horizontalAdvance(label->text()));
+        return w;
+    };
+    while (widest(font) > room && font.pointSizeF() > 7.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (QLabel *label : Label1)
+        label->setFont(font);
+}
+
+QString frmInstelling::BoxText(int Index) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(Text1[Index]))
+        return line->text();
+    QString text = static_cast<QPlainTextEdit *>(Text1[Index])->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+void frmInstelling::SetBoxText(int Index, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(Text1[Index])) {
+        line->setText(text);
+        return;
+    }
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    static_cast<QPlainTextEdit *>(Text1[Index])->setPlainText(plain);
+}
+
+void frmInstelling::Command1_Click(int Index)
+{
+    if (Index == 0) {
+        QStringList texts;
+        for (int i = 0; i < SettingsRecord::kFieldCount; ++i)
+            texts << BoxText(i);
+        const SettingsStoreOutcome outcome = rsInstellingen->Store(texts);
+        if (!outcome.ok) {
+            // The window stays open with what was typed, so nothing of it is lost.
+            MsgBox::Show(outcome.message, QString(), MsgBox::Icon::Warning, this);
+            return;
+        }
+        close();
+    } else if (Index == 1) {
+        close();
+    }
+}
+
+void frmInstelling::closeEvent(QCloseEvent *event)
+{
+    unloading_ = true;
+    rsInstellingen.reset();
+    event->accept();
+}
+
+void frmInstelling::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Form_Resize();
+}
+
+void frmInstelling::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmInstelling::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        Form_Resize();
+}
+
+void frmInstelling::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    const double tpp = Twips::TwipsPerPixel(this);
+    const QRect frame = frameGeometry();
+    const int frameWidth = frame.width() - width();
+    const int frameHeight = frame.height() - height();
+
+    SettingsLayout::Input input;
+    input.windowWidth = Twips::FromPixels(frame.width(), tpp);
+    input.windowHeight = Twips::FromPixels(frame.height(), tpp);
+    input.textHeight = Twips::TextHeight(this);
+    input.text0Top = text0TopTwips_;
+    for (int i = 0; i < SettingsRecord::kFieldCount; ++i)
+        input.multiLine[i] = qobject_cast<QPlainTextEdit *>(Text1[i]) != nullptr;
+    const SettingsLayout::Result layout = SettingsLayout::Compute(input);
+
+    const QSize minimum(Twips::ToPixels(SettingsLayout::kMinimumWidth, tpp) - frameWidth,
+                        Twips::ToPixels(SettingsLayout::kMinimumHeight, tpp) - frameHeight);
+    if (minimumSize() != minimum)
+        setMinimumSize(minimum);
+    if (width() < minimum.width() || height() < minimum.height())
+        resize(qMax(width(), minimum.width()), qMax(height(), minimum.height()));
+
+    for (int i = 0; i < SettingsRecord::kFieldCount; ++i) {
+        Label1[i]->setGeometry(Twips::ToPixels(layout.labels[i], tpp));
+        Text1[i]->setGeometry(Twips::ToPixels(layout.boxes[i], tpp));
+    }
+    for (int i = 0; i < 2; ++i)
+        Command1[i]->setGeometry(Twips::ToPixels(layout.buttons[i], tpp));
+    text0TopTwips_ = layout.boxes[0].top;
+}

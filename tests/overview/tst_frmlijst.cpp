@@ -1,0 +1,269 @@
+// The overview window over a real knowledge base, driven as the user drives it.
+#include "overview/OverviewLayout.h"
+#include "overview/frmLijst.h"
+#include "tests/support/TempProgramDir.h"
+#include "util/MsgBox.h"
+#include "util/Twips.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestFrmLijst : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void entriesInTheStatementsOrder();
+    void emptyTableGivesAnEmptyList();
+    void rowWithoutTitleOrApplicationIsListed();
+    void secondShowDoesNotRefill();
+    void listFollowsTheWindowSize();
+    void listSizeNeverNegative_data();
+    void listSizeNeverNegative();
+    void ownedByTheMainWindowAndGivenBack();
+    void clicksAndKeysChangeNothing();
+    void failingStatementIsReported();
+
+private:
+    int AddApplication(const QString &name);
+    int AddProblem(int applicationId, const QVariant &title);
+    QStringList Entries(frmLijst *w) const
+    {
+        QStringList entries;
+        for (int i = 0; i < w->List1->count(); ++i)
+            entries << w->List1->item(i)->text();
+        return entries;
+    }
+
+    std::unique_ptr<TempProgramDir> dir_;
+    std::unique_ptr<dao::Database> db_;
+    std::unique_ptr<QWidget> main_;
+};
+
+void TestFrmLijst::init()
+{
+    dir_ = std::make_unique<TempProgramDir>();
+    db_ = dir_->Open();
+    main_ = std::make_unique<QWidget>();
+    main_->show();
+    MsgBox::SetAnswering(true);
+}
+
+void TestFrmLijst::cleanup()
+{
+    main_.reset();
+    db_.reset();
+    dir_.reset();
+    MsgBox::SetAnswering(false);
+}
+
+int TestFrmLijst::AddApplication(const QString &name)
+{
+    db_->Execute("INSERT INTO Applicatie (ApplicatieNaam, ApplicatieDatum) VALUES (?, '2024-01-02')", {name});
+    QSqlQuery q(db_->Connection());
+    q.exec("SELECT max(ApplicatieID) FROM Applicatie");
+    q.next();
+    return q.value(0).toInt();
+}
+
+int TestFrmLijst::AddProblem(int applicationId, const QVariant &title)
+{
+    db_->Execute("INSERT INTO Probleem (ApplicatieID, Probleem, Uitwerking, Oplossing, Datum)"
+                 " VALUES (?, ?, 'uitwerking', 'oplossing', '2024-01-02')",
+                 {applicationId, title});
+    QSqlQuery q(db_->Connection());
+    q.exec("SELECT max(ProbleemID) FROM Probleem");
+    q.next();
+    return q.value(0).toInt();
+}
+
+void TestFrmLijst::entriesInTheStatementsOrder()
+{
+    const int word = AddApplication("Word");
+    const int excel = AddApplication("Excel");
+    const int access = AddApplication("Access");
+    AddApplication("Zonder problemen");
+    const int p1 = AddProblem(word, "Marges verspringen");
+    const int p2 = AddProblem(excel, "Formule geeft #WAARDE!");
+    const int p3 = AddProblem(word, "Koptekst <B>vet</B>");
+    const int p4 = AddProblem(access, "Query traag");
+    const int p5 = AddProblem(word, "Afdrukken; dubbelzijdig");
+    AddProblem(99, "Hoort bij geen applicatie");
+
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), QStringLiteral("frmLijst"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Aanwezige problemen en oplossingen"));
+    QCOMPARE(w->List1, w->findChild<QListWidget *>("List1"));
+    const QStringList entries = Entries(w);
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries[0], QStringLiteral("%1 Query traag; Access").arg(p4));
+    QCOMPARE(entries[1], QStringLiteral("%1 Formule geeft #WAARDE!; Excel").arg(p2));
+    // Within one application the engine's order; the three stand together.
+    QStringList words = entries.mid(2);
+    words.sort();
+    QStringList expected{QStringLiteral("%1 Marges verspringen; Word").arg(p1),
+                         QStringLiteral("%1 Koptekst <B>vet</B>; Word").arg(p3),
+                         QStringLiteral("%1 Afdrukken; dubbelzijdig; Word").arg(p5)};
+    expected.sort();
+    QCOMPARE(words, expected);
+}
+
+void TestFrmLijst::emptyTableGivesAnEmptyList()
+{
+    AddApplication("Word");
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->List1->count(), 0);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+}
+
+void TestFrmLijst::rowWithoutTitleOrApplicationIsListed()
+{
+    // An older file that lets both be missing.
+    db_->Execute("DROP TABLE Probleem");
+    db_->Execute("DROP TABLE Applicatie");
+    db_->Execute("CREATE TABLE Applicatie (ApplicatieID INTEGER PRIMARY KEY AUTOINCREMENT, ApplicatieNaam TEXT,"
+                 " ApplicatieDatum DATE)");
+    db_->Execute("CREATE TABLE Probleem (ProbleemID INTEGER PRIMARY KEY AUTOINCREMENT, ApplicatieID INTEGER,"
+                 " Probleem TEXT, Uitwerking LONGTEXT, Oplossing LONGTEXT, Datum DATE)");
+    db_->Execute("INSERT INTO Applicatie (ApplicatieNaam) VALUES (NULL)");
+    db_->Execute("INSERT INTO Applicatie (ApplicatieNaam) VALUES ('Word')");
+    const int untitled = AddProblem(2, QVariant());
+    const int unnamedApplication = AddProblem(1, "Printer");
+
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QStringList entries = Entries(w);
+    entries.sort();
+    QStringList expected{QStringLiteral("%1 ; Word").arg(untitled), QStringLiteral("%1 Printer; ").arg(unnamedApplication)};
+    expected.sort();
+    QCOMPARE(entries, expected);
+}
+
+void TestFrmLijst::secondShowDoesNotRefill()
+{
+    const int word = AddApplication("Word");
+    AddProblem(word, "Eerste");
+    QPointer<frmLijst> first = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(first);
+    const int later = AddProblem(word, "Later bewaard");
+    QCOMPARE(frmLijst::ShowFor(*db_, main_.get()), first.data());
+    QCOMPARE(main_->findChildren<frmLijst *>().size(), 1);
+    QCOMPARE(first->List1->count(), 1);
+
+    // After closing, the next show reads the knowledge base again.
+    first->close();
+    QTRY_VERIFY(!first);
+    frmLijst *second = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(second);
+    QVERIFY(Entries(second).contains(QStringLiteral("%1 Later bewaard; Word").arg(later)));
+}
+
+void TestFrmLijst::listFollowsTheWindowSize()
+{
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const double tpp = Twips::TwipsPerPixel(w);
+    for (const QSize &size : {QSize(400, 300), QSize(250, 500), QSize(640, 120)}) {
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        const QRect outer = w->frameGeometry();
+        const QRect list = w->List1->geometry();
+        QCOMPARE(list.topLeft(), QPoint(0, 0));
+        QCOMPARE(list.width(), Twips::ToPixels(Twips::FromPixels(outer.width(), tpp) - 100, tpp));
+        QCOMPARE(list.height(), Twips::ToPixels(Twips::FromPixels(outer.height(), tpp) - 250, tpp));
+    }
+}
+
+void TestFrmLijst::listSizeNeverNegative_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("listWidth");
+    QTest::addColumn<int>("listHeight");
+    QTest::newRow("design") << 4800 << 3600 << 4700 << 3350;
+    QTest::newRow("exactly the margins") << 100 << 250 << 0 << 0;
+    QTest::newRow("smaller than the margins") << 60 << 90 << 0 << 0;
+    QTest::newRow("narrow only") << 40 << 1000 << 0 << 750;
+}
+
+void TestFrmLijst::listSizeNeverNegative()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, listWidth);
+    QFETCH(int, listHeight);
+    QCOMPARE(OverviewLayout::ListRect(width, height), (TwipsRect{0, 0, listWidth, listHeight}));
+}
+
+void TestFrmLijst::ownedByTheMainWindowAndGivenBack()
+{
+    QPointer<frmLijst> w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QVERIFY(w->isWindow());
+    QCOMPARE(w->parentWidget(), main_.get());
+    QVERIFY(!w->lngOldParent);
+    w->close();
+    QVERIFY(w);  // deleted later; the owner is already the one it had
+    QCOMPARE(w->parentWidget(), nullptr);
+    QTRY_VERIFY(!w);
+
+    // A window that had an owner of its own gets it back when it closes.
+    QWidget earlier;
+    QPointer<frmLijst> owned = new frmLijst(&earlier);
+    owned->Form_Load(*db_, main_.get());
+    QCOMPARE(owned->parentWidget(), main_.get());
+    QCOMPARE(owned->lngOldParent.data(), &earlier);
+    owned->show();
+    owned->close();
+    QCOMPARE(owned->parentWidget(), &earlier);
+    QVERIFY(owned->isWindow());
+    QTRY_VERIFY(!owned);
+}
+
+void TestFrmLijst::clicksAndKeysChangeNothing()
+{
+    auto *edit = new QLineEdit(QStringLiteral("ongewijzigd"), main_.get());
+    edit->show();
+    const int word = AddApplication("Word");
+    AddProblem(word, "Een");
+    AddProblem(word, "Twee");
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    const QStringList before = Entries(w);
+    const QByteArray file = ReadFileBytes(dir_->KnowledgeBasePath());
+
+    QListWidget *list = w->List1;
+    const QPoint onFirst = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onFirst);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onFirst);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_F2, Qt::Key_Space, Qt::Key_Down, Qt::Key_X})
+        QTest::keyClick(list, key);
+    QTest::keyClicks(list, "abc");
+
+    QCOMPARE(Entries(w), before);
+    QCOMPARE(edit->text(), QStringLiteral("ongewijzigd"));
+    QCOMPARE(main_->findChildren<frmLijst *>().size(), 1);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+    QCOMPARE(ReadFileBytes(dir_->KnowledgeBasePath()), file);
+    QVERIFY(!list->item(0)->flags().testFlag(Qt::ItemIsEditable));
+}
+
+void TestFrmLijst::failingStatementIsReported()
+{
+    db_->Execute("DROP TABLE Probleem");
+    QVERIFY(!frmLijst::ShowFor(*db_, main_.get()));
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(main_->findChildren<frmLijst *>().isEmpty());
+}
+
+QTEST_MAIN(TestFrmLijst)
+#include "tst_frmlijst.moc"

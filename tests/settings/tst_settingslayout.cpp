@@ -1,0 +1,142 @@
+// The settings window's layout pass, against figures worked out by hand from its steps.
+#include "settings/SettingsLayout.h"
+
+#include <QtTest>
+
+using IntList = QList<int>;
+Q_DECLARE_METATYPE(IntList)
+
+class TestSettingsLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void whole_data();
+    void whole();
+    void pass_data();
+    void pass();
+};
+
+void TestSettingsLayout::whole_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("half to even below") << 0.5 << 0;
+    QTest::newRow("half to even above") << 1.5 << 2;
+    QTest::newRow("2.5") << 2.5 << 2;
+    QTest::newRow("1105.5") << 1105.5 << 1106;
+    QTest::newRow("1106.5") << 1106.5 << 1106;
+    QTest::newRow("under half") << 7.49 << 7;
+    QTest::newRow("over half") << 7.51 << 8;
+    QTest::newRow("negative half") << -2.5 << -2;
+    QTest::newRow("negative") << -3.5 << -4;
+    QTest::newRow("beyond 16 bits") << 40000.5 << 40000;
+}
+
+void TestSettingsLayout::whole()
+{
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QCOMPARE(SettingsLayout::Whole(value), expected);
+}
+
+void TestSettingsLayout::pass_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("th");
+    QTest::addColumn<int>("text0Top");
+    QTest::addColumn<IntList>("multiLine");
+    QTest::addColumn<int>("expectedWidth");
+    QTest::addColumn<int>("expectedHeight");
+    QTest::addColumn<int>("boxWidth");
+    QTest::addColumn<int>("multiHeight");
+    QTest::addColumn<IntList>("labelTops");
+    QTest::addColumn<IntList>("boxTops");
+    QTest::addColumn<int>("buttonLeft");
+    QTest::addColumn<int>("buttonTop");
+
+    const IntList longTexts{7, 8, 9, 10};
+    const IntList singleTops{195, 570, 960, 1335, 1725, 2100, 2490};  // labels 0..6
+    const IntList singleBoxTops{195, 585, 960, 1350, 1725, 2115, 2490};
+
+    // 8200 / 4 - 120 - 375 - 375 = 1180; the long boxes follow one another from 2490 + 375.
+    QTest::newRow("smallest, first pass") << 4710 << 8200 << 195 << 120 << longTexts << 4710 << 8200 << 2895 << 1180
+                                          << (singleTops + IntList{2865, 4045, 5225, 6405})
+                                          << (singleBoxTops + IntList{2865, 4045, 5225, 6405}) << 540
+                                          << 6405 + 1180 + 97;
+    // Once Text1(0) stands at th: 2050 - 195 - 750 = 1105.
+    QTest::newRow("smallest, later pass") << 4710 << 8200 << 195 << 195 << longTexts << 4710 << 8200 << 2895 << 1105
+                                          << (singleTops + IntList{2865, 3970, 5075, 6180})
+                                          << (singleBoxTops + IntList{2865, 3970, 5075, 6180}) << 540 << 7382;
+    QTest::newRow("shrunk below the minimum") << 3000 << 5000 << 195 << 195 << longTexts << 4710 << 8200 << 2895
+                                              << 1105 << (singleTops + IntList{2865, 3970, 5075, 6180})
+                                              << (singleBoxTops + IntList{2865, 3970, 5075, 6180}) << 540 << 7382;
+    QTest::newRow("only the width too small") << 1000 << 9000 << 195 << 195 << longTexts << 4710 << 9000 << 2895
+                                              << 1305 << (singleTops + IntList{2865, 4170, 5475, 6780})
+                                              << (singleBoxTops + IntList{2865, 4170, 5475, 6780}) << 540
+                                              << 6780 + 1305 + 97;
+    // 2050.5 - 945 = 1105.5 and 2051.5 - 945 = 1106.5 both go to 1106; 4711 halves to 2355.
+    QTest::newRow("half up to even") << 4711 << 8202 << 195 << 195 << longTexts << 4711 << 8202 << 2896 << 1106
+                                     << (singleTops + IntList{2865, 3971, 5077, 6183})
+                                     << (singleBoxTops + IntList{2865, 3971, 5077, 6183}) << 540 << 7386;
+    QTest::newRow("half down to even") << 4710 << 8206 << 195 << 195 << longTexts << 4710 << 8206 << 2895 << 1106
+                                       << (singleTops + IntList{2865, 3971, 5077, 6183})
+                                       << (singleBoxTops + IntList{2865, 3971, 5077, 6183}) << 540 << 7386;
+    // th 240: 10002 / 4 - 240 - 750 = 1510.5 -> 1510; button left 3000 - 1815.
+    QTest::newRow("larger font and window")
+        << 6000 << 10002 << 240 << 240 << longTexts << 6000 << 10002 << 4185 << 1510
+        << IntList{240, 615, 1095, 1470, 1950, 2325, 2805, 3180, 4690, 6200, 7710}
+        << IntList{240, 720, 1095, 1575, 1950, 2430, 2805, 3180, 4690, 6200, 7710} << 1185 << 7710 + 1510 + 120;
+    QTest::newRow("wider than 16 bits") << 40000 << 8200 << 195 << 195 << longTexts << 40000 << 8200 << 38185 << 1105
+                                        << (singleTops + IntList{2865, 3970, 5075, 6180})
+                                        << (singleBoxTops + IntList{2865, 3970, 5075, 6180}) << 18185 << 7382;
+    // The kind of each box decides, not its index: only Text1(3) multi-line.
+    QTest::newRow("one multi-line box at 3")
+        << 4710 << 8200 << 195 << 195 << IntList{3} << 4710 << 8200 << 2895 << 1105
+        << IntList{195, 570, 960, 1335, 2440, 2100, 3205, 2865, 3970, 3630, 4735}
+        << IntList{195, 585, 960, 1335, 1725, 2830, 2490, 3595, 3255, 4360, 4020} << 540 << 4020 + 375 + 97;
+}
+
+void TestSettingsLayout::pass()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, th);
+    QFETCH(int, text0Top);
+    QFETCH(IntList, multiLine);
+    SettingsLayout::Input in;
+    in.windowWidth = width;
+    in.windowHeight = height;
+    in.textHeight = th;
+    in.text0Top = text0Top;
+    for (int i : multiLine)
+        in.multiLine[i] = true;
+    const SettingsLayout::Result r = SettingsLayout::Compute(in);
+
+    QFETCH(int, expectedWidth);
+    QFETCH(int, expectedHeight);
+    QCOMPARE(r.windowWidth, expectedWidth);
+    QCOMPARE(r.windowHeight, expectedHeight);
+    QFETCH(int, boxWidth);
+    QFETCH(int, multiHeight);
+    QFETCH(IntList, labelTops);
+    QFETCH(IntList, boxTops);
+    for (int i = 0; i < SettingsLayout::kCount; ++i) {
+        const TwipsRect &label = r.labels[i];
+        const TwipsRect &box = r.boxes[i];
+        QCOMPARE(label.left, 50);
+        QCOMPARE(label.width, 1815);
+        QCOMPARE(label.height, 255);
+        QCOMPARE(label.top, labelTops[i]);
+        QCOMPARE(box.left, 1050);
+        QCOMPARE(box.width, boxWidth);
+        QCOMPARE(box.height, multiLine.contains(i) ? multiHeight : 375);
+        QCOMPARE(box.top, boxTops[i]);
+    }
+    QFETCH(int, buttonLeft);
+    QFETCH(int, buttonTop);
+    QCOMPARE(r.buttons[0], (TwipsRect{buttonLeft, buttonTop, 1815, 375}));
+    QCOMPARE(r.buttons[1], (TwipsRect{buttonLeft + 1815, buttonTop, 1815, 375}));
+}
+
+QTEST_APPLESS_MAIN(TestSettingsLayout)
+#include "tst_settingslayout.moc"
