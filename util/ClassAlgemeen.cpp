@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextEdit>
+#include <QWindow>
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
@@ -258,11 +259,19 @@ void ClassAlgemeen::StayOnTop(bool fOnTop)
             throw AlgemeenError(AlgemeenError::Overflow,
                                 QStringLiteral("De plaats of grootte van het venster past niet in 16 bits."));
     }
-    // Changing the flag re-creates the window; put it back exactly where it was.
+    // The flag goes to the shown window as it is: hiding and re-creating it would lose its
+    // place on some window systems and its activation.
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, fOnTop);
     const QRect geometry = window->geometry();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, fOnTop);
-    window->setGeometry(geometry);
-    window->show();
+    if (QWindow *handle = window->windowHandle()) {
+        window->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        window->setWindowFlags(flags);
+        window->setGeometry(geometry);
+        window->show();
+    }
     window->raise();
     window->activateWindow();
 }
@@ -311,6 +320,9 @@ void ClassAlgemeen::CenterForm(QWidget *X, const WindowOrScreen &vParent, std::o
     X->ensurePolished();
     if (!X->isVisible() && !X->testAttribute(Qt::WA_Resized))
         X->adjustSize();
+    // A native window knows its frame, where the platform tells it before showing.
+    if (X->isWindow())
+        X->winId();
     const QSize outer = X->frameGeometry().size();
 
     const long left = HalfTwips(reference.width() * twipsPerPixel) - HalfTwips(outer.width() * twipsPerPixel);
