@@ -226,6 +226,9 @@ void ClassAlgemeen::SetSelected()
 
 void ClassAlgemeen::CheckSoftware()
 {
+    // This copy is the one the others find: it would only meet itself.
+    if (singleCopy_ && singleCopy_->IsListening())
+        return;
     std::unique_ptr<QLocalSocket> other = SingleCopy::ConnectToOther(otherCopyTimeoutMs);
     if (!other) {
         if (!singleCopy_)
@@ -238,7 +241,7 @@ void ClassAlgemeen::CheckSoftware()
     MsgBox::Show(QStringLiteral("This program is already running..."), title, MsgBox::Icon::Warning);
     QWidget *active = ActiveWindowOrThrow();
     // Only the other copy still bears the title.
-    QCoreApplication::setApplicationName(QString());
+    MsgBox::SetProgramTitle(QString());
     active->setWindowTitle(QString());
     SingleCopy::ActivateOther(*other, title, QStringLiteral("{%}{ENTER}"), otherCopyTimeoutMs);
     if (BeforeCopyEnds())

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -69,7 +70,7 @@ bool Send(QLocalSocket &socket, const QByteArray &line)
 
 QString SingleCopy::ServerName()
 {
-    const QString executable = QDir(QCoreApplication::applicationFilePath()).canonicalPath();
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     const QByteArray key = (executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable).toUtf8()
                            + '\n' + UserTag().toUtf8();
     const QString tag = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
