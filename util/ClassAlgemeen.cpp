@@ -112,8 +112,9 @@ void ClassAlgemeen::User_Check()
 {
     try {
         if (NovellName.isEmpty()) {
+            const QPointer<QWidget> active = QApplication::activeWindow();
             MsgBox::Show(QStringLiteral("U moet inloggen op een Novell-netwerk.."), MsgBox::ProgramTitle());
-            CloseActiveWindow();
+            CloseActiveWindow(active);
         }
     } catch (const std::exception &error) {
         Errhandling(QStringLiteral("user_check Error"), AlgemeenError::From(error));
@@ -163,10 +164,11 @@ void ClassAlgemeen::User_Loggen(bool inout, const QString &rs)
 void ClassAlgemeen::Errhandling(const QString &waar, qint32 number, const QString &message)
 {
     const QString numberText = QString::number(number);
+    const QPointer<QWidget> active = QApplication::activeWindow();
     MsgBox::Show(QStringLiteral("Error: ") + numberText + QLatin1Char('\r') + message, waar, MsgBox::Icon::Warning);
     WriteLogFile(QStringLiteral(">>>FOUT: ") + numberText + QLatin1Char('\r') + message + QStringLiteral(" in module ")
                  + waar);
-    CloseActiveWindow();
+    CloseActiveWindow(active);
 }
 
 void ClassAlgemeen::Errhandling(const QString &waar, const AlgemeenError &error)
@@ -174,9 +176,12 @@ void ClassAlgemeen::Errhandling(const QString &waar, const AlgemeenError &error)
     Errhandling(waar, error.Number(), error.Message());
 }
 
-void ClassAlgemeen::CloseActiveWindow()
+void ClassAlgemeen::CloseActiveWindow(QWidget *activeBeforeBox)
 {
-    if (QWidget *window = QApplication::activeWindow())
+    // The window that was active when the box came up: once the box has gone, the window
+    // system may not have handed the activation back yet.
+    QWidget *window = activeBeforeBox ? activeBeforeBox : QApplication::activeWindow();
+    if (window)
         window->close();
 }
 

@@ -94,7 +94,7 @@ public:
     static void SetBeforeCopyEndsForTesting(std::function<void()> hook);
 
 private:
-    void CloseActiveWindow();
+    void CloseActiveWindow(QWidget *activeBeforeBox);
 
     dao::Database *dbHelp_ = nullptr;
     std::unique_ptr<dao::Recordset> rsLog_;

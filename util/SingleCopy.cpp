@@ -107,7 +107,15 @@ void SingleCopy::ActivateOther(QLocalSocket &other, const QString &title, const 
 
 SingleCopy::SingleCopy() = default;
 
-SingleCopy::~SingleCopy() = default;
+SingleCopy::~SingleCopy()
+{
+    // The server takes its connections with it; they must not call back into this object.
+    if (server_) {
+        for (QLocalSocket *socket : server_->findChildren<QLocalSocket *>())
+            socket->disconnect(this);
+        server_.reset();
+    }
+}
 
 bool SingleCopy::IsListening() const
 {
