@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <cmath>
+#include <limits>
 
 ClassAlgemeenCore::ClassAlgemeenCore(const QString &programDir, const QString &programFileName)
     : programDir_(programDir),
@@ -28,13 +29,20 @@ void ClassAlgemeenCore::WriteLogFile(const QString &szData)
         return;
     const QString record = DateForms::GeneralDate(QDateTime::currentDateTime()) + QLatin1Char('\t') + szData
                            + QStringLiteral("\r\n");
-    iLogFile_.write(record.toUtf8());
+    // One write per record; flushed so that a record survives an abrupt end of the program.
+    iLogFile_.write(record.toLocal8Bit());
     iLogFile_.flush();
 }
 
 void ClassAlgemeenCore::Pause(float nSecond)
 {
+    // Zero, negative and not-a-number return before any event is handled.
     if (!(nSecond > 0.0f))
         return;
-    EventWait::Sleep(static_cast<int>(std::lround(static_cast<double>(nSecond) * 1000.0)));
+    // The wait runs on the monotonic clock, so passing midnight does not shorten it. A
+    // fraction of a millisecond still handles the pending events once; a wait beyond what
+    // a timer holds is cut to about 24 days.
+    const double ms = std::ceil(static_cast<double>(nSecond) * 1000.0);
+    const int limit = std::numeric_limits<int>::max();
+    EventWait::Sleep(ms >= limit ? limit : static_cast<int>(ms));
 }

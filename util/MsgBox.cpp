@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QQueue>
+#include <optional>
 
 namespace MsgBox {
 namespace {
@@ -21,11 +22,22 @@ Seam &TheSeam()
     return seam;
 }
 
+std::optional<QString> &GivenTitle()
+{
+    static std::optional<QString> title;
+    return title;
+}
+
 }  // namespace
 
 QString ProgramTitle()
 {
-    return QCoreApplication::applicationName();
+    return GivenTitle() ? *GivenTitle() : QCoreApplication::applicationName();
+}
+
+void SetProgramTitle(const QString &title)
+{
+    GivenTitle() = title;
 }
 
 void Show(const QString &text, const QString &title, Icon icon, QWidget *parent)

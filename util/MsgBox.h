@@ -17,8 +17,10 @@ void Show(const QString &text, const QString &title = QString(), Icon icon = Ico
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultAnswer = QString(),
                  bool masked = false, QWidget *parent = nullptr);
 
-// The program's title: the title of boxes without one of their own.
+// The program's title: the title of boxes without one of their own. It is the
+// application's name until SetProgramTitle gives another (the empty text included).
 QString ProgramTitle();
+void SetProgramTitle(const QString &title);
 
 // --- for tests ---
 struct Shown {
