@@ -197,14 +197,22 @@ bool frmHelpQEN::Load()
 
 bool frmHelpQEN::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            emit OverviewRequested();
-            ShowOverview();
-            return true;
-        }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_F2) {
+        emit OverviewRequested();
+        ShowOverview();
+        return true;
     }
+    // An access key that no enabled button answers (Alt+V) types nothing either.
+    const Qt::KeyboardModifiers held = key->modifiers();
+    if ((held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !key->text().isEmpty()
+        && key->text().at(0).isLetterOrNumber())
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
