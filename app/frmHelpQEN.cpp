@@ -38,6 +38,31 @@ QString ToStoredText(QString box)
     return box;
 }
 
+// The controls' design sizes fit the classic Windows dialog fonts; where those are missing,
+// fonts of the same width take their place.
+QFont DialogFont(const QStringList &families, double pointSize, QFont::StyleHint hint)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(hint);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QFont SansFont(double pointSize)
+{
+    return DialogFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                       QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")},
+                      pointSize, QFont::SansSerif);
+}
+
+QFont SerifFont(double pointSize)
+{
+    return DialogFont({QStringLiteral("MS Serif"), QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                       QStringLiteral("DejaVu Serif Condensed")},
+                      pointSize, QFont::Serif);
+}
+
 void Place(QWidget *control, const TwipsRect &rect, double twipsPerPixel)
 {
     control->setGeometry(Twips::ToPixels(rect, twipsPerPixel));
@@ -71,6 +96,7 @@ frmHelpQEN::~frmHelpQEN()
 
 void frmHelpQEN::CreateControls()
 {
+    setFont(SansFont(8.25));
     const double tpp = Twips::TwipsPerPixel(this);
     auto design = [tpp](QWidget *w, int left, int top, int width, int height) {
         w->setGeometry(Twips::ToPixels(TwipsRect{left, top, width, height}, tpp));
@@ -111,9 +137,7 @@ void frmHelpQEN::CreateControls()
     // the list's own event is over, since handling it refills the list.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
 
-    QFont markupFont(QStringLiteral("MS Serif"));
-    markupFont.setStyleHint(QFont::Serif);
-    markupFont.setPointSizeF(8.25);
+    const QFont markupFont = SerifFont(8.25);
     for (int i = 0; i < Markup::kButtonCount; ++i) {
         Command2[i] = new QPushButton(this);
         // The captions are tags, not access keys.
@@ -151,9 +175,7 @@ void frmHelpQEN::CreateControls()
     Label3->setObjectName(QStringLiteral("Label3"));
     design(Label3, 120, 6240, 8055, 255);
     Label3->setAlignment(Qt::AlignCenter);
-    QFont statusFont(QStringLiteral("MS Sans Serif"));
-    statusFont.setStyleHint(QFont::SansSerif);
-    statusFont.setPointSizeF(9.75);
+    QFont statusFont = SansFont(9.75);
     statusFont.setBold(true);
     Label3->setFont(statusFont);
     QPalette statusPalette = Label3->palette();
