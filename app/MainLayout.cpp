@@ -1,0 +1,62 @@
+#include "app/MainLayout.h"
+
+#include <cmath>
+
+namespace MainLayout {
+namespace {
+
+// Design sizes that the pass never changes.
+constexpr int kLabelWidth = 855;       // Label1(0)
+constexpr int kLabelHeight = 255;
+constexpr int kLineBoxHeight = 285;    // Text1(0), Text1(1)
+constexpr int kButtonWidth = 975;      // Command1
+constexpr int kButtonHeight = 375;
+constexpr int kMarkupWidth = 975;      // Command2
+constexpr int kMarkupHeight = 255;
+constexpr int kStatusHeight = 255;     // Label3
+
+}  // namespace
+
+long RoundHalfEven(double value)
+{
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    long whole = static_cast<long>(floor);
+    if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0))
+        ++whole;
+    return whole;
+}
+
+Result Compute(const Input &input)
+{
+    Result r;
+    r.width = input.width < kMinimumWidth ? kMinimumWidth : input.width;
+    r.height = input.height < kMinimumHeight ? kMinimumHeight : input.height;
+    const int W = r.width;
+    const int H = r.height;
+    const int h = input.textHeight;
+
+    const int w = static_cast<int>(RoundHalfEven(W / 2.0 - kLabelWidth));
+    const int hb = static_cast<int>(RoundHalfEven(H / 2.0 - input.titleTop - kLineBoxHeight - kButtonHeight));
+    const int yb = 5 * h + 2 * hb + 200;
+    const int x0 = W / 2 - (6 * kButtonWidth) / 2;
+    const int gap = kButtonWidth + 50;
+
+    const int boxLeft = 1050;
+    const int tops[4] = {h, 3 * h, 5 * h, 5 * h + hb};
+    for (int i = 0; i < 4; ++i)
+        r.Label1[i] = TwipsRect{5, tops[i], kLabelWidth, kLabelHeight};
+    r.Text1[0] = TwipsRect{boxLeft, tops[0], w, kLineBoxHeight};
+    r.Text1[1] = TwipsRect{boxLeft, tops[1], w, kLineBoxHeight};
+    r.Text1[2] = TwipsRect{boxLeft, tops[2], w, hb};
+    r.Text1[3] = TwipsRect{boxLeft, tops[3], w, hb};
+    for (int i = 0; i < 7; ++i)
+        r.Command2[i] = TwipsRect{55, 6 * h + hb + 50 + i * kMarkupHeight, kMarkupWidth, kMarkupHeight};
+    for (int k = 0; k < 6; ++k)
+        r.Command1[k] = TwipsRect{x0 + k * gap, yb, kButtonWidth, kButtonHeight};
+    r.Label3 = TwipsRect{5, yb + kButtonHeight + 50, W - 100, kStatusHeight};
+    r.List1 = TwipsRect{boxLeft + w + 5, h, w + kLabelWidth / 2, 5 * h + 2 * hb};
+    return r;
+}
+
+}  // namespace MainLayout

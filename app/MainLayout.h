@@ -1,0 +1,41 @@
+#pragma once
+// Where the main window's controls stand for a given window size, in twips.
+#include "util/TwipsRect.h"
+
+#include <array>
+
+namespace MainLayout {
+
+// The window is never smaller than this; its design size (8325 x 6705) is below it.
+inline constexpr int kMinimumWidth = 8445;
+inline constexpr int kMinimumHeight = 7125;
+inline constexpr int kDesignWidth = 8325;
+inline constexpr int kDesignHeight = 6705;
+// The title box's top before the first pass has placed it.
+inline constexpr int kDesignTitleTop = 480;
+
+struct Input {
+    int width = 0;     // W
+    int height = 0;    // H
+    int textHeight = 0;  // h: height of "A" in the window's font
+    int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
+};
+
+struct Result {
+    int width = 0;   // the size after holding the minimum
+    int height = 0;
+    std::array<TwipsRect, 4> Label1;
+    std::array<TwipsRect, 4> Text1;
+    std::array<TwipsRect, 7> Command2;
+    std::array<TwipsRect, 6> Command1;
+    TwipsRect Label3;
+    TwipsRect List1;
+};
+
+// One layout pass. Halves round to the even neighbour.
+Result Compute(const Input &input);
+
+// Rounds to the nearest whole number, a half going to the even neighbour.
+long RoundHalfEven(double value);
+
+}  // namespace MainLayout

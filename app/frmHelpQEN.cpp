@@ -1,0 +1,480 @@
+#include "app/frmHelpQEN.h"
+
+#include "app/MainLayout.h"
+#include "app/Markup.h"
+#include "kb/KnowledgeBase.h"
+#include "kb/ProblemStore.h"
+#include "platform/dao/DaoError.h"
+#include "util/MsgBox.h"
+#include "util/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextCursor>
+
+namespace {
+
+const QString kProgramFileName = QStringLiteral("helpqen");
+const QString kCaption = QStringLiteral("Electronische vraagbak QEN");
+
+// The stored texts break lines with CR LF, the text boxes with LF.
+QString ToBoxText(QString stored)
+{
+    stored.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return stored;
+}
+
+QString ToStoredText(QString box)
+{
+    box.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    box.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return box;
+}
+
+// The controls' design sizes fit the classic Windows dialog fonts; where those are missing,
+// fonts of the same width take their place.
+QFont DialogFont(const QStringList &families, double pointSize, QFont::StyleHint hint)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(hint);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QFont SansFont(double pointSize)
+{
+    return DialogFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                       QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")},
+                      pointSize, QFont::SansSerif);
+}
+
+QFont SerifFont(double pointSize)
+{
+    return DialogFont({QStringLiteral("MS Serif"), QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                       QStringLiteral("DejaVu Serif Condensed")},
+                      pointSize, QFont::Serif);
+}
+
+void Place(QWidget *control, const TwipsRect &rect, double twipsPerPixel)
+{
+    control->setGeometry(Twips::ToPixels(rect, twipsPerPixel));
+}
+
+}  // namespace
+
+template <typename Step>
+void frmHelpQEN::Guarded(Step step)
+{
+    try {
+        step();
+    } catch (const dao::DaoError &error) {
+        MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, this);
+    }
+}
+
+frmHelpQEN::frmHelpQEN(const QString &programDir, QWidget *parent)
+    : QWidget(parent), programDir_(programDir), titleTopTwips_(MainLayout::kDesignTitleTop)
+{
+    setObjectName(QStringLiteral("frmHelpQEN"));
+    setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    CreateControls();
+}
+
+frmHelpQEN::~frmHelpQEN()
+{
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+void frmHelpQEN::CreateControls()
+{
+    setFont(SansFont(8.25));
+    const double tpp = Twips::TwipsPerPixel(this);
+    auto design = [tpp](QWidget *w, int left, int top, int width, int height) {
+        w->setGeometry(Twips::ToPixels(TwipsRect{left, top, width, height}, tpp));
+    };
+
+    static const char *const labels[4] = {"Applicatie", "Probleem", "Uitwerking", "Oplossing"};
+    static const int labelTops[4] = {120, 480, 840, 2880};
+    for (int i = 0; i < 4; ++i) {
+        Label1[i] = new QLabel(QString::fromLatin1(labels[i]), this);
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        design(Label1[i], 120, labelTops[i], 855, 255);
+    }
+
+    Text1_0 = new QLineEdit(QStringLiteral("Text1"), this);
+    Text1_1 = new QLineEdit(QStringLiteral("Text1"), this);
+    Text1_2 = new QPlainTextEdit(QStringLiteral("Text1"), this);
+    Text1_3 = new QPlainTextEdit(QStringLiteral("Text1"), this);
+    const std::array<QWidget *, 4> boxes = {Text1_0, Text1_1, Text1_2, Text1_3};
+    static const int boxTops[4] = {120, 480, 840, 2880};
+    static const int boxHeights[4] = {285, 285, 1965, 2085};
+    for (int i = 0; i < 4; ++i) {
+        boxes[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        design(boxes[i], 1200, boxTops[i], 3735, boxHeights[i]);
+    }
+    for (QPlainTextEdit *box : {Text1_2, Text1_3}) {
+        box->setTabChangesFocus(true);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    connect(Text1_0, &QLineEdit::textChanged, this, [this] { Text1_Change(0); });
+    connect(Text1_1, &QLineEdit::textChanged, this, [this] { Text1_Change(1); });
+    connect(Text1_2, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(2); });
+    connect(Text1_3, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(3); });
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    design(List1, 5160, 120, 3015, 5910);
+    // Every change of the chosen entry, by mouse or keys, is a click. It is handled once
+    // the list's own event is over, since handling it refills the list.
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
+
+    const QFont markupFont = SerifFont(8.25);
+    for (int i = 0; i < Markup::kButtonCount; ++i) {
+        Command2[i] = new QPushButton(this);
+        // The captions are tags, not access keys.
+        Command2[i]->setText(Markup::Caption(i).replace(QLatin1Char('&'), QLatin1String("&&")));
+        Command2[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
+        Command2[i]->setFont(markupFont);
+        Command2[i]->setAutoDefault(false);
+        design(Command2[i], 120, 3240 + 240 * i, 975, 255);
+        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+    }
+
+    struct MainButton {
+        const char *caption;
+        int left, top;
+    };
+    static const MainButton mainButtons[6] = {{"&Lijst", 120, 5160},        {"&Verwijder", 1200, 5160},
+                                              {"&Bewaar", 2280, 5160},       {"&HTML", 3960, 5640},
+                                              {"&Instellingen", 3960, 5160}, {"&Klaar", 2880, 5640}};
+    for (int k = 0; k < 6; ++k) {
+        Command1[k] = new QPushButton(QString::fromLatin1(mainButtons[k].caption), this);
+        Command1[k]->setObjectName(QStringLiteral("Command1_%1").arg(k));
+        Command1[k]->setAutoDefault(false);
+        design(Command1[k], mainButtons[k].left, mainButtons[k].top, 975, 375);
+        connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
+    }
+    // The program has no delete operation.
+    Command1[1]->setEnabled(false);
+
+    Label2 = new QLabel(QStringLiteral("Label2"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    design(Label2, 120, 5760, 615, 255);
+    Label2->hide();
+
+    Label3 = new QLabel(QStringLiteral("Label3"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    design(Label3, 120, 6240, 8055, 255);
+    Label3->setAlignment(Qt::AlignCenter);
+    QFont statusFont = SansFont(9.75);
+    statusFont.setBold(true);
+    Label3->setFont(statusFont);
+    QPalette statusPalette = Label3->palette();
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
+    Label3->setPalette(statusPalette);
+
+    setTabOrder(Text1_0, Text1_1);
+    setTabOrder(Text1_1, Text1_2);
+    setTabOrder(Text1_2, Text1_3);
+    setTabOrder(Text1_3, List1);
+    setTabOrder(List1, Command1[0]);
+    for (int k = 0; k + 1 < 6; ++k)
+        setTabOrder(Command1[k], Command1[k + 1]);
+    setTabOrder(Command1[5], Command2[0]);
+    for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
+        setTabOrder(Command2[i], Command2[i + 1]);
+
+    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
+    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
+}
+
+bool frmHelpQEN::Load()
+{
+    // Key preview: the window sees F2 before whichever control has the focus.
+    qApp->installEventFilter(this);
+    setWindowTitle(kCaption);
+    objAlgemeen = std::make_unique<ClassAlgemeen>(programDir_, kProgramFileName);
+    ClearTextBoxes();
+    Label3->clear();
+    try {
+        dbHelp = kb::OpenKnowledgeBase(programDir_);
+    } catch (const dao::DaoError &error) {
+        MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, this);
+        return false;
+    }
+    Guarded([this] { ListApplications(); });
+    return true;
+}
+
+// ---- events ----
+
+bool frmHelpQEN::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_F2) {
+        emit OverviewRequested();
+        ShowOverview();
+        return true;
+    }
+    // An access key that no enabled button answers (Alt+V) types nothing either.
+    const Qt::KeyboardModifiers held = key->modifiers();
+    if ((held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !key->text().isEmpty()
+        && key->text().at(0).isLetterOrNumber())
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmHelpQEN::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmHelpQEN::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Form_Resize();
+}
+
+void frmHelpQEN::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmHelpQEN::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    const double tpp = Twips::TwipsPerPixel(this);
+    MainLayout::Input input;
+    input.width = Twips::FromPixels(width(), tpp);
+    input.height = Twips::FromPixels(height(), tpp);
+    input.textHeight = Twips::TextHeight(this);
+    input.titleTop = titleTopTwips_;
+    const MainLayout::Result r = MainLayout::Compute(input);
+
+    for (int i = 0; i < 4; ++i)
+        Place(Label1[i], r.Label1[i], tpp);
+    const std::array<QWidget *, 4> boxes = {Text1_0, Text1_1, Text1_2, Text1_3};
+    for (int i = 0; i < 4; ++i)
+        Place(boxes[i], r.Text1[i], tpp);
+    titleTopTwips_ = r.Text1[1].top;
+    for (int i = 0; i < Markup::kButtonCount; ++i)
+        Place(Command2[i], r.Command2[i], tpp);
+    for (int k = 0; k < 6; ++k)
+        Place(Command1[k], r.Command1[k], tpp);
+    Place(Label3, r.Label3, tpp);
+    Place(List1, r.List1, tpp);
+}
+
+void frmHelpQEN::Form_Unload()
+{
+    // Ending the main window ends the program, with every other window.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
+    QCoreApplication::quit();
+}
+
+// ---- buttons ----
+
+void frmHelpQEN::Command1_Click(int Index)
+{
+    switch (Index) {
+    case 0:
+        ClearTextBoxes();
+        Guarded([this] { ListApplications(); });
+        break;
+    case 1:
+        break;
+    case 2:
+        SaveProblem();
+        break;
+    case 3:
+        RunGeneration();
+        break;
+    case 4:
+        ShowSettings();
+        break;
+    case 5:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmHelpQEN::Command2_Click(int Index)
+{
+    QString url;
+    if (Index == Markup::kHyperlinkButton) {
+        url = MsgBox::InputBox(QStringLiteral("Naar welke URL moet deze verwijzen?"), objAlgemeen->ProgramFileName(),
+                               DefaultLinkTarget(), false, this);
+        if (url.isEmpty())
+            return;
+    }
+    const Markup::Tags tags = Markup::TagsOf(Index, url);
+    InsertMarkup(tags.opening, tags.closing);
+}
+
+void frmHelpQEN::InsertMarkup(const QString &opening, const QString &closing)
+{
+    // The solution box keeps its selection while another control has the focus.
+    QTextCursor cursor = Text1_3->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QString selected = Text1_3->toPlainText().mid(start, end - start);
+    cursor.insertText(opening + selected + closing);
+    cursor.clearSelection();
+    Text1_3->setTextCursor(cursor);
+    Text1_3->setFocus();
+}
+
+QString frmHelpQEN::DefaultLinkTarget()
+{
+    QString host;
+    try {
+        auto settings = dbHelp->OpenRecordset(QStringLiteral("Instellingen"));
+        if (!settings->Eof())
+            host = settings->Fields(QStringLiteral("host")).Text();
+        settings->Close();
+    } catch (const dao::DaoError &) {
+        // Without a readable settings row the link points at this machine.
+    }
+    return Markup::DefaultLinkTarget(host);
+}
+
+void frmHelpQEN::SaveProblem()
+{
+    Guarded([this] {
+        const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
+                                     ToStoredText(Text1_3->toPlainText())};
+        const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text());
+        Label2->setText(outcome.label2);
+        if (!outcome.message.isEmpty())
+            MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
+    });
+}
+
+// ---- the list ----
+
+void frmHelpQEN::ListApplications()
+{
+    blnProblemList = false;
+    List1->clear();
+    List1->addItems(kb::ApplicationNames(*dbHelp));
+    // Nothing is chosen until the user chooses; focus alone chooses nothing.
+    List1->setCurrentIndex(QModelIndex());
+}
+
+void frmHelpQEN::ClearTextBoxes()
+{
+    for (int i = 0; i < 4; ++i)
+        SetText1(i, QString());
+}
+
+void frmHelpQEN::List1_Click()
+{
+    if (List1->currentRow() < 0)
+        return;
+    Guarded([this] {
+        if (blnProblemList)
+            ShowProblem();
+        else
+            ListProblems();
+    });
+}
+
+void frmHelpQEN::ListProblems()
+{
+    Text1_0->setText(List1->currentItem()->text());
+    blnProblemList = true;
+    List1->clear();
+    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, Text1_0->text()))
+        List1->addItem(kb::ProblemEntryText(entry.title, entry.id));
+    List1->setCurrentIndex(QModelIndex());
+}
+
+void frmHelpQEN::ShowProblem()
+{
+    const QString entry = List1->currentItem()->text();
+    Text1_1->setText(entry);
+    const int id = kb::ParseProblemID(entry);
+    const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
+    // A problem that is no longer stored shows nothing and is not the current one.
+    SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
+    SetText1(3, problem ? ToBoxText(problem->solution) : QString());
+    Label2->setText(problem ? QString::number(id) : QString());
+}
+
+void frmHelpQEN::Text1_Change(int Index)
+{
+    // Editing the title, or replacing it, forgets the problem shown.
+    if (Index == 1)
+        Label2->clear();
+}
+
+// ---- left for the other windows and the generation run ----
+
+void frmHelpQEN::ShowSettings() {}
+
+void frmHelpQEN::ShowOverview() {}
+
+void frmHelpQEN::RunGeneration() {}
+
+// ---- text boxes ----
+
+void frmHelpQEN::SetText1(int index, const QString &text)
+{
+    switch (index) {
+    case 0: Text1_0->setText(text); break;
+    case 1: Text1_1->setText(text); break;
+    case 2: Text1_2->setPlainText(text); break;
+    case 3: Text1_3->setPlainText(text); break;
+    default: break;
+    }
+}
+
+// ---- Feedback ----
+
+void frmHelpQEN::ShowStatus(const QString &text)
+{
+    Label3->setText(text);
+    Label3->repaint();
+}
+
+void frmHelpQEN::ShowWarning(const QString &title, const QString &text)
+{
+    MsgBox::Show(text, title, MsgBox::Icon::Warning, this);
+}
+
+void frmHelpQEN::SetBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+std::optional<QString> frmHelpQEN::AskPassword(const QString &prompt)
+{
+    return MsgBox::InputBox(prompt, MsgBox::ProgramTitle(), QString(), true, this);
+}

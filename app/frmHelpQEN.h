@@ -1,0 +1,93 @@
+#pragma once
+// The main window: the editor of the knowledge base and the hub of the program.
+#include "platform/dao/Database.h"
+#include "util/ClassAlgemeen.h"
+#include "util/Feedback.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+class frmHelpQEN : public QWidget, public Feedback {
+    Q_OBJECT
+public:
+    // programDir: where the program, its knowledge base and its log live.
+    explicit frmHelpQEN(const QString &programDir, QWidget *parent = nullptr);
+    ~frmHelpQEN() override;
+
+    // The start-up sequence. False when the knowledge base cannot be opened: the reason
+    // has been shown and the program cannot run.
+    bool Load();
+
+    dao::Database &DbHelp() { return *dbHelp; }
+    ClassAlgemeen &ObjAlgemeen() { return *objAlgemeen; }
+    QString ProgramDir() const { return programDir_; }
+
+    // Feedback
+    void ShowStatus(const QString &text) override;
+    void ShowWarning(const QString &title, const QString &text) override;
+    void SetBusy(bool busy) override;
+    std::optional<QString> AskPassword(const QString &prompt) override;
+
+signals:
+    // F2 was pressed somewhere in the window.
+    void OverviewRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateControls();
+    void Form_Resize();
+    void Form_Unload();
+
+    void Command1_Click(int Index);
+    void Command2_Click(int Index);
+    void List1_Click();
+    void Text1_Change(int Index);
+
+    void ListApplications();
+    void ClearTextBoxes();
+    void ListProblems();
+    void ShowProblem();
+    void SaveProblem();
+    void InsertMarkup(const QString &opening, const QString &closing);
+    QString DefaultLinkTarget();
+    // Runs a step that reads or writes the knowledge base; an engine error is shown.
+    template <typename Step>
+    void Guarded(Step step);
+
+    // Left for the other windows and the generation run.
+    void ShowSettings();
+    void ShowOverview();
+    void RunGeneration();
+
+    void SetText1(int index, const QString &text);
+
+    QString programDir_;
+    std::unique_ptr<ClassAlgemeen> objAlgemeen;
+    std::unique_ptr<dao::Database> dbHelp;
+    bool blnProblemList = false;
+    bool busy_ = false;
+    int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
+
+    std::array<QLabel *, 4> Label1{};
+    QLineEdit *Text1_0 = nullptr;
+    QLineEdit *Text1_1 = nullptr;
+    QPlainTextEdit *Text1_2 = nullptr;
+    QPlainTextEdit *Text1_3 = nullptr;
+    QListWidget *List1 = nullptr;
+    std::array<QPushButton *, 7> Command2{};
+    std::array<QPushButton *, 6> Command1{};
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// Reading and saving the problems of the knowledge base, as the main window needs them.
+#include "platform/dao/Database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+namespace kb {
+
+// The highest counter an application or problem can get: ids are held as 16-bit values.
+inline constexpr int kHighestId = 32767;
+
+// ---- browsing ----
+
+// Every application name, by name; a missing name is an empty text.
+QStringList ApplicationNames(dao::Database &db);
+
+struct ProblemEntry {
+    int id = 0;
+    QString title;
+};
+// The problems of the named application, by title. The name is bound, never pasted.
+QVector<ProblemEntry> ProblemsOfApplication(dao::Database &db, const QString &applicationName);
+
+// The list entry of a problem: "title [id]".
+QString ProblemEntryText(const QString &title, int id);
+// The id of a list entry: the number after its last "[". 0 when there is none.
+int ParseProblemID(const QString &entry);
+
+struct ShownProblem {
+    QString applicationName;
+    QString title;
+    QString elaboration;  // Uitwerking; empty when missing
+    QString solution;     // Oplossing; empty when missing
+};
+// One problem by id; std::nullopt when it is not stored (or its application is missing).
+std::optional<ShownProblem> ReadProblem(dao::Database &db, int id);
+
+// ---- saving ----
+
+struct ProblemTexts {
+    QString applicationName;
+    QString title;
+    QString elaboration;
+    QString solution;
+};
+
+struct SaveOutcome {
+    bool stored = false;
+    QString label2;   // the current problem after the save
+    QString message;  // to show the user, when not empty
+    bool warning = false;  // show the message with the warning icon
+};
+
+// Stores the texts: under the named application (made when new), as a change of the
+// problem in label2 or as a new problem when label2 is empty or the application is new.
+// Everything is stored in one transaction, or nothing; the outcome says which and why.
+SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2,
+                        const QDate &today = QDate::currentDate());
+
+}  // namespace kb
