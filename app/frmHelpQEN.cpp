@@ -4,7 +4,9 @@
 #include "app/Markup.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/ProblemStore.h"
+#include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
+#include "settings/frmInstelling.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -92,6 +94,10 @@ frmHelpQEN::~frmHelpQEN()
 {
     if (busy_)
         QApplication::restoreOverrideCursor();
+    // The owned windows read dbHelp; they go before it does.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isWindow())
+            delete child;
 }
 
 void frmHelpQEN::CreateControls()
@@ -207,6 +213,7 @@ bool frmHelpQEN::Load()
     Label3->clear();
     try {
         dbHelp = kb::OpenKnowledgeBase(programDir_);
+        objAlgemeen->SetDatabase(dbHelp.get());
     } catch (const dao::DaoError &error) {
         MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, this);
         return false;
@@ -431,9 +438,15 @@ void frmHelpQEN::Text1_Change(int Index)
 
 // ---- left for the other windows and the generation run ----
 
-void frmHelpQEN::ShowSettings() {}
+void frmHelpQEN::ShowSettings()
+{
+    frmInstelling::ShowFor(*dbHelp, programDir_, this);
+}
 
-void frmHelpQEN::ShowOverview() {}
+void frmHelpQEN::ShowOverview()
+{
+    frmLijst::ShowFor(*dbHelp, this);
+}
 
 void frmHelpQEN::RunGeneration() {}
 

@@ -29,6 +29,7 @@ private slots:
     void missingKnowledgeBaseIsShownAndFails();
     void f2ReachesTheOverviewFromAnyControl_data();
     void f2ReachesTheOverviewFromAnyControl();
+    void otherWindowsOpenOnceAndStayOwned();
     void deleteButtonCannotBeReached();
     void browsingWithArrowKeysAndMouse();
     void focusAloneChoosesNothing();
@@ -212,6 +213,44 @@ void TestFrmHelpQEN::f2ReachesTheOverviewFromAnyControl()
     QTest::keyClick(target, Qt::Key_F3);
     QCOMPARE(overview.count(), 1);
     QCOMPARE(Entries(), (QStringList{"Excel", "Leeg", "word"}));
+}
+
+void TestFrmHelpQEN::otherWindowsOpenOnceAndStayOwned()
+{
+    Fill();
+    QVERIFY(Open());
+    auto windowsNamed = [](const QString &name) {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                ++n;
+        return n;
+    };
+    auto *title = Control<QLineEdit>(QStringLiteral("Text1_1"));
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_F2);
+    QTRY_COMPARE(windowsNamed(QStringLiteral("frmLijst")), 1);
+    auto *overview = window_->findChild<QWidget *>(QStringLiteral("frmLijst"));
+    QVERIFY(overview && overview->isWindow());
+    auto *overviewList = overview->findChild<QListWidget *>(QStringLiteral("List1"));
+    QCOMPARE(overviewList->count(), 3);
+    overviewList->addItem(QStringLiteral("marker"));  // a refill would drop it
+    window_->activateWindow();
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_F2);
+    QCOMPARE(windowsNamed(QStringLiteral("frmLijst")), 1);
+    QCOMPARE(overviewList->count(), 4);
+
+    window_->activateWindow();
+    QTest::keyClick(window_.get(), Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(windowsNamed(QStringLiteral("frmInstelling")), 1);
+    auto *settings = window_->findChild<QWidget *>(QStringLiteral("frmInstelling"));
+    auto *host = settings->findChild<QLineEdit *>(QStringLiteral("Text1_3"));
+    host->setText(QStringLiteral("niet bewaard"));
+    window_->activateWindow();
+    Control<QPushButton>(QStringLiteral("Command1_4"))->click();
+    QCOMPARE(windowsNamed(QStringLiteral("frmInstelling")), 1);
+    QCOMPARE(host->text(), QStringLiteral("niet bewaard"));
 }
 
 void TestFrmHelpQEN::deleteButtonCannotBeReached()
