@@ -37,6 +37,11 @@ const QString kSqlAllProblemsWithApplication =
                    "Probleem.Uitwerking, Probleem.Oplossing, Probleem.Datum")
     + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
 
+const QString kSqlProblemListWithApplication =
+    QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
+                   "Probleem.Datum")
+    + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+
 const QString kSqlAllApplications = QStringLiteral("SELECT * FROM Applicatie") + QStringLiteral(" ORDER BY ApplicatieNaam");
 
 const QString kSqlOverview = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam")
