@@ -30,6 +30,10 @@ QString ApplicatieTable::GetApplicationName(qint16 ApplicatieID)
 void ApplicatieTable::StampApplicatieDatum(qint16 ApplicatieID, const QDate &date)
 {
     Position(ApplicatieID);
+    // The problems of one application come one after the other: after the first stamp
+    // the row holds the date already, and writing it again would change nothing.
+    if (rsApplicatie_->Value(datumPosition_) == QVariant(date))
+        return;
     rsApplicatie_->Edit();
     rsApplicatie_->Fields(datumPosition_).SetValue(date);
     rsApplicatie_->Update();

@@ -5,7 +5,7 @@
 
 int WriteApplicationPages(SiteRun &run)
 {
-    auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllProblemsWithApplication);
+    auto rs = run.dbHelp.OpenRecordset(kb::kSqlProblemListWithApplication);
     const int naamPos = rs->FieldPosition(QStringLiteral("ApplicatieNaam"));
     const int applicatiePos = rs->FieldPosition(QStringLiteral("ApplicatieID"));
     const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));

@@ -14,11 +14,11 @@ void WriteCreditFooter(PageWriter &file, const QString &generalDate)
 
 QString CreditClock::Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
+    // The local time costs a look at the time zone; the clock in seconds does not.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != second_) {
         second_ = second;
-        text_ = DateForms::GeneralDate(now);
+        text_ = DateForms::GeneralDate(QDateTime::fromSecsSinceEpoch(second));
     }
     return text_;
 }

@@ -1,5 +1,7 @@
 #include "site/Windows1252.h"
 
+#include <cstring>
+
 namespace Windows1252 {
 namespace {
 
@@ -43,6 +45,13 @@ void Append(QByteArray &out, QStringView text)
     while (p < end) {
         // Plain ASCII goes through in runs: by far the most of every page.
         const char16_t *run = p;
+        while (end - p >= 4) {
+            quint64 four;
+            std::memcpy(&four, p, sizeof four);
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            p += 4;
+        }
         while (p < end && *p < 0x80)
             ++p;
         if (p != run) {
