@@ -3,48 +3,52 @@
 #include "kb/Statements.h"
 #include "site/SiteError.h"
 
-int WriteApplicationPages(SiteRun &run)
-{
-    auto rs = run.dbHelp.OpenRecordset(kb::kSqlProblemListWithApplication);
-    const int naamPos = rs->FieldPosition(QStringLiteral("ApplicatieNaam"));
-    const int applicatiePos = rs->FieldPosition(QStringLiteral("ApplicatieID"));
-    const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));
-    const int titlePos = rs->FieldPosition(QStringLiteral("Probleem"));
-    const int datumPos = rs->FieldPosition(QStringLiteral("Datum"));
+namespace {
 
-    int count = 0;
-    qint16 openId = 0;
-    QString fileName;
-    while (!rs->Eof()) {
-        const qint16 ApplicatieID = static_cast<qint16>(rs->Value(applicatiePos).toInt());
-        if (!run.page.IsOpen() || ApplicatieID != openId) {
-            if (run.page.IsOpen())
-                run.EndPage(run.settings.paginafooter);
-            ++count;
-            fileName = QStringLiteral("appl%1.html").arg(ApplicatieID);
-            PageWriter &file = run.StartPage(fileName);
-            file.WriteItem(run.settings.paginaheader);
-            file.WriteItem({u"<tr><td colspan=2><center><strong> * ", rs->Value(naamPos).toString(),
-                            u" * </strong></center></td></tr>"});
-        }
-        const int ProbleemID = rs->Value(idPos).toInt();
-        const QVariant datum = rs->Value(datumPos);
+// The problem rows of one application page: link, title and date of each.
+void WriteProblemRows(SiteRun &run, dao::Recordset &rs, const QString &applicatieNaam, const QString &fileName)
+{
+    PageWriter &file = run.page.Writer();
+    while (!rs.Eof()) {
+        const int ProbleemID = rs.Value(0).toInt();
+        const QVariant datum = rs.Value(2);
         if (datum.typeId() != QMetaType::QDate)
             throw SiteError(QStringLiteral("Probleem %1 van applicatie '%2' heeft geen Datum (pagina '%3').")
                                 .arg(ProbleemID)
-                                .arg(rs->Value(naamPos).toString(), run.PagePath(fileName)));
-
-        PageWriter &file = run.page.Writer();
+                                .arg(applicatieNaam, run.PagePath(fileName)));
         file.WriteItem(u"<tr><td><A HREF=\"");
         file.WriteItem({QStringLiteral("qen%1.html").arg(ProbleemID), u"\">"});
-        file.WriteItem(rs->Value(titlePos).toString());
+        file.WriteItem(rs.Value(1).toString());
         file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
                         u"</td></tr>"});
-        openId = ApplicatieID;
-        rs->MoveNext();
+        rs.MoveNext();
     }
-    rs->Close();
-    if (run.page.IsOpen())
-        run.EndPage(run.settings.paginafooter);
+}
+
+}  // namespace
+
+int WriteApplicationPages(SiteRun &run)
+{
+    // Application by application in name order, each with its problems by title: the rows
+    // of the join of both tables in its order, without sorting the whole knowledge base.
+    auto rsApplicaties = run.dbHelp.OpenRecordset(kb::kSqlAllApplications);
+    int count = 0;
+    while (!rsApplicaties->Eof()) {
+        const qint16 ApplicatieID = static_cast<qint16>(rsApplicaties->Value(0).toInt());
+        auto rs = run.dbHelp.OpenRecordset(kb::kSqlProblemListOfApplication, {int(ApplicatieID)});
+        if (!rs->Eof()) {
+            const QString applicatieNaam = rsApplicaties->Value(1).toString();
+            const QString fileName = QStringLiteral("appl%1.html").arg(ApplicatieID);
+            ++count;
+            PageWriter &file = run.StartPage(fileName);
+            file.WriteItem(run.settings.paginaheader);
+            file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
+            WriteProblemRows(run, *rs, applicatieNaam, fileName);
+            run.EndPage(run.settings.paginafooter);
+        }
+        rs->Close();
+        rsApplicaties->MoveNext();
+    }
+    rsApplicaties->Close();
     return count;
 }
