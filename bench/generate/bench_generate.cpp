@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -51,10 +52,11 @@ qint64 CopyDirectory(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     qint64 bytes = 0;
-    const QDir source(from);
-    for (const QString &name : source.entryList(QDir::Files)) {
-        QFile in(source.filePath(name));
-        QFile out(to + QLatin1Char('/') + name);
+    // An iterator, not a list: the bench itself must not add to the peak it reports.
+    for (QDirIterator it(from, QDir::Files); it.hasNext();) {
+        const QString path = it.next();
+        QFile in(path);
+        QFile out(to + QLatin1Char('/') + it.fileName());
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw std::runtime_error("copy failed");
         const QByteArray data = in.readAll();
@@ -68,54 +70,93 @@ qint64 CopyDirectory(const QString &from, const QString &to)
 qint64 DirectoryBytes(const QString &directory, int *files)
 {
     qint64 bytes = 0;
-    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files);
-    for (const QFileInfo &info : entries)
-        bytes += info.size();
-    *files = entries.size();
+    *files = 0;
+    for (QDirIterator it(directory, QDir::Files); it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().size();
+        ++*files;
+    }
     return bytes;
 }
 
-// The measured part, in its own process: one generation run, then the copy.
+// The measured part, in its own process: a full generation run (every problem gets its
+// page) into a fresh directory, then the copy of that directory; three times, keeping the
+// fastest of each, so that a busy machine disturbs the figures less.
 int MeasureRun(const QString &programDir)
 {
-    const QString htmlDir = programDir + QStringLiteral("/web");
+    constexpr int kRounds = 3;
     auto db = kb::OpenKnowledgeBase(programDir);
-    RunValues runValues;
-    QuietFeedback feedback;
     const long peakBefore = PeakKib();
-    QElapsedTimer timer;
-    timer.start();
-    feedback.timer.start();
-    const bool ok = GenerateWebSite(*db, runValues, feedback, nullptr);
-    const qint64 runNs = timer.nsecsElapsed();
-    const long peakRun = PeakKib();
-    if (!ok) {
-        std::fprintf(stderr, "generation failed: %s\n", qPrintable(feedback.warning));
-        return 1;
-    }
-    db.reset();
+    qint64 runNs = 0;
+    qint64 copyNs = 0;
+    qint64 bytes = 0;
+    int pages = 0;
     int files = 0;
-    const qint64 bytes = DirectoryBytes(htmlDir, &files);
+    QList<QPair<QString, qint64>> phases;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString htmlDir = programDir + QStringLiteral("/web%1").arg(round);
+        const QString copyDir = programDir + QStringLiteral("/copy%1").arg(round);
+        QDir().mkpath(htmlDir);
+        db->Execute(QStringLiteral("UPDATE Instellingen SET htmldirectory = ?, Verwerking = #01/01/1990#"), {htmlDir});
 
-    timer.restart();
-    const qint64 copied = CopyDirectory(htmlDir, programDir + QStringLiteral("/copy"));
-    const qint64 copyNs = timer.nsecsElapsed();
+        RunValues runValues;
+        QuietFeedback feedback;
+        QElapsedTimer timer;
+        timer.start();
+        feedback.timer.start();
+        const bool ok = GenerateWebSite(*db, runValues, feedback, nullptr);
+        const qint64 ns = timer.nsecsElapsed();
+        if (!ok) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(feedback.warning));
+            return 1;
+        }
+        bytes = DirectoryBytes(htmlDir, &files);
+        pages = int(runValues.astrUploadFiles.size());
+
+        timer.restart();
+        CopyDirectory(htmlDir, copyDir);
+        const qint64 copy = timer.nsecsElapsed();
+        if (round == 0 || ns < runNs) {
+            runNs = ns;
+            phases = feedback.phases;
+        }
+        if (round == 0 || copy < copyNs)
+            copyNs = copy;
+        QDir(htmlDir).removeRecursively();
+        QDir(copyDir).removeRecursively();
+    }
+    const long peakRun = PeakKib();
 
     const double runS = double(runNs) / 1e9;
     const double copyS = double(copyNs) / 1e9;
-    std::printf("  generation run : %8.3f s %9.0f pages/s %8.1f MB/s   (%d pages, %.1f MB)\n", runS,
-                runValues.astrUploadFiles.size() / runS, Mb(bytes) / runS, int(runValues.astrUploadFiles.size()), Mb(bytes));
+    std::printf("  generation run : %8.3f s %9.0f pages/s %8.1f MB/s   (%d pages, %.1f MB)\n", runS, pages / runS,
+                Mb(bytes) / runS, pages, Mb(bytes));
     std::printf("  baseline copy  : %8.3f s %9.0f files/s %8.1f MB/s   (%d files, %.1f MB)\n", copyS, files / copyS,
-                Mb(copied) / copyS, files, Mb(copied));
-    std::printf("  run / copy     : %8.2f x\n", runS / copyS);
+                Mb(bytes) / copyS, files, Mb(bytes));
+    std::printf("  run / copy     : %8.2f x   (fastest of %d each)\n", runS / copyS, kRounds);
     qint64 phaseStart = 0;
-    for (const auto &phase : feedback.phases) {
+    for (const auto &phase : phases) {
         std::printf("    %-40s after %6.3f s (%.3f s)\n", qPrintable(phase.first), double(phase.second) / 1e9,
                     double(phase.second - phaseStart) / 1e9);
         phaseStart = phase.second;
     }
-    std::printf("  peak resident  : %8ld KiB (%ld KiB before the run)\n", peakRun, peakBefore);
+    std::printf("  peak resident  : %8ld KiB (%ld KiB before the first run)\n", peakRun, peakBefore);
     std::printf("peak_kib=%ld ratio=%.3f\n", peakRun, runS / copyS);
+    return 0;
+}
+
+// A program directory with a filled knowledge base and an empty html directory.
+int Fill(const QString &programDir, int nApplications, int nProblems)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QDir().mkpath(programDir + QStringLiteral("/web"));
+    kb::CreateEmptyKnowledgeBase(kb::KnowledgeBasePath(programDir));
+    auto db = kb::OpenKnowledgeBase(programDir);
+    const FillFigures filled = FillKnowledgeBase(*db, programDir + QStringLiteral("/web"), nApplications, nProblems, 20240501u);
+    std::printf("%d applications x %d problems (%d problems, %.1f M characters of text; filled in %.1f s)\n",
+                filled.applications, nProblems, filled.problems, double(filled.textCharacters) / 1e6,
+                double(timer.elapsed()) / 1000.0);
     return 0;
 }
 
@@ -124,27 +165,29 @@ struct Figures {
     double ratio = 0;
 };
 
+// Runs this tool with arguments in a process of its own and returns what it printed.
+// The peak memory a process reports includes what its parent held when it was started,
+// so the parent stays small: it neither fills nor generates itself.
+QString RunChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error("a measuring process failed");
+    return QString::fromLocal8Bit(child.readAllStandardOutput());
+}
+
 Figures Measure(int nApplications, int nProblems)
 {
     QTemporaryDir dir;
     const QString programDir = dir.path();
-    kb::CreateEmptyKnowledgeBase(kb::KnowledgeBasePath(programDir));
-    QDir().mkpath(programDir + QStringLiteral("/web"));
-    QElapsedTimer timer;
-    timer.start();
-    {
-        auto db = kb::OpenKnowledgeBase(programDir);
-        const FillFigures filled = FillKnowledgeBase(*db, programDir + QStringLiteral("/web"), nApplications, nProblems, 20240501u);
-        std::printf("%d applications x %d problems (%d problems, %.1f M characters of text; filled in %.1f s)\n",
-                    filled.applications, nProblems, filled.problems, double(filled.textCharacters) / 1e6,
-                    double(timer.elapsed()) / 1000.0);
-    }
+    std::fputs(qPrintable(RunChild({QStringLiteral("--fill"), programDir, QString::number(nApplications),
+                                    QString::number(nProblems)})),
+               stdout);
     std::fflush(stdout);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), programDir});
-    child.waitForFinished(-1);
-    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString out = RunChild({QStringLiteral("--run"), programDir});
     Figures figures;
     static const QRegularExpression machine(QStringLiteral("^peak_kib=(\\d+) ratio=([0-9.]+)$"), QRegularExpression::MultilineOption);
     const auto m = machine.match(out);
@@ -169,15 +212,8 @@ int main(int argc, char **argv)
     try {
         if (arguments.size() == 2 && arguments.first() == QLatin1String("--run"))
             return MeasureRun(arguments.at(1));
-        if (arguments.size() == 4 && arguments.first() == QLatin1String("--fill")) {
-            // For profiling: a filled program directory to run --run on.
-            const QString programDir = arguments.at(1);
-            QDir().mkpath(programDir + QStringLiteral("/web"));
-            kb::CreateEmptyKnowledgeBase(kb::KnowledgeBasePath(programDir));
-            auto db = kb::OpenKnowledgeBase(programDir);
-            FillKnowledgeBase(*db, programDir + QStringLiteral("/web"), arguments.at(2).toInt(), arguments.at(3).toInt(), 20240501u);
-            return 0;
-        }
+        if (arguments.size() == 4 && arguments.first() == QLatin1String("--fill"))
+            return Fill(arguments.at(1), arguments.at(2).toInt(), arguments.at(3).toInt());
 
         QList<QPair<int, int>> sizes;
         for (int i = 0; i + 1 < arguments.size(); i += 2)
