@@ -11,4 +11,5 @@ struct RunValues {
     QString strFtpUser;      // usernaam (only loaded when ftp is yes)
     QString strFtpPassword;  // wachtwoord in the clear, or empty (only loaded when ftp is yes)
     QStringList astrUploadFiles;  // bare names of the pages of the last run, in the order written
+    bool blnGenerating = false;   // a generation run (publishing included) is going
 };

@@ -2,6 +2,9 @@
 // helpqen --generate and --help: a run without windows and without a display.
 #include "site/SitePublisher.h"
 
+#include <QString>
+#include <QStringList>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -14,3 +17,9 @@ using PublisherFactory = std::function<std::unique_ptr<SitePublisher>(ClassAlgem
 bool IsHeadlessRequest(int argc, char **argv);
 // Runs it and returns the exit status: 0 only when the whole run succeeded.
 int RunHeadless(int argc, char **argv, const PublisherFactory &makePublisher);
+
+// The same run on the knowledge base in programDir, for the arguments after the program
+// name. Status texts go to out and a failure to err, one line each. Needs a
+// QCoreApplication (publishing waits in its event loop).
+int RunHeadlessIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &makePublisher,
+                  std::FILE *out, std::FILE *err);

@@ -1,0 +1,34 @@
+#include "site/IndexPage.h"
+
+#include "kb/Statements.h"
+#include "site/SiteError.h"
+
+int WriteIndexPage(SiteRun &run)
+{
+    const QString fileName = QStringLiteral("index.html");
+    PageWriter &file = run.StartPage(fileName);
+    file.WriteItem(run.settings.indexheader);
+    file.WriteItem(u"<TR><TD WIDTH =10%> </TD><TD WIDTH=70%> </TD><TD WIDTH=10%> </TD></TR>");
+
+    auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllApplications);
+    int count = 0;
+    while (!rs->Eof()) {
+        const int ApplicatieID = rs->Value(0).toInt();
+        const QString naam = rs->Value(1).toString();
+        const QVariant datum = rs->Value(2);
+        if (datum.typeId() != QMetaType::QDate)
+            throw SiteError(QStringLiteral("Applicatie '%1' (ApplicatieID %2) heeft geen ApplicatieDatum (pagina '%3').")
+                                .arg(naam)
+                                .arg(ApplicatieID)
+                                .arg(run.PagePath(fileName)));
+        file.WriteItem(u"<tr><td><IMG SRC=\"/images/lightball.gif\"></td><td><A HREF=\"");
+        file.WriteItem({QStringLiteral("appl%1.html").arg(ApplicatieID), u"\">"});
+        file.WriteItem(naam);
+        file.WriteItem({u"</A></td><td>", run.dates.Text(datum.toDate()), u"</td></tr>"});
+        ++count;
+        rs->MoveNext();
+    }
+    rs->Close();
+    run.EndPage(run.settings.indexfooter);
+    return count;
+}

@@ -1,0 +1,16 @@
+#include "site/PageWriter.h"
+
+#include "site/Windows1252.h"
+
+void PageWriter::WriteItem(QStringView item)
+{
+    Windows1252::Append(buffer_, item);
+    buffer_.append("\r\n", 2);
+}
+
+void PageWriter::WriteItem(std::initializer_list<QStringView> parts)
+{
+    for (QStringView part : parts)
+        Windows1252::Append(buffer_, part);
+    buffer_.append("\r\n", 2);
+}

@@ -1,0 +1,49 @@
+#include "site/ProblemPages.h"
+
+#include "kb/Statements.h"
+#include "site/SiteError.h"
+
+int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
+{
+    auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsChangedSince(run.settings.Verwerking));
+    const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));
+    const int titlePos = rs->FieldPosition(QStringLiteral("Probleem"));
+    const int uitwerkingPos = rs->FieldPosition(QStringLiteral("Uitwerking"));
+    const int oplossingPos = rs->FieldPosition(QStringLiteral("Oplossing"));
+    const int applicatiePos = rs->FieldPosition(QStringLiteral("ApplicatieID"));
+
+    int count = 0;
+    while (!rs->Eof()) {
+        const qint16 ProbleemID = static_cast<qint16>(rs->Value(idPos).toInt());
+        const qint16 ApplicatieID = static_cast<qint16>(rs->Value(applicatiePos).toInt());
+        const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
+        PageWriter &file = run.StartPage(fileName);
+
+        const QString applicatieNaam = [&] {
+            try {
+                return applicaties.GetApplicationName(ApplicatieID);
+            } catch (const SiteError &error) {
+                throw SiteError(QStringLiteral("Probleem %1 (pagina '%2'): %3")
+                                    .arg(ProbleemID)
+                                    .arg(run.PagePath(fileName), error.Message()));
+            }
+        }();
+        const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
+
+        file.WriteItem(run.settings.paginaheader);
+        file.WriteItem({u"<tr><td><center><strong> * ", rs->Value(titlePos).toString(),
+                        u" * </strong></center></td></tr>"});
+        file.WriteItem({u"<tr><td>", rs->Value(uitwerkingPos).toString(), u"</td></tr>"});
+        file.WriteItem({u"<tr><td>", rs->Value(oplossingPos).toString(), u"</td></tr>"});
+        file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
+        file.WriteItem({applFile, u"\">"});
+        file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+        run.EndPage(run.settings.paginafooter);
+
+        applicaties.StampApplicatieDatum(ApplicatieID, today);
+        ++count;
+        rs->MoveNext();
+    }
+    rs->Close();
+    return count;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the phases of one generation run share: the database, the run values, the settings
+// of this run and the one page being written.
+#include "platform/dao/Database.h"
+#include "site/CreditFooter.h"
+#include "site/PageFile.h"
+#include "site/RunValues.h"
+#include "site/ShortDateText.h"
+#include "site/SiteSettings.h"
+
+class SiteRun {
+public:
+    SiteRun(dao::Database &dbHelp, RunValues &runValues) : dbHelp(dbHelp), runValues(runValues) {}
+
+    // Starts the page strHtmlDir + fileName and lists fileName for publishing.
+    PageWriter &StartPage(const QString &fileName);
+    // Ends the open page with footer and the credit footer and writes it to its file.
+    void EndPage(const QString &footer);
+    // The path of a page in the html directory.
+    QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
+
+    dao::Database &dbHelp;
+    RunValues &runValues;
+    SiteSettings settings;
+    PageFile page;
+    ShortDateText dates;
+    CreditClock clock;
+};

@@ -1,0 +1,90 @@
+#include "site/Windows1252.h"
+
+#include <cstring>
+
+namespace Windows1252 {
+namespace {
+
+// Bytes 0x80..0x9F of the code page; 0 where the code page defines no character.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88..8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98..9F
+};
+
+// The byte for a character outside Latin-1, or 0 when the code page lacks it.
+char ByteForHighCharacter(char16_t c)
+{
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == c)
+            return static_cast<char>(0x80 + i);
+    return 0;
+}
+
+void AppendReference(QByteArray &out, char32_t codePoint)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + codePoint % 10);
+        codePoint /= 10;
+    } while (codePoint != 0);
+    out.append("&#", 2);
+    while (n > 0)
+        out.append(digits[--n]);
+    out.append(';');
+}
+
+}  // namespace
+
+void Append(QByteArray &out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        // Plain ASCII goes through in runs: by far the most of every page.
+        const char16_t *run = p;
+        while (end - p >= 4) {
+            quint64 four;
+            std::memcpy(&four, p, sizeof four);
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            p += 4;
+        }
+        while (p < end && *p < 0x80)
+            ++p;
+        if (p != run) {
+            const qsizetype start = out.size();
+            out.resize(start + (p - run));
+            char *dst = out.data() + start;
+            while (run < p)
+                *dst++ = static_cast<char>(*run++);
+            continue;
+        }
+        const char16_t c = *p++;
+        if (c >= 0xA0 && c <= 0xFF) {
+            out.append(static_cast<char>(c));
+        } else if (c >= 0x80 && c < 0xA0) {
+            // C1 controls: the code page puts other characters at these bytes.
+            AppendReference(out, c);
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            AppendReference(out, QChar::surrogateToUcs4(c, *p));
+            ++p;
+        } else if (const char byte = ByteForHighCharacter(c)) {
+            out.append(byte);
+        } else {
+            AppendReference(out, c);
+        }
+    }
+}
+
+QByteArray Encode(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    Append(out, text);
+    return out;
+}
+
+}  // namespace Windows1252

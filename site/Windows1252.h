@@ -1,0 +1,15 @@
+#pragma once
+// Page text in the Windows-1252 code page. A character the code page lacks is written as a
+// decimal character reference ("&#321;"), one per code point, so nothing of the text is lost.
+#include <QByteArray>
+#include <QStringView>
+
+namespace Windows1252 {
+
+// Appends the encoded text to out.
+void Append(QByteArray &out, QStringView text);
+
+// The encoded text on its own.
+QByteArray Encode(QStringView text);
+
+}  // namespace Windows1252

@@ -1,0 +1,195 @@
+// helpqen --generate: one run without windows, status on standard output, a failure on
+// standard error, the exit status telling which.
+#include "app/headless/HeadlessRun.h"
+#include "tests/site/SiteFixture.h"
+#include "util/ClassAlgemeenCore.h"
+
+#include <QProcess>
+#include <QtTest>
+#include <cstdio>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QStringList out;
+    QStringList err;
+};
+
+QStringList Lines(std::FILE *stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray bytes;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
+        bytes.append(chunk, qsizetype(n));
+    std::fclose(stream);
+    return QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+Outcome RunIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &factory = {})
+{
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    Outcome outcome;
+    outcome.status = RunHeadlessIn(programDir, arguments, factory, out, err);
+    outcome.out = Lines(out);
+    outcome.err = Lines(err);
+    return outcome;
+}
+
+class AnsweringPublisher : public SitePublisher {
+public:
+    AnsweringPublisher(bool answer, int &calls) : answer_(answer), calls_(calls) {}
+    bool PublishSite(RunValues &, Feedback &feedback) override
+    {
+        ++calls_;
+        // Nobody can be asked for a password here.
+        if (feedback.AskPassword(QStringLiteral("Wachtwoord")).has_value())
+            return false;
+        feedback.ShowStatus(answer_ ? QStringLiteral("Ready") : QStringLiteral("Login failure"));
+        return answer_;
+    }
+
+private:
+    bool answer_;
+    int &calls_;
+};
+
+const QStringList kStatusLines = {QStringLiteral("Probleem Pagina's aangemaakt: 1"),
+                                  QStringLiteral("Gewijzigde Applicatie Problemen: 1"), QStringLiteral("Applicaties: 1")};
+
+}  // namespace
+
+class TestHeadless : public QObject {
+    Q_OBJECT
+private slots:
+    void generatesAndReportsOnStandardOutput();
+    void failureIsOneLineOnStandardError_data();
+    void failureIsOneLineOnStandardError();
+    void publishesThroughTheFactory_data();
+    void publishesThroughTheFactory();
+    void helpSaysWhatItDoes();
+    void programRunsWithoutDisplay();
+};
+
+void TestHeadless::generatesAndReportsOnStandardOutput()
+{
+    SiteFixture f;
+    f.AddSettings();
+    f.AddProblem(f.AddApplication(QStringLiteral("Excel")), QStringLiteral("Formule"), QString(), QString());
+    const Outcome o = RunIn(f.dir.Path(), {QStringLiteral("--generate")});
+    QCOMPARE(o.err, QStringList());
+    QCOMPARE(o.out, kStatusLines);
+    QCOMPARE(o.status, 0);
+    QVERIFY(QFile::exists(f.PagePath(QStringLiteral("qen1.html"))));
+}
+
+void TestHeadless::failureIsOneLineOnStandardError_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mentions");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no settings row") << "no row" << "Instellingen" << 1;
+    QTest::newRow("ftp yes, nothing to publish with") << "ftp" << "'ftp'" << 1;
+    QTest::newRow("no knowledge base") << "no kb" << "dezizor.mdb" << 1;
+    QTest::newRow("unknown option") << "option" << "--frobnicate" << 2;
+}
+
+void TestHeadless::failureIsOneLineOnStandardError()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, mentions);
+    QFETCH(int, status);
+    SiteFixture f;
+    if (kind == QLatin1String("ftp"))
+        f.AddSettings({{QStringLiteral("ftp"), true}, {QStringLiteral("host"), QStringLiteral("h")}, {QStringLiteral("usernaam"), QStringLiteral("u")}});
+    if (kind == QLatin1String("no kb"))
+        QVERIFY(QFile::remove(f.dir.KnowledgeBasePath()));
+    QStringList arguments{QStringLiteral("--generate")};
+    if (kind == QLatin1String("option"))
+        arguments << QStringLiteral("--frobnicate");
+    const Outcome o = RunIn(f.dir.Path(), arguments);
+    QCOMPARE(o.status, status);
+    QCOMPARE(o.err.size(), 1);
+    QVERIFY2(o.err.first().startsWith(QStringLiteral("helpqen: ")) && o.err.first().contains(mentions),
+             qPrintable(o.err.first()));
+    QCOMPARE(o.out, QStringList());
+}
+
+void TestHeadless::publishesThroughTheFactory_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("published") << true;
+    QTest::newRow("login failed") << false;
+}
+
+void TestHeadless::publishesThroughTheFactory()
+{
+    QFETCH(bool, answer);
+    SiteFixture f;
+    f.AddSettings({{QStringLiteral("ftp"), true}, {QStringLiteral("host"), QStringLiteral("h")}, {QStringLiteral("usernaam"), QStringLiteral("u")}});
+    f.AddProblem(f.AddApplication(QStringLiteral("Excel")), QStringLiteral("Formule"), QString(), QString());
+    int calls = 0;
+    QString logDir;
+    QString programFile;
+    const Outcome o = RunIn(f.dir.Path(), {QStringLiteral("--generate")},
+                            [&](ClassAlgemeenCore &objAlgemeen) -> std::unique_ptr<SitePublisher> {
+                                logDir = objAlgemeen.ProgramDir();
+                                programFile = objAlgemeen.ProgramFileName();
+                                return std::make_unique<AnsweringPublisher>(answer, calls);
+                            });
+    QCOMPARE(programFile, QStringLiteral("helpqen"));
+    QCOMPARE(calls, 1);
+    QCOMPARE(logDir, f.dir.Path());
+    QCOMPARE(o.out, kStatusLines + QStringList{answer ? QStringLiteral("Ready") : QStringLiteral("Login failure")});
+    QCOMPARE(o.status, answer ? 0 : 1);
+    QCOMPARE(o.err.size(), answer ? 0 : 1);
+    QCOMPARE(f.Setting(QStringLiteral("Verwerking")).toDate(), answer ? QDate::currentDate().addDays(-1) : QDate(2000, 1, 1));
+}
+
+void TestHeadless::helpSaysWhatItDoes()
+{
+    const Outcome o = RunIn(QStringLiteral("/nonexistent"), {QStringLiteral("--help")});
+    QCOMPARE(o.status, 0);
+    QVERIFY(o.out.size() >= 2 && o.out.size() <= 3);
+    QVERIFY(o.out.first().contains(QStringLiteral("helpqen --generate")));
+    QCOMPARE(o.err, QStringList());
+}
+
+// The real entry: a program file beside its knowledge base, no display, no platform plugin.
+void TestHeadless::programRunsWithoutDisplay()
+{
+    SiteFixture f;
+    f.AddSettings();
+    f.AddProblem(f.AddApplication(QStringLiteral("Excel")), QStringLiteral("Formule"), QString(), QString());
+    const QString program = f.dir.FilePath(QStringLiteral("helpqen"));
+    QVERIFY(QFile::copy(QStringLiteral(HEADLESS_PROBE), program));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));  // would fail if anything asked for it
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("--generate")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), QString());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), kStatusLines);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(QFile::exists(f.PagePath(QStringLiteral("index.html"))));
+
+    // A second run on the same day fails for want of a directory: exit status 1, one line.
+    QVERIFY(QDir(f.HtmlDir()).removeRecursively());
+    process.start(program, {QStringLiteral("--generate")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    const QStringList err = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(err.size(), 1);
+    QVERIFY2(err.first().contains(f.PagePath(QStringLiteral("qen1.html"))), qPrintable(err.first()));
+}
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "tst_headless.moc"
