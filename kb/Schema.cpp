@@ -26,7 +26,8 @@ const char *const kSchema[] = {
     " Uitwerking LONGTEXT,"
     " Oplossing LONGTEXT,"
     " Datum DATE)",
-    "CREATE INDEX ProbleemApplicatie ON Probleem (ApplicatieID)",
+    // The problems of an application in title order, so listings need no sort.
+    "CREATE INDEX ProbleemApplicatie ON Probleem (ApplicatieID, Probleem)",
     "CREATE INDEX ProbleemDatum ON Probleem (Datum)",
     "CREATE TABLE Instellingen ("
     " htmldirectory VARCHAR(255),"

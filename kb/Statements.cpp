@@ -37,10 +37,6 @@ const QString kSqlAllProblemsWithApplication =
                    "Probleem.Uitwerking, Probleem.Oplossing, Probleem.Datum")
     + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
 
-const QString kSqlProblemListOfApplication =
-    QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Datum FROM Probleem")
-    + QStringLiteral(" WHERE (Probleem.ApplicatieID = ?)") + QStringLiteral(" ORDER BY Probleem.Probleem");
-
 const QString kSqlAllApplications = QStringLiteral("SELECT * FROM Applicatie") + QStringLiteral(" ORDER BY ApplicatieNaam");
 
 const QString kSqlOverview = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam")

@@ -19,11 +19,6 @@ extern const QString kSqlProblemsOfApplication;
 QString SqlProblemsChangedSince(const QDate &cutOff);
 // Every problem with its application, by application name and title.
 extern const QString kSqlAllProblemsWithApplication;
-// The problems of one application for its page: ProbleemID, Probleem, Datum, by title;
-// the ApplicatieID is the one "?" parameter. Taken application by application (in the
-// order of kSqlAllApplications) these are the rows of kSqlAllProblemsWithApplication,
-// without the long texts and without one sort of the whole knowledge base.
-extern const QString kSqlProblemListOfApplication;
 // All applications, the table's columns, by name.
 extern const QString kSqlAllApplications;
 // The overview: ProbleemID, Probleem, ApplicatieNaam by application name.
