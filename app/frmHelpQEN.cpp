@@ -7,6 +7,7 @@
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
 #include "settings/frmInstelling.h"
+#include "site/GenerateWebSite.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -448,7 +449,16 @@ void frmHelpQEN::ShowOverview()
     frmLijst::ShowFor(*dbHelp, this);
 }
 
-void frmHelpQEN::RunGeneration() {}
+void frmHelpQEN::RunGeneration()
+{
+    // A second "&HTML" while a run (and its publishing) goes on is refused by the run itself.
+    GenerateWebSite(*dbHelp, runValues_, *this, publisher_.get());
+}
+
+void frmHelpQEN::SetPublisher(std::unique_ptr<SitePublisher> publisher)
+{
+    publisher_ = std::move(publisher);
+}
 
 // ---- text boxes ----
 

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
 #include "platform/dao/Database.h"
+#include "site/RunValues.h"
+#include "site/SitePublisher.h"
 #include "util/ClassAlgemeen.h"
 #include "util/Feedback.h"
 
@@ -28,6 +30,9 @@ public:
     dao::Database &DbHelp() { return *dbHelp; }
     ClassAlgemeen &ObjAlgemeen() { return *objAlgemeen; }
     QString ProgramDir() const { return programDir_; }
+    // What "&HTML" hands its pages to when the ftp setting is yes; kept for the program's life.
+    void SetPublisher(std::unique_ptr<SitePublisher> publisher);
+    const RunValues &RunValuesOfLastRun() const { return runValues_; }
 
     // Feedback
     void ShowStatus(const QString &text) override;
@@ -76,6 +81,8 @@ private:
     QString programDir_;
     std::unique_ptr<ClassAlgemeen> objAlgemeen;
     std::unique_ptr<dao::Database> dbHelp;
+    RunValues runValues_;
+    std::unique_ptr<SitePublisher> publisher_;
     bool blnProblemList = false;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it

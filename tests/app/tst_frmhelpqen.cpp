@@ -7,6 +7,8 @@
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,6 +48,8 @@ private slots:
     void closingEndsEveryWindow_data();
     void closingEndsEveryWindow();
     void feedbackReachesTheUser();
+    void htmlWritesTheSite_data();
+    void htmlWritesTheSite();
 
 private:
     // Opens the window on the current program directory, shown and active.
@@ -623,6 +627,46 @@ void TestFrmHelpQEN::feedbackReachesTheUser()
     QCOMPARE(shown[0].title, QStringLiteral("helpqen"));
     QCOMPARE(shown[2].icon, MsgBox::Icon::Warning);
     QCOMPARE(shown[2].title, QStringLiteral("FTP"));
+}
+
+void TestFrmHelpQEN::htmlWritesTheSite_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("into a directory") << true;
+    QTest::newRow("under a file") << false;
+}
+
+void TestFrmHelpQEN::htmlWritesTheSite()
+{
+    QFETCH(bool, writable);
+    Fill();
+    QVERIFY(Open());
+    QString site = dir_->FilePath(QStringLiteral("site"));
+    if (writable) {
+        QVERIFY(QDir().mkpath(site));
+    } else {
+        QFile file(site);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        site += QStringLiteral("/onder");
+    }
+    window_->DbHelp().Execute(QStringLiteral("INSERT INTO Instellingen (htmldirectory, ftpdirectory, ftp, Verwerking, "
+                                             "paginaheader, paginafooter, indexheader, indexfooter) "
+                                             "VALUES (?, '\\', 0, '2000-01-01', '<p>', '</p>', '<i>', '</i>')"),
+                              {site});
+    QTest::keyClick(window_.get(), Qt::Key_H, Qt::AltModifier);
+    auto *status = Control<QLabel>(QStringLiteral("Label3"));
+    if (writable) {
+        QTRY_COMPARE(status->text(), QStringLiteral("Applicaties: 3"));
+        QVERIFY(QFile::exists(site + QStringLiteral("/index.html")));
+        QCOMPARE(window_->RunValuesOfLastRun().astrUploadFiles.size(), 3 + 2 + 1);
+        QVERIFY(MsgBox::TakeShown().isEmpty());
+    } else {
+        QList<MsgBox::Shown> shown;
+        QTRY_VERIFY(!(shown += MsgBox::TakeShown()).isEmpty());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(site), qPrintable(shown[0].text));
+        QVERIFY(!QApplication::overrideCursor());
+    }
 }
 
 QTEST_MAIN(TestFrmHelpQEN)
