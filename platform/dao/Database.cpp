@@ -11,17 +11,6 @@
 #include <QSqlRecord>
 
 namespace dao {
-namespace {
-
-QString QuoteIdentifier(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-}  // namespace
-
 std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
 {
     const QFileInfo info(path);

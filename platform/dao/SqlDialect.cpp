@@ -32,4 +32,11 @@ QString TranslateStatement(const QString &statement)
     return out;
 }
 
+QString QuoteIdentifier(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 }  // namespace dao

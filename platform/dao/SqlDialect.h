@@ -8,4 +8,7 @@ namespace dao {
 // Throws DaoError for a date literal that names no real day.
 QString TranslateStatement(const QString &statement);
 
+// A table or column name as an SQL identifier, quoted.
+QString QuoteIdentifier(const QString &name);
+
 }  // namespace dao

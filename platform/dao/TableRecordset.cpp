@@ -1,28 +1,18 @@
 #include "platform/dao/TableRecordset.h"
 
 #include "platform/dao/DaoError.h"
+#include "platform/dao/SqlDialect.h"
 
 #include <QSqlError>
 
 namespace dao {
-namespace {
-
-QString Quote(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-}  // namespace
-
 TableRecordset::TableRecordset(Database &database, const TableInfo &table)
-    : database_(database), table_(table), quotedTable_(Quote(table.name))
+    : database_(database), table_(table), quotedTable_(QuoteIdentifier(table.name))
 {
     MoveFirst();
 }
 
-QString TableRecordset::OrderKey() const { return indexColumn_.isEmpty() ? QStringLiteral("rowid") : Quote(indexColumn_); }
+QString TableRecordset::OrderKey() const { return indexColumn_.isEmpty() ? QStringLiteral("rowid") : QuoteIdentifier(indexColumn_); }
 
 void TableRecordset::CheckOpen() const
 {
@@ -88,7 +78,7 @@ void TableRecordset::MoveNext()
             if (table_.columns[i].name == indexColumn_)
                 keyPos = i;
         const QVariant key = row_.value(keyPos);
-        const QString k = Quote(indexColumn_);
+        const QString k = QuoteIdentifier(indexColumn_);
         if (key.isNull())
             found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE (%2 IS NULL AND rowid > ?) OR %2 IS NOT NULL ORDER BY %2, rowid LIMIT 1")
                                 .arg(quotedTable_, k), {rowid_});
@@ -149,7 +139,7 @@ void TableRecordset::Seek(const QString &comparison, const QVariant &key)
         if (c.name == indexColumn_)
             keyColumn = c;
     const QVariant stored = ToStored(keyColumn, key);
-    const QString k = Quote(indexColumn_);
+    const QString k = QuoteIdentifier(indexColumn_);
     const bool found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 %3 ? ORDER BY %2 %4, rowid %4 LIMIT 1")
                                    .arg(quotedTable_, k, op, order), {stored});
     noMatch_ = !found;
@@ -186,7 +176,7 @@ void TableRecordset::Update()
     for (int i = 0; i < table_.columns.size(); ++i) {
         if (!dirty_[i])
             continue;
-        names << Quote(table_.columns[i].name);
+        names << QuoteIdentifier(table_.columns[i].name);
         values << buffer_[i];
     }
     QString statement;
