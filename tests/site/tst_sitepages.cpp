@@ -85,7 +85,7 @@ void TestSitePages::emptyTablesGiveOnlyTheIndex()
                                                QStringLiteral("Gewijzigde Applicatie Problemen: 0"),
                                                QStringLiteral("Applicaties: 0")}));
     QCOMPARE(f.feedback.busyChanges, QList<bool>({true, false}));
-    QCOMPARE(f.runValues.astrUploadFiles, QStringList({QStringLiteral("index.html")}));
+    QCOMPARE(f.runValues.astrUploadFiles.toList(), QStringList({QStringLiteral("index.html")}));
     QCOMPARE(PagesOnDisk(f.HtmlDir()), QStringList({QStringLiteral("index.html")}));
     QCOMPARE(f.Page(QStringLiteral("index.html")), IndexStart("") + PageEnd(kIndexFooter));
     QCOMPARE(f.Setting(QStringLiteral("Verwerking")).toDate(), kToday.addDays(-1));
@@ -109,11 +109,11 @@ void TestSitePages::wholeSiteByteForByte()
     QCOMPARE(f.feedback.warnings, QStringList());
 
     // Problem pages by application id, application pages by name, the index last.
-    QCOMPARE(f.runValues.astrUploadFiles,
+    QCOMPARE(f.runValues.astrUploadFiles.toList(),
              QStringList({QStringLiteral("qen%1.html").arg(printer), QStringLiteral("qen%1.html").arg(inloggen),
                           QStringLiteral("appl%1.html").arg(citrix), QStringLiteral("appl%1.html").arg(office),
                           QStringLiteral("index.html")}));
-    QStringList expectedFiles = f.runValues.astrUploadFiles;
+    QStringList expectedFiles = f.runValues.astrUploadFiles.toList();
     expectedFiles.sort();
     QCOMPARE(PagesOnDisk(f.HtmlDir()), expectedFiles);
     QCOMPARE(f.feedback.statuses, QStringList({QStringLiteral("Probleem Pagina's aangemaakt: 2"),
@@ -165,7 +165,7 @@ void TestSitePages::cutOffIsStrict()
     QVERIFY(f.Run());
     const QString page = QStringLiteral("qen%1.html").arg(problem);
     QCOMPARE(QFile::exists(f.PagePath(page)), getsPage);
-    QCOMPARE(f.runValues.astrUploadFiles.contains(page), getsPage);
+    QCOMPARE(f.runValues.astrUploadFiles.toList().contains(page), getsPage);
     QCOMPARE(f.feedback.statuses.value(0), QStringLiteral("Probleem Pagina's aangemaakt: %1").arg(getsPage ? 1 : 0));
     // Only a written page stamps its application.
     QCOMPARE(f.ApplicationDate(app).toDate(), getsPage ? kToday : QDate(2001, 2, 3));
@@ -226,7 +226,7 @@ void TestSitePages::secondRunOnTheSameDay()
     f.feedback.statuses.clear();
     QVERIFY(f.Run());
     // Only the problem saved today is written again; nothing of the longer first list stays.
-    QCOMPARE(f.runValues.astrUploadFiles,
+    QCOMPARE(f.runValues.astrUploadFiles.toList(),
              QStringList({QStringLiteral("qen%1.html").arg(today), QStringLiteral("appl%1.html").arg(app),
                           QStringLiteral("index.html")}));
     QVERIFY(!QFile::exists(f.PagePath(QStringLiteral("qen%1.html").arg(earlier))));

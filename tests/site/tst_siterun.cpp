@@ -134,7 +134,7 @@ void TestSiteRun::stopKeepsFinishedPagesAndStamps()
     // The page before the stop stays and so does its stamp; the page that stopped is not written.
     QVERIFY(QFile::exists(f.PagePath(QStringLiteral("qen%1.html").arg(first))));
     QVERIFY(!QFile::exists(f.PagePath(QStringLiteral("qen%1.html").arg(orphan))));
-    QCOMPARE(f.runValues.astrUploadFiles, QStringList({QStringLiteral("qen%1.html").arg(first), QStringLiteral("qen%1.html").arg(orphan)}));
+    QCOMPARE(f.runValues.astrUploadFiles.toList(), QStringList({QStringLiteral("qen%1.html").arg(first), QStringLiteral("qen%1.html").arg(orphan)}));
     QVERIFY(f.feedback.warnings.value(0).contains(f.PagePath(QStringLiteral("qen%1.html").arg(orphan))));
     QCOMPARE(f.ApplicationDate(app).toDate(), QDate::currentDate());
     // Another connection sees the stamp: it was committed.
@@ -175,7 +175,7 @@ void TestSiteRun::publisherGetsTheRunValues()
     QCOMPARE(publisher.seen.strFtpUser, QStringLiteral("web"));
     QCOMPARE(publisher.seen.strFtpPassword, strFtpPassword);
     QCOMPARE(publisher.seen.strHtmlDir, f.HtmlDir() + QLatin1Char('/'));
-    QCOMPARE(publisher.seen.astrUploadFiles,
+    QCOMPARE(publisher.seen.astrUploadFiles.toList(),
              QStringList({QStringLiteral("qen1.html"), QStringLiteral("appl1.html"), QStringLiteral("index.html")}));
     // The status texts of the run come first, then those of publishing.
     QCOMPARE(f.feedback.statuses.last(), QStringLiteral("Ready"));
@@ -240,7 +240,7 @@ void TestSiteRun::secondRunCannotStartWhileOneIsGoing()
         nested = GenerateWebSite(*f.db, f.runValues, other, &publisher);
         QCOMPARE(other.statuses, QStringList());
         QCOMPARE(other.busyChanges, QList<bool>());
-        listDuring = f.runValues.astrUploadFiles;
+        listDuring = f.runValues.astrUploadFiles.toList();
     };
     QVERIFY(f.Run(&publisher));
     QVERIFY(!nested);
