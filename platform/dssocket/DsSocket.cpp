@@ -271,8 +271,9 @@ bool DsSocket::TakeIncoming()
         return false;
     incoming_ += socket_->readAll();
     if (lineMode_) {
-        const qsizetype tail = incoming_.size() - (incoming_.lastIndexOf(eol_) + 1);
-        if (tail > maxLineLength_) {
+        const qsizetype complete = incoming_.lastIndexOf(eol_) + 1;
+        if (incoming_.size() - complete > maxLineLength_) {
+            incoming_.truncate(complete);  // the complete lines before it still count
             FailConnection(kErrLineTooLong,
                            QStringLiteral("Regel langer dan %1 bytes ontvangen").arg(maxLineLength_));
             return false;
@@ -333,7 +334,6 @@ void DsSocket::FailConnection(int code, const QString &description)
     peerClosed_ = true;
     closeCode_ = code;
     closeDesc_ = description;
-    incoming_.clear();
     if (socket_) {
         socket_->disconnect(this);
         socket_->abort();
@@ -378,6 +378,7 @@ void DsSocket::Deliver()
             if (end < 0)
                 break;
             if (end > maxLineLength_) {
+                incoming_.clear();
                 FailConnection(kErrLineTooLong,
                                QStringLiteral("Regel langer dan %1 bytes ontvangen").arg(maxLineLength_));
                 break;
