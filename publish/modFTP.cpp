@@ -239,7 +239,8 @@ void modFTP::HandleReply(const FtpText::Reply &reply)
             FailTransfer(text);
         } else if (transfer_.active && !strPendingCommand.isEmpty()) {
             strCommandWord = strPendingCommand.left(4).toUpper();
-            SendLine(strPendingCommand, Awaiting::Transfer);
+            const QString command = strPendingCommand;
+            SendLine(command, Awaiting::Transfer);
         }
         return;
     case Awaiting::Transfer:
@@ -287,7 +288,9 @@ void modFTP::HandleTypeReply(int code, const QString &text)
         Succeed(text);
         return;
     }
-    IssueCommand(strPendingCommand, blnImageMode, strLocalFile);
+    const QString held = strPendingCommand;  // IssueCommand changes the member
+    const QString file = strLocalFile;
+    IssueCommand(held, blnImageMode, file);
 }
 
 void modFTP::Succeed(const QString &text)
