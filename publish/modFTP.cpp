@@ -187,8 +187,9 @@ void modFTP::HandleReply(const FtpText::Reply &reply)
         return;
     const QString text = OneLine(reply.Text());
     if (code < 200) {
-        // Preliminary: the transfer has begun.
-        if ((code == 125 || code == 150) && transfer_.active && transfer_.store) {
+        // Preliminary: the transfer has begun, if it is the current one that was answered.
+        if ((code == 125 || code == 150) && transfer_.active && transfer_.store && intRepliesOwed_ == 1
+            && awaiting_ == Awaiting::Transfer) {
             transfer_.begun = true;
             MaybeStartSending();
         }
@@ -344,16 +345,14 @@ modFTP::Outcome modFTP::WaitForOutcome()
         if (acceptDue)
             left = std::min(left, transfer_.acceptDeadline.remainingTime());
         if (left <= 0) {
-            if (acceptDue && transfer_.acceptDeadline.hasExpired()) {
-                FailTransfer(QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding")
-                                 .arg(timeouts.acceptMs / 1000.0));
-            } else {
-                // A silent server: later replies could no longer be matched to commands.
-                const QString reason =
-                    QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(timeouts.fileMs / 1000.0);
-                dssock_.CloseSocket(Form().dsSocket1);
-                ControlLost(reason);
-            }
+            // After a time-out later replies can no longer be matched to their commands:
+            // the conversation ends here, and the files still to go fail at once.
+            const QString reason =
+                acceptDue && transfer_.acceptDeadline.hasExpired()
+                    ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(timeouts.acceptMs / 1000.0)
+                    : QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(timeouts.fileMs / 1000.0);
+            dssock_.CloseSocket(Form().dsSocket1);
+            ControlLost(reason);
             break;
         }
         EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, static_cast<int>(left));
