@@ -253,6 +253,7 @@ void modFTP::HandleReply(const FtpText::Reply &reply)
     case Awaiting::Quit:
         if (code == 221)
             dssock_.CloseSocket(Form().dsSocket1);
+        Succeed(text);
         return;
     case Awaiting::Other:
         if (code == 202 || code == 250 || !positive)

@@ -3,9 +3,16 @@
 #include "publish/FtpText.h"
 #include "publish/frmFTP.h"
 #include "util/ClassAlgemeenCore.h"
+#include "util/EventWait.h"
 #include "util/Feedback.h"
 
+#include <algorithm>
+
 #include <QFile>
+
+namespace {
+const int kQuitWaitMs = 5000;
+}
 
 modHelpQEN::modHelpQEN(ClassAlgemeenCore &objAlgemeen)
     : objAlgemeen_(objAlgemeen), dssock_(objAlgemeen), ftp_(dssock_, objAlgemeen)
@@ -133,9 +140,13 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)
 {
     feedback.SetBusy(true);
-    if (ftp_.IsControlConnected())
-        ftp_.SendCommand(QStringLiteral("QUIT"), ftp_.blnImageMode);
-    // Closed at once; QUIT still goes out before the close.
+    if (ftp_.IsControlConnected() && ftp_.SendCommand(QStringLiteral("QUIT"), ftp_.blnImageMode)) {
+        // The server's 221 comes at once; closing before it would answer it with a reset,
+        // and some servers then lose track of the next connection.
+        EventWait::WaitFor([this] { return ftp_.CommandOutcome() != modFTP::Outcome::Pending
+                                           || !ftp_.IsControlConnected(); },
+                           std::min(ftp_.timeouts.fileMs, kQuitWaitMs));
+    }
     dssock_.CloseSocket(ftp_.Form().dsSocket1);
     feedback.SetBusy(false);
     feedback.ShowStatus(strStatus);

@@ -87,19 +87,19 @@ void TstPublishServer::secondRunSwitchesTypeBackAndForth()
 {
     fx_->AddPage(QStringLiteral("qen1.html"), 3000);
     QVERIFY(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
-    QTRY_VERIFY(server_->Transcript().endsWith(QStringLiteral("QUIT")));
-    server_->ClearTranscript();
 
-    // The next run of the same program: the generator lists new pages.
+    // The next run of the same program, straight after: the generator lists new pages.
     fx_->runValues.astrUploadFiles.clear();
     fx_->runValues.strFtpDir = QStringLiteral("\\www\\");
     fx_->AddPage(QStringLiteral("qen2.html"), 5000);
     fx_->AddPage(QStringLiteral("index.html"), 800);
     QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
 
-    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
-                 QStringList({"USER helpdesk", "PASS ***", "TYPE A", "CWD /www/", "TYPE I"})
-                     + Stores({"qen2.html", "index.html"}) + QStringList{"QUIT"});
+    const QStringList logOn = {"USER helpdesk", "PASS ***"};
+    const QStringList expected = logOn + QStringList{"CWD /www/", "TYPE I"} + Stores({"qen1.html"})
+                                 + QStringList{"QUIT"} + logOn + QStringList{"TYPE A", "CWD /www/", "TYPE I"}
+                                 + Stores({"qen2.html", "index.html"}) + QStringList{"QUIT"};
+    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()), expected);
     QCOMPARE(ReadFileBytes(server_->Root() + "/www/qen2.html"), fx_->pages.value("qen2.html"));
     QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("Ready"));
 }
