@@ -43,6 +43,17 @@ bool modHelpQEN::Refuse(Feedback &feedback, const QString &message)
 
 bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
 {
+    // Clicks are handled inside the waits; a second run must not start inside the first.
+    if (blnPublishing_)
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er wordt al gepubliceerd."));
+    blnPublishing_ = true;
+    const bool published = Publish(runValues, feedback);
+    blnPublishing_ = false;
+    return published;
+}
+
+bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
+{
     strLastMessage_.clear();
     // A line break would end the command early and start another one at the server.
     if (FtpText::BreaksCommand(runValues.strFtpDir))

@@ -32,10 +32,12 @@ public:
     modDSSock &DSSock() { return dssock_; }
 
 private:
+    bool Publish(RunValues &runValues, Feedback &feedback);
     bool Refuse(Feedback &feedback, const QString &message);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;
     modFTP ftp_;
     QString strLastMessage_;
+    bool blnPublishing_ = false;
 };

@@ -104,7 +104,10 @@ void ScriptedFtpPeer::OnStor(const QString &name)
     auto stopped = std::make_shared<bool>(false);
     if (script_.dataSource != QHostAddress(QHostAddress::LocalHost))
         data->bind(script_.dataSource, 0);
-    connect(data, &QAbstractSocket::connected, this, [this] { Reply(script_.storBegin); });
+    if (script_.beginBeforeConnect)
+        Reply(script_.storBegin);
+    else
+        connect(data, &QAbstractSocket::connected, this, [this] { Reply(script_.storBegin); });
     connect(data, &QIODevice::readyRead, this, [this, data, name, stopped] {
         if (*stopped)
             return;

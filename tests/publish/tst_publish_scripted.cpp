@@ -28,6 +28,8 @@ class TstPublishScripted : public QObject {
 private slots:
     void scenarios_data();
     void scenarios();
+    void textModeSendsLines_data();
+    void textModeSendsLines();
 };
 
 void TstPublishScripted::scenarios_data()
@@ -59,6 +61,10 @@ void TstPublishScripted::scenarios_data()
     s.storBegin = "110 MARK 0 = 0\r\n150 Open\r\n";
     s.replies["CWD"] = "250-Map gewijzigd\r\n250 OK\r\n";
     QTest::newRow("several replies at once") << s << Full() << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.beginBeforeConnect = true;
+    QTest::newRow("150 before the data connection") << s << Full() << both << true << "Ready" << QStringList{};
 
     s = PeerScript();
     s.replies["USER"] = "230 Al aangemeld\r\n";
@@ -193,6 +199,42 @@ void TstPublishScripted::scenarios()
         QVERIFY2(log.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + log));
     QVERIFY(!log.contains(QStringLiteral("geheim42")));
     QVERIFY(!fx.feedback.busyNow);
+}
+
+void TstPublishScripted::textModeSendsLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("CR LF lines") << QByteArray("a\r\nbc\r\n") << QByteArray("a\r\nbc\r\n");
+    QTest::newRow("last line without end") << QByteArray("a\r\nbc") << QByteArray("a\r\nbc\r\n");
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone LF stays in the line") << QByteArray("a\nb\n") << QByteArray("a\nb\n\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QByteArray split(31999, 'x');
+    split += "\r\nyz";  // CR ends the first block, its LF starts the second
+    QTest::newRow("CR LF across blocks") << split << QByteArray(31999, 'x') + "\r\nyz\r\n";
+}
+
+void TstPublishScripted::textModeSendsLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, sent);
+    ScriptedFtpPeer peer{PeerScript()};
+    PublishFixture fx;
+    QFile page(fx.HtmlPath(QStringLiteral("notes.txt")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(file);
+    page.close();
+    modFTP &ftp = fx.publisher.FTP();
+    QVERIFY(ftp.LogOnServer(QStringLiteral("127.0.0.1:%1").arg(peer.Port()), QStringLiteral("helpdesk"),
+                            QStringLiteral("geheim42"), 5000, fx.feedback));
+
+    QVERIFY(ftp.SendCommand(QStringLiteral("STOR notes.txt"), false, page.fileName()));
+    QCOMPARE(ftp.WaitForOutcome(), modFTP::Outcome::Succeeded);
+
+    QCOMPARE(peer.received.value(QStringLiteral("notes.txt")), sent);
+    QCOMPARE(WithoutPortNumbers(peer.transcript), kLogOn + Store(QStringLiteral("notes.txt")));
+    QCOMPARE(ftp.intFileNo, qint16(0));
 }
 
 QTEST_GUILESS_MAIN(TstPublishScripted)

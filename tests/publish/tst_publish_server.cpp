@@ -3,6 +3,7 @@
 #include "tests/publish/PyFtpServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -28,6 +29,7 @@ private slots:
     void publishesEveryPageByteForByte();
     void secondRunSwitchesTypeBackAndForth();
     void wrongPasswordFailsAtOnce();
+    void unreadablePageFailsAloneAndStays();
     void passwordPrompt_data();
     void passwordPrompt();
     void refusedBeforeAnythingIsSent_data();
@@ -119,6 +121,28 @@ void TstPublishServer::wrongPasswordFailsAtOnce()
     QVERIFY(fx_->Log().contains(QStringLiteral("Login failure")));
     QVERIFY(!fx_->Log().contains(QStringLiteral("fout-wachtwoord")));
     QVERIFY(!fx_->feedback.busyNow);
+}
+
+void TstPublishServer::unreadablePageFailsAloneAndStays()
+{
+    fx_->AddPage(QStringLiteral("qen1.html"), 4000);
+    fx_->runValues.astrUploadFiles << QStringLiteral("qen2.html");  // listed, but not on disk
+    fx_->AddPage(QStringLiteral("index.html"), 900);
+
+    QVERIFY(!fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
+
+    QCOMPARE(ReadFileBytes(server_->Root() + "/www/qen1.html"), fx_->pages.value("qen1.html"));
+    QCOMPARE(ReadFileBytes(server_->Root() + "/www/index.html"), fx_->pages.value("index.html"));
+    QVERIFY(!QFile::exists(server_->Root() + "/www/qen2.html"));
+    QVERIFY(!fx_->LocalExists(QStringLiteral("qen1.html")));
+    QVERIFY(!fx_->LocalExists(QStringLiteral("index.html")));
+    QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("1 van 3 pagina's niet gepubliceerd (zie helpqen.LOG)"));
+    QVERIFY(fx_->Log().contains(QStringLiteral("Niet gepubliceerd: qen2.html: ")));
+    QVERIFY(fx_->Log().contains(QStringLiteral("kan niet worden geopend")));
+    // No STOR for the page that could not be read: the server gets no empty page.
+    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
+                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
+                     + Stores({"index.html"}) + QStringList{"QUIT"});
 }
 
 void TstPublishServer::passwordPrompt_data()
