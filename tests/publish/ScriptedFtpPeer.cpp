@@ -21,6 +21,15 @@ ScriptedFtpPeer::ScriptedFtpPeer(const PeerScript &script) : script_(script)
     });
 }
 
+ScriptedFtpPeer::~ScriptedFtpPeer()
+{
+    // The sockets' last signals must not reach a half-destroyed peer.
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+    if (control_)
+        control_->disconnect(this);
+}
+
 void ScriptedFtpPeer::Reply(const QByteArray &bytes)
 {
     if (!control_ || bytes.isEmpty())

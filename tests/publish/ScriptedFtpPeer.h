@@ -31,6 +31,7 @@ class ScriptedFtpPeer : public QObject {
     Q_OBJECT
 public:
     explicit ScriptedFtpPeer(const PeerScript &script);
+    ~ScriptedFtpPeer() override;
     quint16 Port() const { return server_.serverPort(); }
 
     QStringList transcript;

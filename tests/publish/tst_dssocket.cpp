@@ -36,6 +36,11 @@ struct Peer {
             });
         });
     }
+    ~Peer()
+    {
+        if (socket)
+            socket->disconnect();
+    }
     quint16 Port() const { return server.serverPort(); }
 };
 
