@@ -1,0 +1,412 @@
+#include "platform/dssocket/DsSocket.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace dssocket {
+
+namespace {
+
+// Connections accepted by a listener and not yet taken over by an instance, by the
+// 16-bit handle that Accept announced.
+QHash<int, QTcpSocket *> &PendingConnections()
+{
+    static QHash<int, QTcpSocket *> table;
+    return table;
+}
+
+int RegisterPending(QTcpSocket *socket)
+{
+    static int lastId = 0;
+    auto &table = PendingConnections();
+    do {
+        lastId = lastId % 32767 + 1;
+    } while (table.contains(lastId));
+    table.insert(lastId, socket);
+    return lastId;
+}
+
+QString Dotted(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+// Lets a connection nobody carries any more finish its graceful close on its own.
+void LetGo(QTcpSocket *socket)
+{
+    socket->setParent(nullptr);
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    // A peer that never reads must not keep the object alive for ever.
+    QTimer::singleShot(60000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+}  // namespace
+
+DsSocket::DsSocket(QObject *parent) : QObject(parent) {}
+
+DsSocket::~DsSocket()
+{
+    CloseListener();
+    if (socket_) {
+        socket_->disconnect(this);
+        LetGo(socket_);
+    }
+}
+
+void DsSocket::SetRemoteHost(const QString &host)
+{
+    remoteHost_ = host;
+    useDotAddr_ = false;
+}
+
+void DsSocket::SetRemoteDotAddr(const QString &address)
+{
+    remoteDotAddr_ = address;
+    useDotAddr_ = true;
+}
+
+qint32 DsSocket::RemotePort() const
+{
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+        return socket_->peerPort();
+    return remotePort_;
+}
+
+QString DsSocket::RemoteDotAddr() const
+{
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+        return Dotted(socket_->peerAddress());
+    return remoteDotAddr_;
+}
+
+quint16 DsSocket::LocalPort() const
+{
+    if (IsListening())
+        return server_->serverPort();
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+        return socket_->localPort();
+    return localPort_;
+}
+
+QString DsSocket::LocalDotAddr() const
+{
+    if (IsListening())
+        return Dotted(server_->serverAddress());
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+        return Dotted(socket_->localAddress());
+    return localDotAddr_;
+}
+
+bool DsSocket::IsConnected() const
+{
+    return socket_ && !closedByUs_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+bool DsSocket::IsConnecting() const
+{
+    return socket_ && !closedByUs_
+           && (socket_->state() == QAbstractSocket::HostLookupState
+               || socket_->state() == QAbstractSocket::ConnectingState);
+}
+
+bool DsSocket::IsListening() const
+{
+    return server_ && server_->isListening();
+}
+
+qint64 DsSocket::BytesToWrite() const
+{
+    return socket_ ? socket_->bytesToWrite() : 0;
+}
+
+void DsSocket::SetAction(int action)
+{
+    switch (action) {
+    case ActionClose:
+        CloseListener();
+        incoming_.clear();
+        if (socket_ && !closedByUs_) {
+            closedByUs_ = true;
+            if (socket_->state() == QAbstractSocket::HostLookupState
+                || socket_->state() == QAbstractSocket::ConnectingState)
+                socket_->abort();
+            else if (socket_->state() != QAbstractSocket::UnconnectedState)
+                socket_->disconnectFromHost();  // writes what is queued, then FIN
+        }
+        return;
+    case ActionConnect: {
+        if (remotePort_ < 1 || remotePort_ > 65535)
+            throw DsSocketError(kErrInvalidArgument, QStringLiteral("Ongeldige poort %1").arg(remotePort_));
+        const QString host = (useDotAddr_ ? remoteDotAddr_ : remoteHost_).trimmed();
+        if (host.isEmpty())
+            throw DsSocketError(kErrInvalidArgument, QStringLiteral("Geen adres om mee te verbinden"));
+        if (useDotAddr_) {
+            QHostAddress address;
+            if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)
+                throw DsSocketError(kErrInvalidArgument, QStringLiteral("Ongeldig adres %1").arg(host));
+        }
+        CloseListener();
+        Attach(new QTcpSocket(this));
+        // PORT can only name IPv4 addresses, so the control connection stays on IPv4.
+        socket_->connectToHost(host, static_cast<quint16>(remotePort_), QIODevice::ReadWrite,
+                               QAbstractSocket::IPv4Protocol);
+        return;
+    }
+    case ActionListen: {
+        CloseListener();
+        QHostAddress address(QHostAddress::AnyIPv4);
+        if (!localDotAddr_.trimmed().isEmpty()
+            && (!address.setAddress(localDotAddr_.trimmed())
+                || address.protocol() != QAbstractSocket::IPv4Protocol))
+            throw DsSocketError(kErrListen, QStringLiteral("Ongeldig lokaal adres %1").arg(localDotAddr_));
+        server_ = std::make_unique<QTcpServer>();
+        if (!server_->listen(address, localPort_)) {
+            const QString why = server_->errorString();
+            server_.reset();
+            throw DsSocketError(kErrListen, why);
+        }
+        connect(server_.get(), &QTcpServer::newConnection, this, &DsSocket::OnNewConnection);
+        return;
+    }
+    default:
+        throw DsSocketError(kErrInvalidArgument, QStringLiteral("Onbekende actie %1").arg(action));
+    }
+}
+
+void DsSocket::Send(const QByteArray &data)
+{
+    if (!IsConnected())
+        throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
+    if (socket_->bytesToWrite() > sendBound_) {
+        sendRefused_ = true;
+        throw DsSocketError(kErrWouldBlock, QStringLiteral("De zendbuffer is vol"));
+    }
+    if (socket_->write(data) != data.size())
+        throw DsSocketError(kErrConnection, socket_->errorString());
+}
+
+void DsSocket::SetSocketHandle(int socketId)
+{
+    QTcpSocket *socket = PendingConnections().take(socketId);
+    if (!socket)
+        throw DsSocketError(kErrBadHandle, QStringLiteral("Geen wachtende verbinding %1").arg(socketId));
+    CloseListener();
+    Attach(socket);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What arrived, or a close that came, before the take-over is delivered as usual.
+    if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+        QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(socket)] {
+            if (!guard || guard != socket_)
+                return;
+            if (guard->state() == QAbstractSocket::ConnectedState)
+                OnReadyRead();
+            else
+                OnDisconnected();
+        });
+}
+
+void DsSocket::Attach(QTcpSocket *socket)
+{
+    Detach();
+    socket_ = socket;
+    socket->setParent(this);
+    incoming_.clear();
+    closedByUs_ = false;
+    peerClosed_ = false;
+    closeCode_ = 0;
+    closeDesc_.clear();
+    closeRaised_ = false;
+    sendRefused_ = false;
+    bytesWritten_ = 0;
+    lastError_.clear();
+    connect(socket, &QAbstractSocket::connected, this, &DsSocket::OnConnected);
+    connect(socket, &QIODevice::readyRead, this, &DsSocket::OnReadyRead);
+    connect(socket, &QIODevice::bytesWritten, this, &DsSocket::OnBytesWritten);
+    connect(socket, &QAbstractSocket::disconnected, this, &DsSocket::OnDisconnected);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &DsSocket::OnError);
+}
+
+void DsSocket::Detach()
+{
+    if (!socket_)
+        return;
+    QTcpSocket *old = socket_;
+    socket_ = nullptr;
+    old->disconnect(this);
+    LetGo(old);
+}
+
+void DsSocket::CloseListener()
+{
+    if (server_) {
+        server_->disconnect(this);
+        server_->close();
+        server_.reset();
+    }
+}
+
+void DsSocket::OnConnected()
+{
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    emit Connect();
+}
+
+bool DsSocket::TakeIncoming()
+{
+    if (!socket_ || closedByUs_)
+        return false;
+    incoming_ += socket_->readAll();
+    if (lineMode_) {
+        const qsizetype complete = incoming_.lastIndexOf(eol_) + 1;
+        if (incoming_.size() - complete > maxLineLength_) {
+            incoming_.truncate(complete);  // the complete lines before it still count
+            FailConnection(kErrLineTooLong,
+                           QStringLiteral("Regel langer dan %1 bytes ontvangen").arg(maxLineLength_));
+            return false;
+        }
+    }
+    return true;
+}
+
+void DsSocket::OnReadyRead()
+{
+    if (TakeIncoming())
+        ScheduleDelivery();
+}
+
+void DsSocket::OnBytesWritten(qint64 bytes)
+{
+    bytesWritten_ += bytes;
+    if (!socket_ || closedByUs_)
+        return;
+    const qint64 left = socket_->bytesToWrite();
+    if (left == 0 || (sendRefused_ && left <= sendBound_)) {
+        sendRefused_ = false;
+        emit SendReady();
+    }
+}
+
+void DsSocket::OnDisconnected()
+{
+    if (closedByUs_ || peerClosed_)
+        return;
+    if (!TakeIncoming())
+        return;
+    peerClosed_ = true;
+    closeCode_ = 0;
+    closeDesc_ = QStringLiteral("De verbinding is door de andere kant gesloten");
+    ScheduleDelivery();
+}
+
+void DsSocket::OnError()
+{
+    if (!socket_)
+        return;
+    lastError_ = socket_->errorString();
+    if (closedByUs_ || peerClosed_)
+        return;
+    const bool normalClose = socket_->error() == QAbstractSocket::RemoteHostClosedError;
+    if (!TakeIncoming())
+        return;
+    peerClosed_ = true;
+    closeCode_ = normalClose ? 0 : kErrConnection;
+    closeDesc_ = normalClose ? QStringLiteral("De verbinding is door de andere kant gesloten") : lastError_;
+    ScheduleDelivery();
+}
+
+void DsSocket::FailConnection(int code, const QString &description)
+{
+    lastError_ = description;
+    peerClosed_ = true;
+    closeCode_ = code;
+    closeDesc_ = description;
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+    ScheduleDelivery();
+}
+
+void DsSocket::OnNewConnection()
+{
+    QPointer<DsSocket> self(this);
+    while (server_ && server_->hasPendingConnections()) {
+        QTcpSocket *socket = server_->nextPendingConnection();
+        socket->setParent(nullptr);
+        const int id = RegisterPending(socket);
+        emit Accept(id);
+        // Nobody took it: the peer sees the connection closed.
+        if (QTcpSocket *left = PendingConnections().take(id))
+            LetGo(left);
+        if (!self)
+            return;
+    }
+}
+
+void DsSocket::ScheduleDelivery()
+{
+    if (deliveryScheduled_)
+        return;
+    deliveryScheduled_ = true;
+    // Delivered from the event loop, so that a handler that waits (and so handles events
+    // itself) still receives the lines that come meanwhile.
+    QMetaObject::invokeMethod(this, &DsSocket::Deliver, Qt::QueuedConnection);
+}
+
+void DsSocket::Deliver()
+{
+    deliveryScheduled_ = false;
+    QPointer<DsSocket> self(this);
+    while (self && !closedByUs_ && !incoming_.isEmpty()) {
+        QByteArray piece;
+        if (lineMode_) {
+            const qsizetype end = incoming_.indexOf(eol_);
+            if (end < 0)
+                break;
+            if (end > maxLineLength_) {
+                incoming_.clear();
+                FailConnection(kErrLineTooLong,
+                               QStringLiteral("Regel langer dan %1 bytes ontvangen").arg(maxLineLength_));
+                break;
+            }
+            piece = incoming_.left(end);
+            incoming_.remove(0, end + 1);
+        } else {
+            piece.swap(incoming_);
+        }
+        emit Receive(piece);
+    }
+    if (!self || closedByUs_ || !peerClosed_ || closeRaised_)
+        return;
+    if (!incoming_.isEmpty()) {
+        // The last line, cut short by the close.
+        QByteArray rest;
+        rest.swap(incoming_);
+        emit Receive(rest);
+        if (!self || closedByUs_ || closeRaised_)
+            return;
+    }
+    RaiseClose(closeCode_, closeDesc_);
+}
+
+void DsSocket::RaiseClose(int code, const QString &description)
+{
+    closeRaised_ = true;
+    emit Close(code, description);
+}
+
+}  // namespace dssocket

@@ -1,0 +1,131 @@
+#pragma once
+// One instance of the socket control: a TCP connection (made by connecting, or taken over
+// from a listening instance by its socket handle) or a listener. Properties are set and
+// read through the methods below; what happens on the wire comes back as signals, always
+// from the event loop, never from inside the call that caused it.
+//
+// Text leaves in order through Send. Send refuses with kErrWouldBlock while more than
+// SendBound() bytes wait unsent; SendReady follows when the control can take data again.
+// In line mode Receive carries one line per signal, without its end-of-line character.
+#include "platform/dssocket/DsSocketError.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace dssocket {
+
+class DsSocket : public QObject {
+    Q_OBJECT
+public:
+    enum ActionCode { ActionClose = 1, ActionConnect = 2, ActionListen = 3 };
+
+    static constexpr qint64 kDefaultSendBound = 64 * 1024;
+    static constexpr int kDefaultMaxLineLength = 64 * 1024;
+
+    explicit DsSocket(QObject *parent = nullptr);
+    ~DsSocket() override;
+
+    // 1 closes (a connection gracefully: what was sent still goes out first; a listener at
+    // once), 2 connects to RemoteDotAddr or RemoteHost (whichever was written last) and
+    // RemotePort, 3 listens on LocalDotAddr (empty: every IPv4 address) and LocalPort
+    // (0: any free port). Throws DsSocketError when the action cannot even start.
+    void SetAction(int action);
+
+    void SetRemotePort(qint32 port) { remotePort_ = port; }
+    qint32 RemotePort() const;
+    void SetRemoteHost(const QString &host);
+    QString RemoteHost() const { return remoteHost_; }
+    void SetRemoteDotAddr(const QString &address);
+    // The peer's dotted address while a connection is carried, else the value written.
+    QString RemoteDotAddr() const;
+
+    // Queues the bytes; throws kErrWouldBlock when too much waits unsent, kErrNotConnected
+    // when no connection is carried.
+    void Send(const QByteArray &data);
+
+    void SetLineMode(bool on) { lineMode_ = on; }
+    bool LineMode() const { return lineMode_; }
+    void SetEndOfLineChar(char eol) { eol_ = eol; }
+    char EndOfLineChar() const { return eol_; }
+
+    // Before listening: the port and address to listen on. After listening, or while a
+    // connection is carried: the ones in use.
+    void SetLocalPort(quint16 port) { localPort_ = port; }
+    quint16 LocalPort() const;
+    void SetLocalDotAddr(const QString &address) { localDotAddr_ = address; }
+    QString LocalDotAddr() const;
+
+    // Takes over the connection that a listening instance announced with Accept.
+    void SetSocketHandle(int socketId);
+
+    bool IsConnected() const;
+    bool IsConnecting() const;
+    bool IsListening() const;
+    // Bytes queued by Send and not yet handed to the network.
+    qint64 BytesToWrite() const;
+    // Bytes of the current (or last) connection handed to the network.
+    qint64 BytesWritten() const { return bytesWritten_; }
+    // The last error of the current (or last) connection, empty when none.
+    QString LastError() const { return lastError_; }
+
+    void SetSendBound(qint64 bytes) { sendBound_ = bytes; }
+    qint64 SendBound() const { return sendBound_; }
+    void SetMaxLineLength(int bytes) { maxLineLength_ = bytes; }
+
+signals:
+    void Connect();
+    void SendReady();
+    void Receive(const QByteArray &ReceiveData);
+    // The peer closed, the connection broke, or a connect failed. ErrorCode 0: closed
+    // normally by the peer. Not raised when this side closes.
+    void Close(int ErrorCode, const QString &ErrorDesc);
+    void Accept(int SocketID);
+
+private:
+    void Attach(QTcpSocket *socket);
+    void Detach();
+    void CloseListener();
+    void OnConnected();
+    void OnReadyRead();
+    void OnBytesWritten(qint64 bytes);
+    void OnDisconnected();
+    void OnError();
+    void OnNewConnection();
+    void ScheduleDelivery();
+    void Deliver();
+    bool TakeIncoming();
+    void FailConnection(int code, const QString &description);
+    void RaiseClose(int code, const QString &description);
+
+    QPointer<QTcpSocket> socket_;
+    std::unique_ptr<QTcpServer> server_;
+    qint32 remotePort_ = 0;
+    QString remoteHost_;
+    QString remoteDotAddr_;
+    bool useDotAddr_ = false;
+    quint16 localPort_ = 0;
+    QString localDotAddr_;
+    bool lineMode_ = false;
+    char eol_ = '\n';
+    qint64 sendBound_ = kDefaultSendBound;
+    int maxLineLength_ = kDefaultMaxLineLength;
+
+    QByteArray incoming_;
+    bool deliveryScheduled_ = false;
+    bool closedByUs_ = false;
+    bool peerClosed_ = false;
+    int closeCode_ = 0;
+    QString closeDesc_;
+    bool closeRaised_ = false;
+    bool sendRefused_ = false;
+    qint64 bytesWritten_ = 0;
+    QString lastError_;
+};
+
+}  // namespace dssocket

@@ -1,0 +1,107 @@
+#include "publish/FtpText.h"
+
+#include <cmath>
+
+namespace FtpText {
+
+std::optional<int> ReadReplyCode(const QString &line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const QString word = blank >= 0 ? line.left(blank) : line;
+    // As far as it reads as a decimal number: digits, a fraction, an exponent.
+    qsizetype i = 0;
+    const qsizetype n = word.size();
+    auto digitAt = [&](qsizetype k) { return k < n && word.at(k).isDigit() && word.at(k).unicode() < 128; };
+    if (i < n && (word.at(i) == QLatin1Char('+') || word.at(i) == QLatin1Char('-')))
+        ++i;
+    const qsizetype start = i;
+    while (digitAt(i))
+        ++i;
+    if (i < n && word.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (digitAt(i))
+            ++i;
+    }
+    if (i == start || (i == start + 1 && word.at(start) == QLatin1Char('.')))
+        return 0;
+    if (i < n && (word.at(i) == QLatin1Char('e') || word.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (word.at(j) == QLatin1Char('+') || word.at(j) == QLatin1Char('-')))
+            ++j;
+        if (digitAt(j)) {
+            while (digitAt(j))
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double value = word.left(i).toDouble(&ok);
+    if (!ok)
+        return 0;
+    const double whole = std::nearbyint(value);
+    if (!(whole >= -32768.0 && whole <= 32767.0))
+        return std::nullopt;
+    return static_cast<int>(whole);
+}
+
+namespace {
+
+bool StartsWithCode(const QString &line)
+{
+    return line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit() && line.at(2).isDigit()
+           && line.at(0).unicode() < 128 && line.at(1).unicode() < 128 && line.at(2).unicode() < 128;
+}
+
+}  // namespace
+
+std::optional<Reply> ReplyAssembler::Add(const QString &line)
+{
+    if (open_) {
+        open_->lines << line;
+        if (line == closing_ || line.startsWith(closing_ + QLatin1Char(' '))) {
+            std::optional<Reply> done = std::move(open_);
+            open_.reset();
+            return done;
+        }
+        return std::nullopt;
+    }
+    if (StartsWithCode(line) && line.size() > 3 && line.at(3) == QLatin1Char('-')) {
+        Reply reply;
+        reply.code = ReadReplyCode(line).value_or(-1);
+        reply.lines << line;
+        open_ = reply;
+        closing_ = line.left(3);
+        return std::nullopt;
+    }
+    const std::optional<int> code = ReadReplyCode(line);
+    if (!code || *code == 0)
+        return std::nullopt;
+    Reply reply;
+    reply.code = *code;
+    reply.lines << line;
+    return reply;
+}
+
+void ReplyAssembler::Reset()
+{
+    open_.reset();
+    closing_.clear();
+}
+
+std::optional<QString> BuildPortCommand(const QString &dottedAddress, quint16 port)
+{
+    const QStringList parts = dottedAddress.split(QLatin1Char('.'));
+    if (parts.size() != 4 || dottedAddress == QLatin1String("0.0.0.0"))
+        return std::nullopt;
+    return QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+        .arg(parts[0], parts[1], parts[2], parts[3])
+        .arg(port / 256)
+        .arg(port % 256);
+}
+
+bool BreaksCommand(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+}  // namespace FtpText

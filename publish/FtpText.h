@@ -1,0 +1,45 @@
+#pragma once
+// The texts of the FTP control connection: reading a reply's code, putting the lines of a
+// multi-line reply together, building PORT, and telling a text that cannot go into a
+// command.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace FtpText {
+
+// The number at the start of the text before the first blank, rounded to a whole number:
+// "220-Welcome" gives 220, a line that does not begin with a digit 0. std::nullopt when
+// the number lies outside -32768..32767.
+std::optional<int> ReadReplyCode(const QString &line);
+
+struct Reply {
+    int code = 0;
+    QStringList lines;
+    QString Text() const { return lines.join(QLatin1Char('\n')); }
+};
+
+// Collects reply lines until a reply is complete. "NNN-" opens a multi-line reply; the
+// first later line that starts with the same code and a blank (or is just the code)
+// closes it. Outside a reply, a line that does not start with a code is skipped.
+class ReplyAssembler {
+public:
+    // The reply that this line completes, if any.
+    std::optional<Reply> Add(const QString &line);
+    void Reset();
+    bool InsideReply() const { return open_.has_value(); }
+
+private:
+    std::optional<Reply> open_;
+    QString closing_;
+};
+
+// "PORT a,b,c,d,p1,p2" for an IPv4 address in dotted form and a port; std::nullopt when
+// the address does not hold three dots or is the any-address 0.0.0.0.
+std::optional<QString> BuildPortCommand(const QString &dottedAddress, quint16 port);
+
+// True when the text holds a carriage return, a line feed or a NUL: it would end or split
+// the command it is put into.
+bool BreaksCommand(const QString &text);
+
+}  // namespace FtpText

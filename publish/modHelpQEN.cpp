@@ -1,0 +1,164 @@
+#include "publish/modHelpQEN.h"
+
+#include "publish/FtpText.h"
+#include "publish/frmFTP.h"
+#include "util/ClassAlgemeenCore.h"
+#include "util/EventWait.h"
+#include "util/Feedback.h"
+
+#include <algorithm>
+
+#include <QFile>
+
+namespace {
+const int kQuitWaitMs = 5000;
+}
+
+modHelpQEN::modHelpQEN(ClassAlgemeenCore &objAlgemeen)
+    : objAlgemeen_(objAlgemeen), dssock_(objAlgemeen), ftp_(dssock_, objAlgemeen)
+{
+}
+
+modHelpQEN::~modHelpQEN() = default;
+
+void modHelpQEN::SetTimeouts(const FtpTimeouts &timeouts)
+{
+    ftp_.timeouts = timeouts;
+    dssock_.intSendReadyTimeoutMs = timeouts.sendReadyMs;
+}
+
+QString modHelpQEN::ConvertSlashes(QString &strPath)
+{
+    strPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return strPath;
+}
+
+bool modHelpQEN::Refuse(Feedback &feedback, const QString &message)
+{
+    strLastMessage_ = message;
+    objAlgemeen_.WriteLogFile(message);
+    feedback.ShowStatus(message);
+    return false;
+}
+
+bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
+{
+    // Clicks are handled inside the waits; a second run must not start inside the first.
+    if (blnPublishing_)
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er wordt al gepubliceerd."));
+    blnPublishing_ = true;
+    const bool published = Publish(runValues, feedback);
+    blnPublishing_ = false;
+    return published;
+}
+
+bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
+{
+    strLastMessage_.clear();
+    // A line break would end the command early and start another one at the server.
+    if (FtpText::BreaksCommand(runValues.strFtpDir))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-directory bevat een regeleinde."));
+    if (FtpText::BreaksCommand(runValues.strFtpUser))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-gebruikersnaam bevat een regeleinde."));
+    if (FtpText::BreaksCommand(runValues.strFtpPassword))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: het FTP-wachtwoord bevat een regeleinde."));
+    for (const QString &name : runValues.astrUploadFiles)
+        if (FtpText::BreaksCommand(name))
+            return Refuse(feedback, QStringLiteral("Niet gepubliceerd: een bestandsnaam bevat een regeleinde."));
+
+    if (runValues.strFtpPassword.isEmpty()) {
+        const std::optional<QString> answer = feedback.AskPassword(QStringLiteral("Password?"));
+        if (!answer)
+            return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er is geen FTP-wachtwoord ingesteld "
+                                                   "en niemand om het te vragen."));
+        if (FtpText::BreaksCommand(*answer))
+            return Refuse(feedback, QStringLiteral("Niet gepubliceerd: het FTP-wachtwoord bevat een regeleinde."));
+        runValues.strFtpPassword = *answer;
+    }
+
+    if (!ftp_.LogOnServer(runValues.strFtpHost, runValues.strFtpUser, runValues.strFtpPassword,
+                          ftp_.timeouts.logOnMs, feedback)) {
+        strLastMessage_ = QStringLiteral("Login failure: %1").arg(ftp_.LastLogOnError());
+        objAlgemeen_.WriteLogFile(QStringLiteral("Login failure bij %1 als %2: %3")
+                                      .arg(runValues.strFtpHost, runValues.strFtpUser, ftp_.LastLogOnError()));
+        feedback.ShowStatus(QStringLiteral("Login failure"));
+        return false;
+    }
+    return UploadFiles(runValues, feedback);
+}
+
+bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
+{
+    feedback.SetBusy(true);
+    const QString dir = ConvertSlashes(runValues.strFtpDir);
+    ftp_.SendCommand(QStringLiteral("CWD ") + dir, false);
+    if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded) {
+        // Nothing may land in whatever directory the server started in.
+        const QString why = ftp_.OutcomeText();
+        objAlgemeen_.WriteLogFile(QStringLiteral("Publiceren afgebroken: CWD %1 geweigerd: %2").arg(dir, why));
+        strLastMessage_ = QStringLiteral("Niet gepubliceerd: de server weigert directory %1 (%2)").arg(dir, why);
+        feedback.SetBusy(false);
+        LogOffServer(feedback, strLastMessage_);
+        return false;
+    }
+
+    const QStringList files = runValues.astrUploadFiles;  // stays as it was while publishing
+    const qsizetype last = files.size() - 1;
+    QStringList stored;
+    int failed = 0;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QString &name = files.at(i);
+        const QString path = runValues.strHtmlDir + name;
+        QString why;
+        if (!ftp_.IsControlConnected()) {
+            why = QStringLiteral("geen verbinding meer met de server");
+            feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
+        } else {
+            ftp_.SendCommand(QStringLiteral("STOR ") + name, true, path);
+            feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
+            if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded)
+                stored << name;
+            else
+                why = ftp_.OutcomeText();
+        }
+        if (!why.isEmpty()) {
+            ++failed;
+            objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
+        }
+    }
+    feedback.SetBusy(false);
+
+    // Only what the server confirmed; the rest stays for the next run.
+    for (const QString &name : stored) {
+        QFile page(runValues.strHtmlDir + name);
+        if (page.exists() && !page.remove())
+            objAlgemeen_.WriteLogFile(QStringLiteral("Lokale kopie %1 niet verwijderd: %2")
+                                          .arg(page.fileName(), page.errorString()));
+    }
+
+    QString status = QStringLiteral("Ready");
+    if (failed > 0) {
+        status = QStringLiteral("%1 van %2 pagina's niet gepubliceerd (zie %3)")
+                     .arg(failed)
+                     .arg(files.size())
+                     .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
+        strLastMessage_ = status;
+    }
+    LogOffServer(feedback, status);
+    return failed == 0;
+}
+
+void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)
+{
+    feedback.SetBusy(true);
+    if (ftp_.IsControlConnected() && ftp_.SendCommand(QStringLiteral("QUIT"), ftp_.blnImageMode)) {
+        // The server's 221 comes at once; closing before it would answer it with a reset,
+        // and some servers then lose track of the next connection.
+        EventWait::WaitFor([this] { return ftp_.CommandOutcome() != modFTP::Outcome::Pending
+                                           || !ftp_.IsControlConnected(); },
+                           std::min(ftp_.timeouts.fileMs, kQuitWaitMs));
+    }
+    dssock_.CloseSocket(ftp_.Form().dsSocket1);
+    feedback.SetBusy(false);
+    feedback.ShowStatus(strStatus);
+}

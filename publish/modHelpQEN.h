@@ -1,0 +1,43 @@
+#pragma once
+// Publishing a generation run's pages: log on, change to the remote directory, store
+// every listed page, delete the local copies the server confirmed, log off.
+#include "publish/modDSSock.h"
+#include "publish/modFTP.h"
+#include "site/SitePublisher.h"
+
+#include <QString>
+
+class ClassAlgemeenCore;
+
+class modHelpQEN : public SitePublisher {
+public:
+    explicit modHelpQEN(ClassAlgemeenCore &objAlgemeen);
+    ~modHelpQEN() override;
+
+    // True only when every listed page was stored and confirmed. Otherwise LastMessage()
+    // says why; pages that did not reach the server stay in strHtmlDir.
+    bool PublishSite(RunValues &runValues, Feedback &feedback) override;
+    bool UploadFiles(RunValues &runValues, Feedback &feedback);
+    // QUIT, the control connection closed, and strStatus in the status line.
+    void LogOffServer(Feedback &feedback, const QString &strStatus);
+    // Every "\" becomes "/", in the variable passed as well.
+    static QString ConvertSlashes(QString &strPath);
+
+    // Shorter waits for tests; the log-on time-out is what PublishSite passes to LogOnServer.
+    void SetTimeouts(const FtpTimeouts &timeouts);
+    // Empty after a run that published everything.
+    QString LastMessage() const { return strLastMessage_; }
+
+    modFTP &FTP() { return ftp_; }
+    modDSSock &DSSock() { return dssock_; }
+
+private:
+    bool Publish(RunValues &runValues, Feedback &feedback);
+    bool Refuse(Feedback &feedback, const QString &message);
+
+    ClassAlgemeenCore &objAlgemeen_;
+    modDSSock dssock_;
+    modFTP ftp_;
+    QString strLastMessage_;
+    bool blnPublishing_ = false;
+};

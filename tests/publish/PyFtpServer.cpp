@@ -1,0 +1,108 @@
+#include "tests/publish/PyFtpServer.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const char kScript[] = R"PY(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+root, user, password, transcript = sys.argv[1:5]
+logging.basicConfig(level=logging.ERROR)
+
+class Handler(FTPHandler):
+    auth_failed_timeout = 0
+    def pre_process_command(self, line, cmd, arg):
+        with open(transcript, 'a') as f:
+            f.write(('PASS ***' if cmd == 'PASS' else line) + '\n')
+        super().pre_process_command(line, cmd, arg)
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm='elradfmwMT')
+Handler.authorizer = authorizer
+server = FTPServer(('127.0.0.1', 0), Handler)
+print(server.address[1], flush=True)
+server.serve_forever()
+)PY";
+
+}  // namespace
+
+PyFtpServer::PyFtpServer(const QString &user, const QString &password) : user_(user), password_(password)
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("root"));
+}
+
+PyFtpServer::~PyFtpServer()
+{
+    Stop();
+}
+
+QString PyFtpServer::Root() const
+{
+    return dir_.filePath(QStringLiteral("root"));
+}
+
+QString PyFtpServer::HostSetting() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+bool PyFtpServer::Start(QString *error)
+{
+    const QString script = dir_.filePath(QStringLiteral("server.py"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kScript) < 0) {
+        *error = QStringLiteral("cannot write %1").arg(script);
+        return false;
+    }
+    file.close();
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt"))});
+    if (!process_.waitForStarted(10000)) {
+        *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
+        return false;
+    }
+    while (!process_.canReadLine()) {
+        if (!process_.waitForReadyRead(15000)) {
+            *error = QStringLiteral("pyftpdlib did not report its port (is python3-pyftpdlib installed?)");
+            Stop();
+            return false;
+        }
+    }
+    port_ = static_cast<quint16>(process_.readLine().trimmed().toUInt());
+    if (port_ == 0) {
+        *error = QStringLiteral("pyftpdlib reported no port");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void PyFtpServer::Stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QStringList PyFtpServer::Transcript() const
+{
+    QFile file(dir_.filePath(QStringLiteral("transcript.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void PyFtpServer::ClearTranscript()
+{
+    QFile::remove(dir_.filePath(QStringLiteral("transcript.txt")));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A real FTP server for tests and benchmarks: pyftpdlib under /usr/bin/python3 on
+// 127.0.0.1 with a free port, a temporary root, one user. It records every command it
+// receives (the password masked) so that a test can compare the conversation.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class PyFtpServer {
+public:
+    PyFtpServer(const QString &user, const QString &password);
+    ~PyFtpServer();
+    PyFtpServer(const PyFtpServer &) = delete;
+    PyFtpServer &operator=(const PyFtpServer &) = delete;
+
+    // Starts the server and waits until it listens; false with a reason when it cannot.
+    bool Start(QString *error);
+    void Stop();
+
+    quint16 Port() const { return port_; }
+    // "127.0.0.1:<port>", as the host setting reaches it.
+    QString HostSetting() const;
+    // The user's home directory on the server.
+    QString Root() const;
+    // Commands received so far, "PASS ***" for the password.
+    QStringList Transcript() const;
+    void ClearTranscript();
+
+private:
+    QTemporaryDir dir_;
+    QString user_;
+    QString password_;
+    QProcess process_;
+    quint16 port_ = 0;
+};

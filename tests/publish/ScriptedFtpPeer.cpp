@@ -1,0 +1,151 @@
+#include "tests/publish/ScriptedFtpPeer.h"
+
+#include <QTcpSocket>
+
+ScriptedFtpPeer::ScriptedFtpPeer(const PeerScript &script) : script_(script)
+{
+    server_.listen(QHostAddress::LocalHost, 0);
+    drip_.setInterval(1);
+    connect(&drip_, &QTimer::timeout, this, &ScriptedFtpPeer::Drip);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        QTcpSocket *socket = server_.nextPendingConnection();
+        if (control_) {
+            socket->abort();
+            return;
+        }
+        control_ = socket;
+        control_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(control_, &QIODevice::readyRead, this, &ScriptedFtpPeer::OnControlData);
+        if (!script_.greeting.isEmpty())
+            Reply(script_.greeting);
+    });
+}
+
+ScriptedFtpPeer::~ScriptedFtpPeer()
+{
+    // The sockets' last signals must not reach a half-destroyed peer.
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+    if (control_)
+        control_->disconnect(this);
+}
+
+void ScriptedFtpPeer::Reply(const QByteArray &bytes)
+{
+    if (!control_ || bytes.isEmpty())
+        return;
+    if (!script_.byteByByte) {
+        control_->write(bytes);
+        control_->flush();
+        return;
+    }
+    outgoing_ += bytes;
+    if (!drip_.isActive())
+        drip_.start();
+}
+
+void ScriptedFtpPeer::Drip()
+{
+    if (!control_ || outgoing_.isEmpty()) {
+        drip_.stop();
+        return;
+    }
+    control_->write(outgoing_.left(1));
+    control_->flush();
+    outgoing_.remove(0, 1);
+}
+
+void ScriptedFtpPeer::OnControlData()
+{
+    incoming_ += control_->readAll();
+    qsizetype end;
+    while ((end = incoming_.indexOf("\r\n")) >= 0) {
+        const QString line = QString::fromUtf8(incoming_.left(end));
+        incoming_.remove(0, end + 2);
+        OnCommand(line);
+        if (!control_)
+            return;
+    }
+}
+
+void ScriptedFtpPeer::OnCommand(const QString &line)
+{
+    transcript << line;
+    const QString word = line.section(QLatin1Char(' '), 0, 0).toUpper();
+    const QString argument = line.section(QLatin1Char(' '), 1);
+    if (script_.replies.contains(word)) {
+        Reply(script_.replies.value(word));
+        return;
+    }
+    if (word == QLatin1String("USER"))
+        Reply("331 Password required\r\n");
+    else if (word == QLatin1String("PASS"))
+        Reply("230 Logged in\r\n");
+    else if (word == QLatin1String("CWD"))
+        Reply("250 Directory successfully changed.\r\n");
+    else if (word == QLatin1String("TYPE"))
+        Reply(argument == QLatin1String("I") ? "200 Switching to Binary mode.\r\n" : "200 Switching to ASCII mode.\r\n");
+    else if (word == QLatin1String("PORT")) {
+        const QStringList n = argument.split(QLatin1Char(','));
+        if (n.size() != 6) {
+            Reply("501 Illegal PORT command.\r\n");
+            return;
+        }
+        portHost_ = QStringList(n.mid(0, 4)).join(QLatin1Char('.'));
+        portPort_ = static_cast<quint16>(n[4].toUInt() * 256 + n[5].toUInt());
+        Reply("200 PORT command successful.\r\n");
+    } else if (word == QLatin1String("STOR"))
+        OnStor(argument);
+    else if (word == QLatin1String("QUIT"))
+        Reply("221 Goodbye.\r\n");
+    else
+        Reply("502 Command not implemented.\r\n");
+}
+
+void ScriptedFtpPeer::OnStor(const QString &name)
+{
+    if (!script_.storConnects) {
+        Reply(script_.storBegin);
+        return;
+    }
+    received[name].clear();
+    auto *data = new QTcpSocket(this);
+    auto stopped = std::make_shared<bool>(false);
+    if (script_.dataSource != QHostAddress(QHostAddress::LocalHost))
+        data->bind(script_.dataSource, 0);
+    if (script_.beginBeforeConnect)
+        Reply(script_.storBegin);
+    else
+        connect(data, &QAbstractSocket::connected, this, [this] { Reply(script_.storBegin); });
+    connect(data, &QIODevice::readyRead, this, [this, data, name, stopped] {
+        if (*stopped)
+            return;
+        received[name] += data->readAll();
+        if (script_.midway == PeerScript::Midway::None)
+            return;
+        *stopped = true;
+        if (script_.midway == PeerScript::Midway::Reply421) {
+            Reply("421 Service not available, closing control connection.\r\n");
+            control_->disconnectFromHost();
+        } else {
+            control_->abort();
+        }
+        data->abort();
+    });
+    connect(data, &QAbstractSocket::disconnected, this, [this, data, name, stopped] {
+        if (*stopped)
+            return;
+        if (data->isOpen())
+            received[name] += data->readAll();
+        Reply(script_.storEnd);
+    });
+    connect(data, &QAbstractSocket::errorOccurred, this, [this, data, stopped](QAbstractSocket::SocketError error) {
+        if (*stopped || error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        if (data->state() == QAbstractSocket::UnconnectedState) {
+            *stopped = true;
+            Reply("425 Can't open data connection.\r\n");
+        }
+    });
+    data->connectToHost(QHostAddress(portHost_), portPort_);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// An FTP server that plays a script, for what real servers do not do on demand: odd reply
+// framing, refusals, a data connection from elsewhere, silence, a close in the middle.
+// It records every command line and the bytes each STOR brought.
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTimer>
+
+class QTcpSocket;
+
+struct PeerScript {
+    enum class Midway { None, Reply421, CloseControl };
+
+    QByteArray greeting = "220 Scripted peer ready\r\n";  // empty: the peer says nothing
+    QMap<QString, QByteArray> replies;                    // by command word, instead of the usual one
+    bool storConnects = true;                             // connect to the PORT address on STOR
+    bool beginBeforeConnect = false;                      // storBegin at once, the connection after it
+    QByteArray storBegin = "150 Opening BINARY mode data connection\r\n";  // empty: no reply
+    QByteArray storEnd = "226 Transfer complete\r\n";     // after the data connection closed
+    Midway midway = Midway::None;                         // after the first bytes of data
+    QHostAddress dataSource = QHostAddress(QHostAddress::LocalHost);
+    bool byteByByte = false;                              // every reply byte in a segment of its own
+};
+Q_DECLARE_METATYPE(PeerScript)
+
+class ScriptedFtpPeer : public QObject {
+    Q_OBJECT
+public:
+    explicit ScriptedFtpPeer(const PeerScript &script);
+    ~ScriptedFtpPeer() override;
+    quint16 Port() const { return server_.serverPort(); }
+
+    QStringList transcript;
+    QMap<QString, QByteArray> received;
+
+private:
+    void OnControlData();
+    void OnCommand(const QString &line);
+    void OnStor(const QString &name);
+    void Reply(const QByteArray &bytes);
+    void Drip();
+
+    PeerScript script_;
+    QTcpServer server_;
+    QPointer<QTcpSocket> control_;
+    QByteArray incoming_;
+    QByteArray outgoing_;
+    QTimer drip_;
+    QString portHost_;
+    quint16 portPort_ = 0;
+};

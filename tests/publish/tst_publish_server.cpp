@@ -1,0 +1,224 @@
+// Publishing against a real FTP server (pyftpdlib on 127.0.0.1).
+#include "tests/publish/PublishFixture.h"
+#include "tests/publish/PyFtpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString kUser = QStringLiteral("helpdesk");
+const QString kPassword = QStringLiteral("geheim42");
+
+QStringList Stores(const QStringList &names)
+{
+    QStringList lines;
+    for (const QString &name : names)
+        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name;
+    return lines;
+}
+
+}  // namespace
+
+class TstPublishServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void publishesEveryPageByteForByte();
+    void secondRunSwitchesTypeBackAndForth();
+    void wrongPasswordFailsAtOnce();
+    void unreadablePageFailsAloneAndStays();
+    void passwordPrompt_data();
+    void passwordPrompt();
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
+
+private:
+    std::unique_ptr<PyFtpServer> server_;
+    std::unique_ptr<PublishFixture> fx_;
+};
+
+void TstPublishServer::init()
+{
+    server_ = std::make_unique<PyFtpServer>(kUser, kPassword);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QVERIFY(QDir(server_->Root()).mkpath(QStringLiteral("www")));
+    fx_ = std::make_unique<PublishFixture>();
+    fx_->runValues.strFtpHost = server_->HostSetting();
+    FtpTimeouts timeouts;
+    timeouts.logOnMs = 60000;  // a failure must come from the server's answer, not from a clock
+    timeouts.fileMs = 20000;
+    fx_->publisher.SetTimeouts(timeouts);
+}
+
+void TstPublishServer::cleanup()
+{
+    fx_.reset();
+    server_.reset();
+}
+
+void TstPublishServer::publishesEveryPageByteForByte()
+{
+    fx_->AddPage(QStringLiteral("qen7.html"), 70000);  // three blocks: 32000, 32000, 6000
+    fx_->AddPage(QStringLiteral("appl3.html"), 2345);
+    fx_->AddPage(QStringLiteral("leeg.html"), 0);
+    fx_->AddPage(QStringLiteral("index.html"), 64000);
+
+    QVERIFY(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
+
+    for (auto it = fx_->pages.cbegin(); it != fx_->pages.cend(); ++it) {
+        QCOMPARE(ReadFileBytes(server_->Root() + QStringLiteral("/www/") + it.key()), it.value());
+        QVERIFY2(!fx_->LocalExists(it.key()), qPrintable(it.key()));
+    }
+    const QString dir = fx_->runValues.strHtmlDir;
+    QCOMPARE(fx_->feedback.statuses,
+             (QStringList{dir + "qen7.html (0->3)", dir + "appl3.html (1->3)", dir + "leeg.html (2->3)",
+                          dir + "index.html (3->3)", "Ready"}));
+    QVERIFY(!fx_->feedback.busyNow);
+    QCOMPARE(fx_->runValues.strFtpDir, QStringLiteral("/www/"));
+    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
+                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
+                     + Stores(fx_->runValues.astrUploadFiles) + QStringList{"QUIT"});
+    QVERIFY(!fx_->Log().contains(kPassword));
+}
+
+void TstPublishServer::secondRunSwitchesTypeBackAndForth()
+{
+    fx_->AddPage(QStringLiteral("qen1.html"), 3000);
+    QVERIFY(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
+
+    // The next run of the same program, straight after: the generator lists new pages.
+    fx_->runValues.astrUploadFiles.clear();
+    fx_->runValues.strFtpDir = QStringLiteral("\\www\\");
+    fx_->AddPage(QStringLiteral("qen2.html"), 5000);
+    fx_->AddPage(QStringLiteral("index.html"), 800);
+    QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
+
+    const QStringList logOn = {"USER helpdesk", "PASS ***"};
+    const QStringList expected = logOn + QStringList{"CWD /www/", "TYPE I"} + Stores({"qen1.html"})
+                                 + QStringList{"QUIT"} + logOn + QStringList{"TYPE A", "CWD /www/", "TYPE I"}
+                                 + Stores({"qen2.html", "index.html"}) + QStringList{"QUIT"};
+    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()), expected);
+    QCOMPARE(ReadFileBytes(server_->Root() + "/www/qen2.html"), fx_->pages.value("qen2.html"));
+    QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("Ready"));
+}
+
+void TstPublishServer::wrongPasswordFailsAtOnce()
+{
+    fx_->runValues.strFtpPassword = QStringLiteral("fout-wachtwoord");
+    fx_->AddPage(QStringLiteral("qen1.html"), 1000);
+
+    QVERIFY(!fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
+
+    QCOMPARE(fx_->feedback.statuses, QStringList{"Login failure"});
+    // The server's refusal ended the log-on, not the 60-second clock.
+    QVERIFY2(fx_->publisher.LastMessage().contains(QStringLiteral("530")), qPrintable(fx_->publisher.LastMessage()));
+    QVERIFY(fx_->LocalExists(QStringLiteral("qen1.html")));
+    QCOMPARE(server_->Transcript(), (QStringList{"USER helpdesk", "PASS ***"}));
+    QVERIFY(fx_->Log().contains(QStringLiteral("Login failure")));
+    QVERIFY(!fx_->Log().contains(QStringLiteral("fout-wachtwoord")));
+    QVERIFY(!fx_->feedback.busyNow);
+}
+
+void TstPublishServer::unreadablePageFailsAloneAndStays()
+{
+    fx_->AddPage(QStringLiteral("qen1.html"), 4000);
+    fx_->runValues.astrUploadFiles << QStringLiteral("qen2.html");  // listed, but not on disk
+    fx_->AddPage(QStringLiteral("index.html"), 900);
+
+    QVERIFY(!fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
+
+    QCOMPARE(ReadFileBytes(server_->Root() + "/www/qen1.html"), fx_->pages.value("qen1.html"));
+    QCOMPARE(ReadFileBytes(server_->Root() + "/www/index.html"), fx_->pages.value("index.html"));
+    QVERIFY(!QFile::exists(server_->Root() + "/www/qen2.html"));
+    QVERIFY(!fx_->LocalExists(QStringLiteral("qen1.html")));
+    QVERIFY(!fx_->LocalExists(QStringLiteral("index.html")));
+    QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("1 van 3 pagina's niet gepubliceerd (zie helpqen.LOG)"));
+    QVERIFY(fx_->Log().contains(QStringLiteral("Niet gepubliceerd: qen2.html: ")));
+    QVERIFY(fx_->Log().contains(QStringLiteral("kan niet worden geopend")));
+    // No STOR for the page that could not be read: the server gets no empty page.
+    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
+                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
+                     + Stores({"index.html"}) + QStringList{"QUIT"});
+}
+
+void TstPublishServer::passwordPrompt_data()
+{
+    QTest::addColumn<bool>("nobodyToAsk");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<QStringList>("transcript");
+    QTest::newRow("typed") << false << kPassword << true
+                           << (QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
+                               + Stores({"qen1.html"}) + QStringList{"QUIT"});
+    QTest::newRow("cancelled") << false << QString() << false << QStringList{"USER helpdesk", "PASS ***"};
+    QTest::newRow("headless run") << true << QString() << false << QStringList{};
+}
+
+void TstPublishServer::passwordPrompt()
+{
+    QFETCH(bool, nobodyToAsk);
+    QFETCH(QString, answer);
+    QFETCH(bool, published);
+    QFETCH(QStringList, transcript);
+    fx_->runValues.strFtpPassword.clear();
+    fx_->feedback.passwordAnswer = nobodyToAsk ? std::nullopt : std::optional<QString>(answer);
+    fx_->AddPage(QStringLiteral("qen1.html"), 1000);
+
+    QCOMPARE(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), published);
+
+    QCOMPARE(fx_->feedback.prompts, QStringList{"Password?"});
+    QCOMPARE(fx_->LocalExists(QStringLiteral("qen1.html")), !published);
+    if (nobodyToAsk) {
+        QCOMPARE(fx_->feedback.statuses.size(), 1);
+        QVERIFY(fx_->feedback.statuses.first().contains(QStringLiteral("wachtwoord")));
+        QCOMPARE(fx_->publisher.LastMessage(), fx_->feedback.statuses.first());
+    } else {
+        QCOMPARE(fx_->runValues.strFtpPassword, answer);
+        QCOMPARE(fx_->feedback.statuses.last(), published ? QStringLiteral("Ready") : QStringLiteral("Login failure"));
+    }
+    QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()), transcript);
+}
+
+void TstPublishServer::refusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("directory") << "dir" << "\\www\r\nDELE index.html\\" << "FTP-directory";
+    QTest::newRow("user") << "user" << "helpdesk\nSITE x" << "gebruikersnaam";
+    QTest::newRow("password") << "password" << "geheim\r\nRMD www" << "wachtwoord";
+    QTest::newRow("file name") << "file" << "qen1.html\r\nDELE x" << "bestandsnaam";
+}
+
+void TstPublishServer::refusedBeforeAnythingIsSent()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    fx_->AddPage(QStringLiteral("qen1.html"), 1000);
+    if (field == "dir")
+        fx_->runValues.strFtpDir = value;
+    else if (field == "user")
+        fx_->runValues.strFtpUser = value;
+    else if (field == "password")
+        fx_->runValues.strFtpPassword = value;
+    else
+        fx_->runValues.astrUploadFiles << value;
+
+    QVERIFY(!fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
+
+    QCOMPARE(fx_->feedback.statuses.size(), 1);
+    QVERIFY2(fx_->feedback.statuses.first().contains(named), qPrintable(fx_->feedback.statuses.first()));
+    QVERIFY(fx_->LocalExists(QStringLiteral("qen1.html")));
+    QTest::qWait(200);
+    QCOMPARE(server_->Transcript(), QStringList{});
+    if (field == "password")
+        QVERIFY(!fx_->Log().contains(QStringLiteral("geheim")));
+}
+
+QTEST_GUILESS_MAIN(TstPublishServer)
+#include "tst_publish_server.moc"
