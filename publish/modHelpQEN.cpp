@@ -102,12 +102,12 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         return false;
     }
 
-    const QStringList files = runValues.astrUploadFiles;  // stays as it was while publishing
+    const UploadFileList files = runValues.astrUploadFiles;  // stays as it was while publishing
     const qsizetype last = files.size() - 1;
     QStringList stored;
     int failed = 0;
     for (qsizetype i = 0; i <= last; ++i) {
-        const QString &name = files.at(i);
+        const QString name = files.at(i);
         const QString path = runValues.strHtmlDir + name;
         QString why;
         if (!ftp_.IsControlConnected()) {

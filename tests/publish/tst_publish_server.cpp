@@ -81,7 +81,7 @@ void TstPublishServer::publishesEveryPageByteForByte()
     QCOMPARE(fx_->runValues.strFtpDir, QStringLiteral("/www/"));
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
                  QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
-                     + Stores(fx_->runValues.astrUploadFiles) + QStringList{"QUIT"});
+                     + Stores(fx_->runValues.astrUploadFiles.toList()) + QStringList{"QUIT"});
     QVERIFY(!fx_->Log().contains(kPassword));
 }
 
