@@ -268,6 +268,10 @@ void frmHelpQEN::Form_Resize()
 {
     if (isMinimized())
         return;
+    // The minimum size is only a hint to the window system; one that ignores it (none, or
+    // a tiling one) can still make the window smaller and hide the buttons.
+    if (width() < minimumWidth() || height() < minimumHeight())
+        resize(size().expandedTo(minimumSize()));
     const double tpp = Twips::TwipsPerPixel(this);
     MainLayout::Input input;
     input.width = Twips::FromPixels(width(), tpp);

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 using namespace KbFixture;
@@ -565,6 +566,12 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
     QCOMPARE(window_->size(), minimum);
     window_->resize(100, 100);
     QTRY_COMPARE(window_->size(), minimum);
+    // A window system that ignores the size hints (none, or a tiling one) shrinks it anyway.
+    QSignalSpy shrunk(window_->windowHandle(), &QWindow::widthChanged);
+    window_->windowHandle()->resize(QSize(100, 100));
+    QTRY_VERIFY(!shrunk.isEmpty());
+    QTRY_COMPARE(window_->size(), minimum);
+    QVERIFY(window_->rect().contains(Control<QWidget>(QStringLiteral("Command1_5"))->geometry()));
 
     window_->resize(minimum + QSize(200, 100));
     QTRY_COMPARE(window_->size(), minimum + QSize(200, 100));
