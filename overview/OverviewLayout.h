@@ -8,7 +8,8 @@ namespace OverviewLayout {
 constexpr int kWidthMargin = 100;
 constexpr int kHeightMargin = 250;
 
-// The list's place for a window of this outer size; never a negative size.
-TwipsRect ListRect(int outerWidth, int outerHeight);
+// The list's place for a window of this outer size; never a negative size, and never
+// beyond the client area, which a tall title bar can make smaller than the margins allow.
+TwipsRect ListRect(int outerWidth, int outerHeight, int clientWidth, int clientHeight);
 
 }  // namespace OverviewLayout

@@ -117,7 +117,8 @@ void frmLijst::Form_Resize()
     const double tpp = Twips::TwipsPerPixel(this);
     const QRect outer = frameGeometry();
     const TwipsRect list = OverviewLayout::ListRect(Twips::FromPixels(outer.width(), tpp),
-                                                    Twips::FromPixels(outer.height(), tpp));
+                                                    Twips::FromPixels(outer.height(), tpp),
+                                                    Twips::FromPixels(width(), tpp), Twips::FromPixels(height(), tpp));
     List1->setGeometry(Twips::ToPixels(list, tpp));
 }
 

@@ -21,8 +21,8 @@ private slots:
     void rowWithoutTitleOrApplicationIsListed();
     void secondShowDoesNotRefill();
     void listFollowsTheWindowSize();
-    void listSizeNeverNegative_data();
-    void listSizeNeverNegative();
+    void listStaysInsideTheClientArea_data();
+    void listStaysInsideTheClientArea();
     void ownedByTheMainWindowAndGivenBack();
     void clicksAndKeysChangeNothing();
     void failingStatementIsReported();
@@ -181,25 +181,33 @@ void TestFrmLijst::listFollowsTheWindowSize()
     }
 }
 
-void TestFrmLijst::listSizeNeverNegative_data()
+void TestFrmLijst::listStaysInsideTheClientArea_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
+    QTest::addColumn<int>("clientWidth");
+    QTest::addColumn<int>("clientHeight");
     QTest::addColumn<int>("listWidth");
     QTest::addColumn<int>("listHeight");
-    QTest::newRow("design") << 4800 << 3600 << 4700 << 3350;
-    QTest::newRow("exactly the margins") << 100 << 250 << 0 << 0;
-    QTest::newRow("smaller than the margins") << 60 << 90 << 0 << 0;
-    QTest::newRow("narrow only") << 40 << 1000 << 0 << 750;
+    QTest::newRow("design") << 4800 << 3600 << 4800 << 3600 << 4700 << 3350;
+    QTest::newRow("thin frame") << 4800 << 3600 << 4740 << 3540 << 4700 << 3350;
+    // A title bar and borders taller and wider than the margins: the list stops at the
+    // client area, so its last row and its scroll bar stay in sight.
+    QTest::newRow("tall title bar") << 4800 << 3600 << 4680 << 3060 << 4680 << 3060;
+    QTest::newRow("exactly the margins") << 100 << 250 << 100 << 250 << 0 << 0;
+    QTest::newRow("smaller than the margins") << 60 << 90 << 60 << 90 << 0 << 0;
+    QTest::newRow("narrow only") << 40 << 1000 << 40 << 1000 << 0 << 750;
 }
 
-void TestFrmLijst::listSizeNeverNegative()
+void TestFrmLijst::listStaysInsideTheClientArea()
 {
     QFETCH(int, width);
     QFETCH(int, height);
+    QFETCH(int, clientWidth);
+    QFETCH(int, clientHeight);
     QFETCH(int, listWidth);
     QFETCH(int, listHeight);
-    QCOMPARE(OverviewLayout::ListRect(width, height), (TwipsRect{0, 0, listWidth, listHeight}));
+    QCOMPARE(OverviewLayout::ListRect(width, height, clientWidth, clientHeight), (TwipsRect{0, 0, listWidth, listHeight}));
 }
 
 void TestFrmLijst::ownedByTheMainWindowAndGivenBack()
