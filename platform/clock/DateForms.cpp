@@ -19,6 +19,14 @@ QString FourDigitYear(QString format)
     return format;
 }
 
+// Users type "1-2-2026" as readily as "01-02-2026".
+QString LooseDayMonth(QString format)
+{
+    format.replace(QLatin1String("dd"), QLatin1String("d"));
+    format.replace(QLatin1String("MM"), QLatin1String("M"));
+    return format;
+}
+
 QString ShortDateFormat()
 {
     return FourDigitYear(Locale().dateFormat(QLocale::ShortFormat));
@@ -77,6 +85,8 @@ QDate ParseDate(const QString &text)
     if (!date.isValid())
         date = locale.toDate(t, Locale().dateFormat(QLocale::ShortFormat));
     if (!date.isValid())
+        date = locale.toDate(t, LooseDayMonth(ShortDateFormat()));
+    if (!date.isValid())
         date = QDate::fromString(t, Qt::ISODate);
     if (!date.isValid())
         date = ParseDateTime(t).date();
@@ -91,9 +101,13 @@ QDateTime ParseDateTime(const QString &text)
     const QLocale locale = Locale();
     QDateTime dt = locale.toDateTime(t, ShortDateFormat() + QLatin1Char(' ') + LongTimeFormat());
     if (!dt.isValid())
+        dt = locale.toDateTime(t, LooseDayMonth(ShortDateFormat()) + QLatin1Char(' ') + LongTimeFormat());
+    if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODate);
     if (!dt.isValid()) {
-        const QDate d = locale.toDate(t, ShortDateFormat());
+        QDate d = locale.toDate(t, ShortDateFormat());
+        if (!d.isValid())
+            d = locale.toDate(t, LooseDayMonth(ShortDateFormat()));
         if (d.isValid())
             dt = QDateTime(d, QTime(0, 0));
     }

@@ -40,6 +40,8 @@ void TestDateForms::parsing_data()
     QTest::addColumn<QDate>("expected");
     QTest::newRow("short") << "22-12-2026" << QDate(2026, 12, 22);
     QTest::newRow("general drops the time") << "22-12-2026 13:14:15" << QDate(2026, 12, 22);
+    QTest::newRow("one-digit day and month") << "1-2-2026" << QDate(2026, 2, 1);
+    QTest::newRow("one-digit day, general form") << "1-12-2026 09:05:00" << QDate(2026, 12, 1);
     QTest::newRow("iso") << "2026-12-22" << QDate(2026, 12, 22);
     QTest::newRow("blanks around") << "  22-12-2026 " << QDate(2026, 12, 22);
     QTest::newRow("no such day") << "31-02-2026" << QDate();
