@@ -5,6 +5,7 @@
 #include "platform/dao/DaoError.h"
 #include "platform/dao/Database.h"
 #include "util/MsgBox.h"
+#include "util/OwnedWindow.h"
 #include "util/Twips.h"
 
 #include <QApplication>
@@ -55,22 +56,10 @@ frmLijst::frmLijst(QWidget *parent) : QWidget(parent, Qt::Window)
 
 frmLijst *frmLijst::ShowFor(dao::Database &dbHelp, QWidget *mainWindow)
 {
-    QList<frmLijst *> candidates;
-    if (mainWindow) {
-        candidates = mainWindow->findChildren<frmLijst *>(QString(), Qt::FindDirectChildrenOnly);
-    } else {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<frmLijst *>(w); f && !f->parentWidget())
-                candidates << f;
-    }
-    for (frmLijst *open : candidates) {
+    for (frmLijst *open : OwnedWindows<frmLijst>(mainWindow)) {
         if (open->unloading_)
             continue;
-        if (open->isMinimized())
-            open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
-        open->show();
-        open->raise();
-        open->activateWindow();
+        BringForward(open);
         return open;
     }
     auto *window = new frmLijst;
@@ -82,9 +71,7 @@ frmLijst *frmLijst::ShowFor(dao::Database &dbHelp, QWidget *mainWindow)
                      MsgBox::Icon::Warning, mainWindow);
         return nullptr;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    BringForward(window);
     return window;
 }
 

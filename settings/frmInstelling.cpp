@@ -3,6 +3,7 @@
 #include "platform/dao/DaoError.h"
 #include "settings/SettingsLayout.h"
 #include "util/MsgBox.h"
+#include "util/OwnedWindow.h"
 #include "util/Twips.h"
 
 #include <QApplication>
@@ -28,15 +29,7 @@ bool IsLongText(int index)
 
 frmInstelling *frmInstelling::OpenWindowOf(QWidget *mainWindow)
 {
-    QList<frmInstelling *> candidates;
-    if (mainWindow) {
-        candidates = mainWindow->findChildren<frmInstelling *>(QString(), Qt::FindDirectChildrenOnly);
-    } else {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<frmInstelling *>(w); f && !f->parentWidget())
-                candidates << f;
-    }
-    for (frmInstelling *f : candidates)
+    for (frmInstelling *f : OwnedWindows<frmInstelling>(mainWindow))
         if (!f->unloading_)
             return f;
     return nullptr;
@@ -45,11 +38,7 @@ frmInstelling *frmInstelling::OpenWindowOf(QWidget *mainWindow)
 frmInstelling *frmInstelling::ShowFor(dao::Database &dbHelp, const QString &programDir, QWidget *mainWindow)
 {
     if (frmInstelling *open = OpenWindowOf(mainWindow)) {
-        if (open->isMinimized())
-            open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
-        open->show();
-        open->raise();
-        open->activateWindow();
+        BringForward(open);
         return open;
     }
     auto *window = new frmInstelling(dbHelp, mainWindow);
@@ -66,9 +55,7 @@ frmInstelling *frmInstelling::ShowFor(dao::Database &dbHelp, const QString &prog
                      QString(), MsgBox::Icon::Warning, mainWindow);
         return nullptr;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    BringForward(window);
     return window;
 }
 
