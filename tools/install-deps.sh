@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what building, running and testing helpqen needs on Debian 12.
-# Run as root, or with sudo available.
+# Run as root, or with sudo available. The DejaVu fonts give the windows a narrow face
+# where the classic dialog fonts are missing, so captions fit their design sizes.
 set -e
 PACKAGES="build-essential cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsodium-dev \
-python3-pyftpdlib xvfb xauth curl sqlite3"
+python3-pyftpdlib xvfb xauth curl sqlite3 fonts-dejavu-core fonts-dejavu-extra"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
