@@ -213,7 +213,7 @@ bool frmHelpQEN::Load()
     ClearTextBoxes();
     Label3->clear();
     try {
-        dbHelp = kb::OpenKnowledgeBase(programDir_);
+        dbHelp = kb::OpenKnowledgeBase(programDir_, databaseUrl_);
         objAlgemeen->SetDatabase(dbHelp.get());
     } catch (const dao::DaoError &error) {
         MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, this);

@@ -26,6 +26,8 @@ public:
     // The start-up sequence. False when the knowledge base cannot be opened: the reason
     // has been shown and the program cannot run.
     bool Load();
+    // The database server to use instead of the file beside the program; before Load().
+    void SetDatabaseUrl(const QString &url) { databaseUrl_ = url; }
 
     dao::Database &DbHelp() { return *dbHelp; }
     ClassAlgemeen &ObjAlgemeen() { return *objAlgemeen; }
@@ -79,6 +81,7 @@ private:
     void SetText1(int index, const QString &text);
 
     QString programDir_;
+    QString databaseUrl_;
     std::unique_ptr<ClassAlgemeen> objAlgemeen;
     std::unique_ptr<dao::Database> dbHelp;
     RunValues runValues_;

@@ -1,4 +1,5 @@
 // helpqen: the electronic question box of the help desk.
+#include "app/cli/CommandLine.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/modHelpQEN.h"
@@ -10,12 +11,28 @@ int main(int argc, char **argv)
     const PublisherFactory makePublisher = [](ClassAlgemeenCore &objAlgemeen) -> std::unique_ptr<SitePublisher> {
         return std::make_unique<modHelpQEN>(objAlgemeen);
     };
-    if (IsHeadlessRequest(argc, argv))
-        return RunHeadless(argc, argv, makePublisher);
+    // Read before any application object exists: the options run where there is no display.
+    // Qt's own window options (-platform offscreen...) are left to QApplication.
+    static const QStringList kQtOptionsWithValue = {QStringLiteral("-platform"), QStringLiteral("-display"),
+                                                    QStringLiteral("-style"), QStringLiteral("-geometry"),
+                                                    QStringLiteral("-qwindowgeometry"), QStringLiteral("-stylesheet")};
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        arguments << argument;
+    }
+    const CommandLine line = ParseCommandLine(arguments);
+    if (line.mode != CommandLine::Mode::Window)
+        return RunHeadless(argc, argv, line, makePublisher);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
+    window.SetDatabaseUrl(line.databaseUrl);
     if (!window.Load())
         return 1;
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));

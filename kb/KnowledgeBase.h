@@ -12,5 +12,7 @@ QString KnowledgeBasePath(const QString &programDir);
 // Opens the knowledge base in programDir. Throws dao::DaoError with the engine's message
 // when it is missing, is not a database, or lacks one of its tables.
 std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir);
+// The same, or the database server that databaseUrl names when it is not empty.
+std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir, const QString &databaseUrl);
 
 }  // namespace kb

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <iterator>
 
 namespace kb {
 namespace {
@@ -43,7 +44,70 @@ const char *const kSchema[] = {
     " indexfooter LONGTEXT)",
 };
 
+struct AdditionDefinition {
+    Addition addition;
+    bool atOpen;  // applied whenever a knowledge base is opened
+    const char *const *statements;
+    int statementCount;
+};
+
+const char *const kVerbinding[] = {
+    "CREATE TABLE IF NOT EXISTS Verbinding ("
+    " modus VARCHAR(255),"
+    " beveiliging VARCHAR(255),"
+    " vingerafdruk VARCHAR(255))",
+};
+
+const char *const kWebsite[] = {
+    "CREATE TABLE IF NOT EXISTS Website ("
+    " zoeken BOOLEAN,"
+    " controle BOOLEAN)",
+};
+
+// In the order they were added to the program.
+const AdditionDefinition kAdditions[] = {
+    {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
+    {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
+};
+
+void Apply(dao::Database &db, const AdditionDefinition &definition)
+{
+    const bool ownTransaction = !db.InTransaction();
+    if (ownTransaction)
+        db.BeginTrans();
+    try {
+        for (int i = 0; i < definition.statementCount; ++i)
+            db.Execute(QString::fromLatin1(definition.statements[i]));
+        if (ownTransaction)
+            db.CommitTrans();
+    } catch (...) {
+        if (ownTransaction)
+            db.Rollback();
+        throw;
+    }
+}
+
 }  // namespace
+
+void EnsureAddition(dao::Database &db, Addition addition)
+{
+    for (const AdditionDefinition &definition : kAdditions)
+        if (definition.addition == addition)
+            Apply(db, definition);
+}
+
+void EnsureOpenAdditions(dao::Database &db)
+{
+    for (const AdditionDefinition &definition : kAdditions)
+        if (definition.atOpen)
+            Apply(db, definition);
+}
+
+void EnsureAllAdditions(dao::Database &db)
+{
+    for (const AdditionDefinition &definition : kAdditions)
+        Apply(db, definition);
+}
 
 void CreateEmptyKnowledgeBase(const QString &path)
 {
@@ -69,6 +133,7 @@ void CreateEmptyKnowledgeBase(const QString &path)
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    EnsureOpenAdditions(*dao::Database::OpenDatabase(path));
 }
 
 }  // namespace kb

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/dao/Database.h"
+
 #include <QString>
 
 namespace kb {
@@ -9,5 +11,20 @@ inline constexpr const char *kDatabaseFileName = "dezizor.mdb";
 // Creates an empty knowledge base (the three tables with their indexes, no row) at path.
 // Throws dao::DaoError when the file exists already or cannot be made.
 void CreateEmptyKnowledgeBase(const QString &path);
+
+// What later versions added to the knowledge base, each in tables of its own; the tables
+// above never change. Every addition is applied once and idempotently.
+enum class Addition {
+    Verbinding,  // how to reach the FTP server: mode, security, pinned certificate
+    Website,     // the site's search and the check of typed HTML
+};
+
+// Creates the tables of one addition when they are missing. Throws dao::DaoError.
+void EnsureAddition(dao::Database &db, Addition addition);
+// Applies the additions that every opened knowledge base must have (those the program
+// keeps in step itself); the others wait until their settings are first stored.
+void EnsureOpenAdditions(dao::Database &db);
+// Every addition, as a new knowledge base gets them.
+void EnsureAllAdditions(dao::Database &db);
 
 }  // namespace kb

@@ -1,32 +1,44 @@
 #include "app/headless/HeadlessRun.h"
 
 #include "app/headless/HeadlessFeedback.h"
-#include "kb/KnowledgeBase.h"
-#include "platform/dao/DaoError.h"
-#include "site/GenerateWebSite.h"
-#include "util/ClassAlgemeenCore.h"
 
 #include <QCoreApplication>
-#include <cstring>
 
 namespace {
 
-const char kHelp[] =
-    "Gebruik: helpqen --generate\n"
-    "  Maakt zonder venster de web site uit de kennisbank naast het programma en publiceert hem als de instelling ftp aan staat.\n"
-    "  Meldingen gaan naar standaarduitvoer, een fout naar standaardfout; de afsluitstatus is 0 alleen als alles gelukt is.\n";
+int Dispatch(const HeadlessContext &context)
+{
+    switch (context.line.mode) {
+    case CommandLine::Mode::Help:
+        std::fputs(UsageText().toLocal8Bit().constData(), context.out);
+        std::fflush(context.out);
+        return 0;
+    case CommandLine::Mode::Misuse:
+        std::fprintf(context.err, "helpqen: %s\n", OneLine(context.line.misuse).toLocal8Bit().constData());
+        std::fputs(UsageText().toLocal8Bit().constData(), context.err);
+        std::fflush(context.err);
+        return 2;
+    case CommandLine::Mode::Window:
+        std::fputs("helpqen: geef een optie (helpqen --help zegt wat kan).\n", context.err);
+        std::fflush(context.err);
+        return 2;
+    case CommandLine::Mode::Generate:
+        return RunGenerateCommand(context);
+    case CommandLine::Mode::Search:
+        return RunSearchCommand(context);
+    case CommandLine::Mode::TestConnection:
+        return RunTestConnectionCommand(context);
+    case CommandLine::Mode::Check:
+        return RunCheckCommand(context);
+    case CommandLine::Mode::CopyDatabase:
+        return RunCopyDatabaseCommand(context);
+    }
+    return 2;
+}
 
 }  // namespace
 
-bool IsHeadlessRequest(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--generate") == 0 || std::strcmp(argv[i], "--help") == 0)
-            return true;
-    return false;
-}
-
-int RunHeadless(int argc, char **argv, const PublisherFactory &makePublisher)
+int RunHeadless(int argc, char **argv, const CommandLine &line, const PublisherFactory &makePublisher)
 {
     // No QApplication: the run must work where there is no display.
     int appArgc = argc;
@@ -34,42 +46,18 @@ int RunHeadless(int argc, char **argv, const PublisherFactory &makePublisher)
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(appArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("helpqen"));
-    return RunHeadlessIn(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1), makePublisher,
-                         stdout, stderr);
+    HeadlessContext context{QCoreApplication::applicationDirPath(), line, makePublisher, stdout, stderr};
+    return Dispatch(context);
 }
 
 int RunHeadlessIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &makePublisher,
                   std::FILE *out, std::FILE *err)
 {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        std::fputs(kHelp, out);
-        std::fflush(out);
-        return 0;
+    CommandLine line = ParseCommandLine(arguments);
+    if (line.mode == CommandLine::Mode::Window && arguments.isEmpty()) {
+        line.mode = CommandLine::Mode::Misuse;
+        line.misuse = QStringLiteral("geef een optie.");
     }
-    HeadlessFeedback feedback(out, err);
-    for (const QString &argument : arguments) {
-        if (argument != QLatin1String("--generate")) {
-            feedback.Fail(QStringLiteral("onbekende optie '%1' (helpqen --help zegt wat kan).").arg(argument));
-            return 2;
-        }
-    }
-    if (arguments.isEmpty()) {
-        feedback.Fail(QStringLiteral("geef --generate of --help."));
-        return 2;
-    }
-
-    std::unique_ptr<dao::Database> dbHelp;
-    try {
-        dbHelp = kb::OpenKnowledgeBase(programDir);
-    } catch (const dao::DaoError &error) {
-        feedback.Fail(error.Message());
-        return 1;
-    }
-    ClassAlgemeenCore objAlgemeen(programDir, QStringLiteral("helpqen"));
-    std::unique_ptr<SitePublisher> publisher = makePublisher ? makePublisher(objAlgemeen) : nullptr;
-    RunValues runValues;
-    const bool ok = GenerateWebSite(*dbHelp, runValues, feedback, publisher.get());
-    if (!ok && !feedback.Warned())
-        feedback.Fail(QStringLiteral("de pagina's zijn niet (alle) gepubliceerd; Verwerking is niet gewijzigd."));
-    return ok ? 0 : 1;
+    HeadlessContext context{programDir, line, makePublisher, out, err};
+    return Dispatch(context);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// helpqen --generate and --help: a run without windows and without a display.
+// helpqen with an option: a run without windows and without a display.
+#include "app/cli/CommandLine.h"
 #include "site/SitePublisher.h"
 
 #include <QString>
@@ -13,13 +14,28 @@ class ClassAlgemeenCore;
 // Makes the publisher the run hands its pages to when the ftp setting is yes.
 using PublisherFactory = std::function<std::unique_ptr<SitePublisher>(ClassAlgemeenCore &objAlgemeen)>;
 
-// True when the command line asks for a run without windows.
-bool IsHeadlessRequest(int argc, char **argv);
-// Runs it and returns the exit status: 0 only when the whole run succeeded.
-int RunHeadless(int argc, char **argv, const PublisherFactory &makePublisher);
+// What every command without a window gets: where the program lives, what was asked,
+// and where its results (out) and failures (err) go.
+struct HeadlessContext {
+    QString programDir;
+    CommandLine line;
+    PublisherFactory makePublisher;
+    std::FILE *out = stdout;
+    std::FILE *err = stderr;
+};
 
-// The same run on the knowledge base in programDir, for the arguments after the program
-// name. Status texts go to out and a failure to err, one line each. Needs a
-// QCoreApplication (publishing waits in its event loop).
+// Runs the command of a parsed command line whose mode is not Window, with its own
+// QCoreApplication when none exists. Returns the exit status.
+int RunHeadless(int argc, char **argv, const CommandLine &line, const PublisherFactory &makePublisher);
+
+// The same on the knowledge base in programDir, for the arguments after the program
+// name. Needs a QCoreApplication (publishing waits in its event loop).
 int RunHeadlessIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &makePublisher,
                   std::FILE *out, std::FILE *err);
+
+// The commands, one file each. Each returns its exit status.
+int RunGenerateCommand(const HeadlessContext &context);
+int RunSearchCommand(const HeadlessContext &context);
+int RunTestConnectionCommand(const HeadlessContext &context);
+int RunCheckCommand(const HeadlessContext &context);
+int RunCopyDatabaseCommand(const HeadlessContext &context);

@@ -4,5 +4,8 @@
 
 int main(int argc, char **argv)
 {
-    return RunHeadless(argc, argv, PublisherFactory());
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return RunHeadless(argc, argv, ParseCommandLine(arguments), PublisherFactory());
 }

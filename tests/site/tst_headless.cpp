@@ -113,7 +113,11 @@ void TestHeadless::failureIsOneLineOnStandardError()
         arguments << QStringLiteral("--frobnicate");
     const Outcome o = RunIn(f.dir.Path(), arguments);
     QCOMPARE(o.status, status);
-    QCOMPARE(o.err.size(), 1);
+    // A misuse is followed by the usage text.
+    if (status != 2)
+        QCOMPARE(o.err.size(), 1);
+    else
+        QVERIFY(o.err.join(QLatin1Char('\n')).contains(QStringLiteral("Gebruik: helpqen")));
     QVERIFY2(o.err.first().startsWith(QStringLiteral("helpqen: ")) && o.err.first().contains(mentions),
              qPrintable(o.err.first()));
     QCOMPARE(o.out, QStringList());
@@ -154,8 +158,9 @@ void TestHeadless::helpSaysWhatItDoes()
 {
     const Outcome o = RunIn(QStringLiteral("/nonexistent"), {QStringLiteral("--help")});
     QCOMPARE(o.status, 0);
-    QVERIFY(o.out.size() >= 2 && o.out.size() <= 3);
-    QVERIFY(o.out.first().contains(QStringLiteral("helpqen --generate")));
+    QVERIFY(o.out.first().startsWith(QStringLiteral("Gebruik: helpqen")));
+    for (const char *option : {"--generate", "--search", "--test-connection", "--check", "--copy-database", "--database"})
+        QVERIFY2(o.out.join(QLatin1Char('\n')).contains(QLatin1String(option)), option);
     QCOMPARE(o.err, QStringList());
 }
 
