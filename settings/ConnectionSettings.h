@@ -1,0 +1,44 @@
+#pragma once
+// How to reach the FTP server beyond the eleven fields of Instellingen: the data
+// connection's mode, the security of the connection and a certificate the user accepted.
+// Kept in a table of its own (Verbinding, one row); no table or no row means active mode
+// without encryption, which is how every knowledge base published before these existed.
+#include "platform/Result.h"
+#include "platform/dao/Database.h"
+
+#include <QString>
+
+struct ConnectionSettings {
+    enum class Mode { Actief, Passief };
+    enum class Security { Geen, Ftps };
+
+    Mode mode = Mode::Actief;
+    Security security = Security::Geen;
+    // Empty, or the SHA-256 fingerprint of the one certificate to accept, as hex pairs with
+    // colons ("AB:CD:..."), as `openssl x509 -fingerprint -sha256` prints it.
+    QString fingerprint;
+
+    // The stored words: "actief"/"passief", "geen"/"ftps".
+    static QString ModeText(Mode mode);
+    static QString SecurityText(Security security);
+
+    // The three texts as the settings window shows them, parsed and checked. The failure
+    // names the field and what is wrong with it, in the window's words.
+    static Result<ConnectionSettings> FromTexts(const QString &modus, const QString &beveiliging,
+                                                const QString &vingerafdruk);
+    // The fingerprint in the stored form (upper case, colons), or empty when text is not one.
+    static QString NormalFingerprint(const QString &text);
+    // True when both name the same certificate, without regard to case or surrounding spaces.
+    static bool SameFingerprint(const QString &a, const QString &b);
+
+    bool operator==(const ConnectionSettings &other) const
+    {
+        return mode == other.mode && security == other.security && fingerprint == other.fingerprint;
+    }
+};
+
+// The stored row, or the defaults when the table or its row is missing. A value in the
+// table that is not one of the stored words is a failure naming the field and the value.
+Result<ConnectionSettings> ReadConnectionSettings(dao::Database &db);
+// Validated values replace the row; the table is made first when missing. One transaction.
+Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &settings);
