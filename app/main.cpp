@@ -6,8 +6,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A file-size limit then fails the page's write with its reason instead of ending the
+    // program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     const PublisherFactory makePublisher = [](ClassAlgemeenCore &objAlgemeen) -> std::unique_ptr<SitePublisher> {
         return std::make_unique<modHelpQEN>(objAlgemeen);
     };
