@@ -3,6 +3,7 @@
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/modHelpQEN.h"
+#include "util/QtDutch.h"
 
 #include <QApplication>
 
@@ -36,6 +37,9 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
+    const QString noDutch = InstallQtDutch(app);
+    if (!noDutch.isEmpty())
+        qWarning("%s", qPrintable(noDutch));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
     window.SetDatabaseUrl(line.databaseUrl);
     if (!window.Load())
