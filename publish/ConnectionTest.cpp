@@ -146,6 +146,7 @@ Attempt Prober::Run(const ConnectionSettings &settings)
     dssock.intSendReadyTimeoutMs = timeouts_.sendReadyMs;
     modFTP ftp(dssock, objAlgemeen_);
     ftp.timeouts = timeouts_;
+    ftp.SetConnectionSettings(settings);
     QString why;
     if (!Supported(settings, &why)) {
         attempt.failedAt = secure ? Attempt::Step::Secure : Attempt::Step::Store;
