@@ -179,6 +179,7 @@ void TstConnectionTest::findings()
     QString host;
     QString user = kUser;
     QString directory;  // on the server, where the probe goes
+    QString ftpDirectory = QStringLiteral("\\www");
     QString error;
     switch (server) {
     case Server::PyFtpd:
@@ -204,6 +205,7 @@ void TstConnectionTest::findings()
         host = vsftpd->HostSetting();
         user = VsftpdServer::User();
         directory = vsftpd->Root() + QStringLiteral("/www");
+        ftpDirectory = vsftpd->FtpPath(QStringLiteral("www"));
         if (password == kPassword)
             password = VsftpdServer::Password();
         break;
@@ -223,7 +225,7 @@ void TstConnectionTest::findings()
 
     TempProgramDir programDir(false);
     ClassAlgemeenCore objAlgemeen(programDir.Path(), QStringLiteral("helpqen"));
-    ConnectionProbeInput input{host, user, password, QStringLiteral("\\www"), wanted};
+    ConnectionProbeInput input{host, user, password, ftpDirectory, wanted};
     FtpTimeouts timeouts;
     timeouts.logOnMs = 10000;
     timeouts.fileMs = 10000;

@@ -91,9 +91,9 @@ void TstPublishVsftpd::generationRun()
     pages << QStringLiteral("appl1.html") << QStringLiteral("index.html");
     if (problems > 1)
         pages << QStringLiteral("appl2.html");
-    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, '\\www', 1, ?, ?, ?, ?, "
+    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, ?, 1, ?, ?, ?, ?, "
                                "'<html>', '</html>', '<html>', '</html>')"),
-                {site, server.HostSetting(), VsftpdServer::Password(), VsftpdServer::User(),
+                {site, server.FtpPath(QStringLiteral("www")), server.HostSetting(), VsftpdServer::Password(), VsftpdServer::User(),
                  kOldCutOff.toString(Qt::ISODate)});
     QVERIFY(StoreConnectionSettings(*db, *connection).ok());
 
