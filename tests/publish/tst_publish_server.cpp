@@ -15,7 +15,7 @@ QStringList Stores(const QStringList &names)
 {
     QStringList lines;
     for (const QString &name : names)
-        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name;
+        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
     return lines;
 }
 
@@ -80,7 +80,7 @@ void TstPublishServer::publishesEveryPageByteForByte()
     QVERIFY(!fx_->feedback.busyNow);
     QCOMPARE(fx_->runValues.strFtpDir, QStringLiteral("/www/"));
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
-                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
+                 QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"})
                      + Stores(fx_->runValues.astrUploadFiles.toList()) + QStringList{"QUIT"});
     QVERIFY(!fx_->Log().contains(kPassword));
 }
@@ -97,7 +97,7 @@ void TstPublishServer::secondRunSwitchesTypeBackAndForth()
     fx_->AddPage(QStringLiteral("index.html"), 800);
     QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
 
-    const QStringList logOn = {"USER helpdesk", "PASS ***"};
+    const QStringList logOn = {"USER helpdesk", "PASS ***", "FEAT"};
     const QStringList expected = logOn + QStringList{"CWD /www/", "TYPE I"} + Stores({"qen1.html"})
                                  + QStringList{"QUIT"} + logOn + QStringList{"TYPE A", "CWD /www/", "TYPE I"}
                                  + Stores({"qen2.html", "index.html"}) + QStringList{"QUIT"};
@@ -141,7 +141,7 @@ void TstPublishServer::unreadablePageFailsAloneAndStays()
     QVERIFY(fx_->Log().contains(QStringLiteral("kan niet worden geopend")));
     // No STOR for the page that could not be read: the server gets no empty page.
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
-                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
+                 QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
                      + Stores({"index.html"}) + QStringList{"QUIT"});
 }
 
@@ -152,7 +152,7 @@ void TstPublishServer::passwordPrompt_data()
     QTest::addColumn<bool>("published");
     QTest::addColumn<QStringList>("transcript");
     QTest::newRow("typed") << false << kPassword << true
-                           << (QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
+                           << (QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"})
                                + Stores({"qen1.html"}) + QStringList{"QUIT"});
     QTest::newRow("cancelled") << false << QString() << false << QStringList{"USER helpdesk", "PASS ***"};
     QTest::newRow("headless run") << true << QString() << false << QStringList{};
