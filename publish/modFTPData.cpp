@@ -177,6 +177,11 @@ void modFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
     }
     if (ErrorCode == dssocket::kErrTls)
         Fail(QStringLiteral("TLS op de dataverbinding mislukt: %1").arg(ErrorDesc));
+    else if (data_ == Data::Connecting)
+        Fail(QStringLiteral("geen dataverbinding met %1 poort %2: %3")
+                 .arg(Form().dsSocket1.RemoteDotAddr())
+                 .arg(transfer_.passivePort)
+                 .arg(ErrorDesc));
     else
         Fail(QStringLiteral("de dataverbinding is verbroken (%1)").arg(ErrorDesc));
 }

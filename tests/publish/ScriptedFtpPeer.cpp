@@ -150,6 +150,7 @@ void ScriptedFtpPeer::OnStor(const QString &name)
         Reply(script_.storBegin);
         if (script_.passiveDataCloses) {
             data->abort();
+            Reply("426 Connection closed; transfer aborted.\r\n");
             return;
         }
         TakeData(data, name);

@@ -20,6 +20,19 @@ QStringList Store(const QString &name, bool size = true)
     return lines;
 }
 
+// The same in passive mode, after the given passive command(s).
+QStringList StorePassive(const QString &name, const QStringList &passive = {"EPSV"})
+{
+    return passive + QStringList{QStringLiteral("STOR ") + name, QStringLiteral("SIZE ") + name};
+}
+
+ConnectionSettings Passive()
+{
+    ConnectionSettings settings;
+    settings.mode = ConnectionSettings::Mode::Passief;
+    return settings;
+}
+
 QStringList Full(bool size = true)
 {
     return kToDirectory + Store("qen1.html", size) + Store("index.html", size) + QStringList{"QUIT"};
@@ -234,6 +247,54 @@ void TstPublishScripted::scenarios_data()
     s.replies["PASS"] = "530 Fout\x1b[31m rood\x07\r\n";
     QTest::newRow("530 with control characters") << s << kLogOn.mid(0, 2) << QStringList{} << false
                                                  << "Login failure" << QStringList{"530 Fout\\x1B[31m rood\\x07"};
+
+    // Passive mode: EPSV, PASV where it is refused, always to the control connection's peer.
+    s = PeerScript();
+    s.client = Passive();
+    QTest::newRow("passive") << s
+                             << kToDirectory + StorePassive("qen1.html") + StorePassive("index.html") + QStringList{"QUIT"}
+                             << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["EPSV"] = "500 EPSV not understood.\r\n";
+    QTest::newRow("EPSV refused, then PASV")
+        << s
+        << kToDirectory + StorePassive("qen1.html", {"EPSV", "PASV"}) + StorePassive("index.html", {"PASV"})
+               + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["EPSV"] = "502 Command not implemented.\r\n";
+    s.pasvAddress = "10,1,2,3";  // a private address behind NAT: not reachable from here
+    QTest::newRow("PASV naming another address")
+        << s
+        << kToDirectory + StorePassive("qen1.html", {"EPSV", "PASV"}) + StorePassive("index.html", {"PASV"})
+               + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.passiveDataCloses = true;
+    QTest::newRow("150, and the data connection closed")
+        << s
+        << kToDirectory + QStringList{"EPSV", "STOR qen1.html", "EPSV", "STOR index.html", "QUIT"}
+        << QStringList{} << false << kTwoFailed << QStringList{"qen1.html: ", "index.html: "};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["EPSV"] = "229 Entering Extended Passive Mode (|||1|)\r\n";  // nothing listens there
+    QTest::newRow("passive port that refuses")
+        << s << kToDirectory + QStringList{"EPSV", "EPSV", "QUIT"} << QStringList{} << false << kTwoFailed
+        << QStringList{"qen1.html: geen dataverbinding met 127.0.0.1 poort 1: "};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.midway = PeerScript::Midway::Reply421;
+    QTest::newRow("passive, 421 during the transfer")
+        << s << kToDirectory + QStringList{"EPSV", "STOR qen1.html"} << QStringList{} << false << kTwoFailed
+        << QStringList{"qen1.html: 421 Service not available", "index.html: geen verbinding meer met de server"};
 
     s = PeerScript();
     s.replies["PASS"] = "530 " + QByteArray(5000, 'y') + "\r\n";
