@@ -21,7 +21,8 @@
 //   Epsv           EPSV               229                  DataConnect; 500/501/502: PASV instead
 //   Pasv           PASV               227                  DataConnect, to the control peer's address
 //   DataConnect    (connecting)       -                    next line once connected
-//   Transfer       STOR name          125/150 (1xx)        Transferring: the file goes out
+//   Transfer       STOR name          125/150 (1xx)        Transferring: the data connection is
+//                                                          secured (FTPS), then the file goes out
 //   Transferring                      2xx                  stored once every byte went out on a
 //                                                          cleanly closed data connection
 //   Size           SIZE name          213 n                stored only when n is the bytes sent
@@ -144,8 +145,9 @@ private:
         None,        // no data connection
         Listening,   // active: the server's connection awaited
         Connecting,  // passive: connecting to the port the server named
+        Connected,   // carried; the server's 1xx awaited (TLS begins only after it)
         Securing,    // the TLS handshake of the data connection
-        Open,        // carried, ready for the file
+        Open,        // carried (and secured), ready for the file
         Sending,     // the file goes out
         Sent         // every byte queued and the connection closed gracefully
     };
@@ -191,7 +193,6 @@ private:
     bool PrepareTransfer(const QString &strCommand);
     QString OpenListener();
     void ConnectPassive(quint16 port);
-    void DataUp();
     void StartSendingWhenReady();
     void PumpFile();
     bool ReadNextBlock();

@@ -296,6 +296,13 @@ void TstPublishScripted::scenarios_data()
         << s << kToDirectory + QStringList{"EPSV", "STOR qen1.html"} << QStringList{} << false << kTwoFailed
         << QStringList{"qen1.html: 421 Service not available", "index.html: geen verbinding meer met de server"};
 
+    // Explicit TLS refused: the run stops, and neither user name nor password goes out.
+    s = PeerScript();
+    s.client.security = ConnectionSettings::Security::Ftps;
+    s.replies["AUTH"] = "502 Command not implemented.\r\n";
+    QTest::newRow("AUTH TLS refused") << s << QStringList{"AUTH TLS"} << QStringList{} << false << "Login failure"
+                                      << QStringList{"de server weigert een versleutelde verbinding (AUTH TLS): 502"};
+
     s = PeerScript();
     s.replies["PASS"] = "530 " + QByteArray(5000, 'y') + "\r\n";
     QTest::newRow("530 of 5000 characters") << s << kLogOn.mid(0, 2) << QStringList{} << false << "Login failure"
