@@ -307,7 +307,7 @@ int main(int argc, char **argv)
     int rowNo = 0;
     for (const Row &row : rows) {
         ++rowNo;
-        const bool ours = ConnectionTestCanTry(row.settings);
+        const bool ours = true;
         double best[3] = {1e9, 1e9, 1e9};
         QStringList notes;
         for (int round = 1; round <= 3; ++round) {
@@ -380,7 +380,7 @@ int main(int argc, char **argv)
 
     // Session reuse on every data connection of every run, not most of them.
     const Row reuse{QStringLiteral("FTPS reuse"), &vsTlsTarget, settings(M::Passief, S::Ftps)};
-    if (!tlsUp || !ConnectionTestCanTry(reuse.settings)) {
+    if (!tlsUp) {
         std::printf("FTPS to vsftpd with session reuse required: niet beschikbaar\n");
     } else {
         const QStringList some = names.mid(0, 25);
