@@ -51,8 +51,11 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         dbHelp.CommitTrans();
     }
 
-    if (run.settings.ftp && !publisher->PublishSite(run.runValues, feedback))
-        return false;
+    if (run.settings.ftp) {
+        publisher->UseKnowledgeBase(dbHelp);
+        if (!publisher->PublishSite(run.runValues, feedback))
+            return false;
+    }
 
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));

@@ -3,6 +3,9 @@
 #include "site/RunValues.h"
 
 class Feedback;
+namespace dao {
+class Database;
+}
 
 class SitePublisher {
 public:
@@ -10,4 +13,7 @@ public:
     // Publishes runValues.astrUploadFiles from strHtmlDir to the server. Returns true only
     // when every page was published, so that the run may move its cut-off date forward.
     virtual bool PublishSite(RunValues &runValues, Feedback &feedback) = 0;
+    // The run's knowledge base, handed over just before PublishSite, for a publisher that
+    // keeps settings of its own there.
+    virtual void UseKnowledgeBase(dao::Database &) {}
 };
