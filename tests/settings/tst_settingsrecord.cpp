@@ -116,7 +116,7 @@ void TestSettingsRecord::firstSaveOfTheDefaultsAddsOneRow()
     qputenv("temp", "/var/tmp/qen");
     R record(*f_->db);
     const QStringList defaults = record.Texts(f_->dir.Path());
-    QVERIFY(record.Store(defaults).ok);
+    QVERIFY(record.Store(defaults).ok());
     QCOMPARE(f_->RowCount(), 1);
     const QVariantList row = f_->StoredRow();
     QCOMPARE(row[R::kHtmlDirectory].toString(), f_->dir.Path());
@@ -130,7 +130,7 @@ void TestSettingsRecord::firstSaveOfTheDefaultsAddsOneRow()
     QCOMPARE(row[R::kIndexFooter].toString(), QStringLiteral("</BODY></HTML>"));
 
     // A second save edits that row rather than adding another.
-    QVERIFY(record.Store(ReplaceBox(defaults, R::kHost, "ftp.example.nl")).ok);
+    QVERIFY(record.Store(ReplaceBox(defaults, R::kHost, "ftp.example.nl")).ok());
     QCOMPARE(f_->RowCount(), 1);
     QCOMPARE(f_->StoredRow()[R::kHost].toString(), QStringLiteral("ftp.example.nl"));
 }
@@ -190,8 +190,8 @@ void TestSettingsRecord::storeRules()
     const QVariantList old = SettingsFixture::TypicalRow();
     f_->InsertRow(old);
     R record(*f_->db);
-    const SettingsStoreOutcome outcome = record.Store(ReplaceBox(record.Texts("/x"), position, text));
-    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    const Status outcome = record.Store(ReplaceBox(record.Texts("/x"), position, text));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message()));
 
     const QVariantList row = f_->StoredRow();
     QCOMPARE(row[position].toString(), stored.toString());
@@ -231,10 +231,10 @@ void TestSettingsRecord::refusedSaveStoresNothing()
     texts[R::kHtmlDirectory] = "/nieuw/";
     texts[R::kIndexFooter] = "<P>nieuw</P>";
     texts[position] = text;
-    const SettingsStoreOutcome outcome = record.Store(texts);
-    QVERIFY(!outcome.ok);
+    const Status outcome = record.Store(texts);
+    QVERIFY(!outcome.ok());
     const QString field = record.FieldNames()[position];
-    QVERIFY2(outcome.message.contains(field), qPrintable(outcome.message));
+    QVERIFY2(outcome.message().contains(field), qPrintable(outcome.message()));
     QCOMPARE(f_->StoredRow(), before);
     QVERIFY(!f_->db->InTransaction());
 
@@ -244,14 +244,14 @@ void TestSettingsRecord::refusedSaveStoresNothing()
         texts[position] = "True";
     if (position == R::kVerwerking)
         texts[position] = "05-03-2024";
-    QVERIFY(record.Store(texts).ok);
+    QVERIFY(record.Store(texts).ok());
     QCOMPARE(f_->StoredRow()[R::kHtmlDirectory].toString(), QStringLiteral("/nieuw/"));
 }
 
 void TestSettingsRecord::refusedFirstSaveAddsNoRow()
 {
     R record(*f_->db);
-    QVERIFY(!record.Store(ReplaceBox(record.Texts("/x"), R::kFtp, "misschien")).ok);
+    QVERIFY(!record.Store(ReplaceBox(record.Texts("/x"), R::kFtp, "misschien")).ok());
     QCOMPARE(f_->RowCount(), 0);
 }
 
@@ -265,10 +265,10 @@ void TestSettingsRecord::keyThatCannotBeMadeRefusesTheSave()
     blocker.close();
     PasswordVault::SetKeyDirectoryForTesting(f_->dir.FilePath("geen-map/sleutels"));
     R record(*f_->db);
-    const SettingsStoreOutcome outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw"));
-    QVERIFY(!outcome.ok);
-    QVERIFY2(outcome.message.contains("sleutelbestand"), qPrintable(outcome.message));
-    QVERIFY(!outcome.message.contains("nieuw"));
+    const Status outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw"));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.message().contains("sleutelbestand"), qPrintable(outcome.message()));
+    QVERIFY(!outcome.message().contains("nieuw"));
     QCOMPARE(f_->StoredRow(), before);
 }
 
@@ -276,14 +276,14 @@ void TestSettingsRecord::passwordIsProtectedAndReadBack()
 {
     const QString password = QStringLiteral("Zomer-2024 €ü");
     R record(*f_->db);
-    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, password)).ok);
+    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, password)).ok());
     const QString stored = f_->StoredRow()[R::kWachtwoord].toString();
     QVERIFY(PasswordVault::IsProtected(stored));
     QCOMPARE(PasswordVault::Reveal(stored).value_or(QString()), password);
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], password);
 
     // Saving with the box as loaded keeps the same password.
-    QVERIFY(record.Store(record.Texts("/x")).ok);
+    QVERIFY(record.Store(record.Texts("/x")).ok());
     QCOMPARE(PasswordVault::Reveal(f_->StoredRow()[R::kWachtwoord].toString()).value_or(QString()), password);
 
     const QByteArray file = ReadFileBytes(f_->dir.KnowledgeBasePath());
@@ -301,7 +301,7 @@ void TestSettingsRecord::passwordStoredInTheClearIsTakenAndProtectedOnSave()
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], QStringLiteral("Plat-Geheim-42"));
     QVERIFY(ReadFileBytes(f_->dir.KnowledgeBasePath()).contains("Plat-Geheim-42"));
 
-    QVERIFY(record.Store(record.Texts("/x")).ok);
+    QVERIFY(record.Store(record.Texts("/x")).ok());
     const QString stored = f_->StoredRow()[R::kWachtwoord].toString();
     QVERIFY(PasswordVault::IsProtected(stored));
     QCOMPARE(PasswordVault::Reveal(stored).value_or(QString()), QStringLiteral("Plat-Geheim-42"));
@@ -321,12 +321,12 @@ void TestSettingsRecord::passwordUnderAnotherKeyCountsAsNone()
     const QStringList texts = record.Texts("/x");
     QCOMPARE(texts[R::kWachtwoord], QString());
     // Saving other settings leaves the unreadable value for a restored key to open.
-    QVERIFY(record.Store(ReplaceBox(texts, R::kHost, "ftp.elders.nl")).ok);
+    QVERIFY(record.Store(ReplaceBox(texts, R::kHost, "ftp.elders.nl")).ok());
     QCOMPARE(f_->StoredRow()[R::kWachtwoord], row[R::kWachtwoord]);
     QCOMPARE(f_->StoredRow()[R::kHost].toString(), QStringLiteral("ftp.elders.nl"));
 
     // A new password typed in replaces it under the current key.
-    QVERIFY(record.Store(ReplaceBox(texts, R::kWachtwoord, "nieuw-wachtwoord")).ok);
+    QVERIFY(record.Store(ReplaceBox(texts, R::kWachtwoord, "nieuw-wachtwoord")).ok());
     QCOMPARE(PasswordVault::Reveal(f_->StoredRow()[R::kWachtwoord].toString()).value_or(QString()),
              QStringLiteral("nieuw-wachtwoord"));
 }
@@ -338,7 +338,7 @@ void TestSettingsRecord::emptiedPasswordBoxStoresTheEmptyText()
     f_->InsertRow(row);
     R record(*f_->db);
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], QStringLiteral("weg-ermee"));
-    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "")).ok);
+    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "")).ok());
     QCOMPARE(f_->StoredRow()[R::kWachtwoord], QVariant(QString()));
 }
 
