@@ -4,6 +4,7 @@
 #include "platform/dao/DaoError.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace dao {
 
@@ -70,10 +71,15 @@ bool ParseYesNo(const QString &text, bool *ok)
         return true;
     if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    bool isNumber = false;
-    const double number = QLocale::c().toDouble(t, &isNumber);
-    if (isNumber)
-        return number != 0.0;
+    static const QRegularExpression ordinaryNumber(QStringLiteral("^[+-]?([0-9]+)(\\.([0-9]+))?$"));
+    const QRegularExpressionMatch number = ordinaryNumber.match(t);
+    if (number.hasMatch()) {
+        // Zero in any length of digits; no conversion, so no digit count can overflow.
+        const auto nonZero = [](const QString &digits) {
+            return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != QLatin1Char('0'); });
+        };
+        return nonZero(number.captured(1)) || nonZero(number.captured(3));
+    }
     *ok = false;
     return false;
 }

@@ -25,7 +25,9 @@ QVariant FromStored(const ColumnInfo &column, const QVariant &stored);
 // longer than the column holds).
 QVariant ToStored(const ColumnInfo &column, const QVariant &value);
 
-// A yes/no from text: "True"/"False" in any letter case, or a number (0 is False).
+// A yes/no as typed: "True"/"False" in any letter case, or a number in the ordinary form,
+// an optional sign, digits and an optional decimal part (0 is False). Spaces around are
+// ignored; "nan", "inf", "1e3" or "0x1" are no yes/no.
 bool ParseYesNo(const QString &text, bool *ok);
 
 }  // namespace dao

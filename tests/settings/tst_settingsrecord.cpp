@@ -165,6 +165,11 @@ void TestSettingsRecord::storeRules_data()
     QTest::newRow("ftp 0") << int(R::kFtp) << "0" << QVariant(0);
     QTest::newRow("ftp -1") << int(R::kFtp) << "-1" << QVariant(1);
     QTest::newRow("ftp 7") << int(R::kFtp) << "7" << QVariant(1);
+    QTest::newRow("ftp tRuE with spaces") << int(R::kFtp) << " tRuE " << QVariant(1);
+    QTest::newRow("ftp +0.00") << int(R::kFtp) << "+0.00" << QVariant(0);
+    QTest::newRow("ftp 0.5") << int(R::kFtp) << "0.5" << QVariant(1);
+    QTest::newRow("ftp -000") << int(R::kFtp) << "-000" << QVariant(0);
+    QTest::newRow("ftp beyond any integer") << int(R::kFtp) << "0000000000000000000000000000001" << QVariant(1);
     QTest::newRow("html directory") << int(R::kHtmlDirectory) << "/var/www/qen" << QVariant("/var/www/qen");
     QTest::newRow("html directory emptied") << int(R::kHtmlDirectory) << "" << old[R::kHtmlDirectory];
     QTest::newRow("ftp directory of 255") << int(R::kFtpDirectory) << QString(255, 'd') << QVariant(QString(255, 'd'));
@@ -212,6 +217,15 @@ void TestSettingsRecord::refusedSaveStoresNothing_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("ftp not yes/no") << int(R::kFtp) << "ja";
     QTest::newRow("ftp empty") << int(R::kFtp) << "";
+    QTest::newRow("ftp nan") << int(R::kFtp) << "nan";
+    QTest::newRow("ftp inf") << int(R::kFtp) << "inf";
+    QTest::newRow("ftp -Infinity") << int(R::kFtp) << "-Infinity";
+    QTest::newRow("ftp 1e3") << int(R::kFtp) << "1e3";
+    QTest::newRow("ftp hexadecimal") << int(R::kFtp) << "0x1";
+    QTest::newRow("ftp decimal point only") << int(R::kFtp) << "1.";
+    QTest::newRow("ftp no digits before the point") << int(R::kFtp) << ".5";
+    QTest::newRow("ftp two signs") << int(R::kFtp) << "+-1";
+    QTest::newRow("ftp Yes is a stored form, not a typed one") << int(R::kFtp) << "Yes";
     QTest::newRow("cut-off no real day") << int(R::kVerwerking) << "31-02-2024";
     QTest::newRow("cut-off not a date") << int(R::kVerwerking) << "morgen";
     QTest::newRow("host of 256") << int(R::kHost) << QString(256, 'h');
