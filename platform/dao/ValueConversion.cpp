@@ -52,8 +52,13 @@ QVariant FromStored(const ColumnInfo &column, const QVariant &stored)
         }
         return dt.isValid() ? QVariant(dt) : stored;
     }
-    case ColumnKind::YesNo:
-        return QVariant(stored.toLongLong() != 0);
+    case ColumnKind::YesNo: {
+        if (stored.typeId() != QMetaType::QString)
+            return QVariant(stored.toDouble() != 0.0);
+        bool ok = false;
+        const bool yes = ParseStoredYesNo(stored.toString(), &ok);
+        return ok ? QVariant(yes) : stored;
+    }
     case ColumnKind::Integer:
         return QVariant(stored.toLongLong());
     case ColumnKind::Text:
@@ -80,6 +85,23 @@ bool ParseYesNo(const QString &text, bool *ok)
         };
         return nonZero(number.captured(1)) || nonZero(number.captured(3));
     }
+    *ok = false;
+    return false;
+}
+
+bool ParseStoredYesNo(const QString &text, bool *ok)
+{
+    const bool yes = ParseYesNo(text, ok);
+    if (*ok)
+        return yes;
+    const QString t = text.trimmed();
+    *ok = true;
+    for (const char *word : {"Yes", "Ja"})
+        if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char *word : {"No", "Nee"})
+        if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return false;
     *ok = false;
     return false;
 }

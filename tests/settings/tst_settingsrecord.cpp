@@ -6,6 +6,7 @@
 #include "settings/SettingsRecord.h"
 #include "tests/settings/SettingsFixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void refusedSaveStoresNothing();
     void refusedFirstSaveAddsNoRow();
     void keyThatCannotBeMadeRefusesTheSave();
+    void keyFileThatCannotBeUsedIsNeitherUsedNorReplaced_data();
+    void keyFileThatCannotBeUsedIsNeitherUsedNorReplaced();
     void passwordIsProtectedAndReadBack();
     void passwordStoredInTheClearIsTakenAndProtectedOnSave();
     void passwordUnderAnotherKeyCountsAsNone();
@@ -284,6 +287,54 @@ void TestSettingsRecord::keyThatCannotBeMadeRefusesTheSave()
     QVERIFY2(outcome.message().contains("sleutelbestand"), qPrintable(outcome.message()));
     QVERIFY(!outcome.message().contains("nieuw"));
     QCOMPARE(f_->StoredRow(), before);
+}
+
+void TestSettingsRecord::keyFileThatCannotBeUsedIsNeitherUsedNorReplaced_data()
+{
+    QTest::addColumn<QString>("keyFile");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("readable by all") << "0644" << "chmod 600";
+    QTest::newRow("readable by the group") << "0640" << "chmod 600";
+    QTest::newRow("damaged") << "short" << "beschadigd";
+    QTest::newRow("a directory") << "directory" << "niet worden gelezen";
+}
+
+void TestSettingsRecord::keyFileThatCannotBeUsedIsNeitherUsedNorReplaced()
+{
+    QFETCH(QString, keyFile);
+    QFETCH(QString, says);
+    using P = QFileDevice;
+    const QString path = PasswordVault::KeyFilePath();
+    if (keyFile == "directory") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(keyFile == "short" ? QByteArray(7, 'k') : QByteArray(32, 'k'));
+        file.close();
+        P::Permissions permissions = P::ReadOwner | P::WriteOwner;
+        if (keyFile == "0644")
+            permissions |= P::ReadGroup | P::ReadOther;
+        if (keyFile == "0640")
+            permissions |= P::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, permissions));
+    }
+    const QFileInfo found(path);
+    const auto foundPermissions = found.permissions();
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    const QVariantList before = f_->StoredRow();
+
+    R record(*f_->db);
+    const Status outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw-geheim"));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.message().contains(path) && outcome.message().contains(says), qPrintable(outcome.message()));
+    QVERIFY(!outcome.message().contains("nieuw-geheim"));
+    QCOMPARE(f_->StoredRow(), before);
+    const QFileInfo after(path);
+    QCOMPARE(after.isDir(), keyFile == "directory");
+    QCOMPARE(after.permissions(), foundPermissions);
+    if (keyFile != "directory")
+        QCOMPARE(after.size(), found.size());
 }
 
 void TestSettingsRecord::passwordIsProtectedAndReadBack()
