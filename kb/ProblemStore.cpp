@@ -1,5 +1,6 @@
 #include "kb/ProblemStore.h"
 
+#include "kb/NameFolding.h"
 #include "kb/Statements.h"
 #include "platform/clock/DateForms.h"
 #include "platform/dao/DaoError.h"
@@ -59,6 +60,7 @@ QStringList ApplicationNames(dao::Database &db)
     for (; !rs->Eof(); rs->MoveNext())
         names << rs->Fields(0).Text();
     rs->Close();
+    SortDutch(names);
     return names;
 }
 
@@ -70,7 +72,9 @@ QVector<ProblemEntry> ProblemsOfApplication(dao::Database &db, const QString &ap
         entries.append(ProblemEntry{static_cast<int>(rs->Fields(kSelProbleemID).Value().toLongLong()),
                                     rs->Fields(kSelProbleem).Text()});
     rs->Close();
-    return entries;
+    std::vector<ProblemEntry> sorted(entries.begin(), entries.end());
+    StableSortDutch(sorted, [](const ProblemEntry &entry) { return entry.title; });
+    return QVector<ProblemEntry>(sorted.begin(), sorted.end());
 }
 
 QString ProblemEntryText(const QString &title, int id)
@@ -117,11 +121,13 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
 
     db.BeginTrans();
     try {
-        // Phase 1: the application, found by name or made.
+        // Phase 1: the application, found by name without regard to case, or made.
         qint64 applicationId = 0;
+        const QString applicationName =
+            FindSameName(ApplicationNames(db), texts.applicationName).value_or(texts.applicationName);
         auto applications = db.OpenRecordset(QStringLiteral("Applicatie"));
         applications->SetIndex(QStringLiteral("ApplicatieNaam"));
-        applications->Seek(QStringLiteral("="), texts.applicationName);
+        applications->Seek(QStringLiteral("="), applicationName);
         if (!applications->NoMatch()) {
             applications->Edit();
             applications->Fields(kApplicatieDatum).SetValue(todayText);
