@@ -445,7 +445,13 @@ void frmHelpQEN::Text1_Change(int Index)
 
 void frmHelpQEN::ShowSettings()
 {
-    frmInstelling::ShowFor(*dbHelp, programDir_, this);
+    if (frmInstelling *settings = frmInstelling::ShowFor(*dbHelp, programDir_, this))
+        settings->SetConnectionTester(connectionTester_);
+}
+
+void frmHelpQEN::SetConnectionTester(ConnectionTester tester)
+{
+    connectionTester_ = std::move(tester);
 }
 
 void frmHelpQEN::ShowOverview()

@@ -61,6 +61,7 @@ private:
     QHash<QString, QSqlQuery> prepared_;
     QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
     bool inTransaction_ = false;
+    bool schemaChangedInTransaction_ = false;  // the catalogue must be read again on Rollback
 };
 
 }  // namespace dao
