@@ -5,6 +5,7 @@
 #include "site/ApplicationPages.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
+#include "site/RemovedPages.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
 
@@ -46,13 +47,19 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     feedback.ShowStatus(QStringLiteral("Gewijzigde Applicatie Problemen: ") + QString::number(applicationPages));
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
         dbHelp.CommitTrans();
     }
 
-    if (run.settings.ftp && !publisher->PublishSite(run.runValues, feedback))
-        return false;
+    if (run.settings.ftp) {
+        const bool published = publisher->PublishSite(run.runValues, feedback);
+        // Deletions the server confirmed count even when some upload failed.
+        ForgetPagesDeletedOnServer(run);
+        if (!published)
+            return false;
+    }
 
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
@@ -69,6 +76,8 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     RunningFlag running(runValues.blnGenerating);
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
+    runValues.astrDeleteFiles.clear();
+    runValues.astrDeletedFiles.clear();
 
     SiteRun run(dbHelp, runValues);
     bool ownTransaction = false;
