@@ -82,11 +82,20 @@ const char *const kZoeken[] = {
     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END",
 };
 
+// One row per page file (a bare name such as "qen12.html") whose problem or application
+// was removed, until the page is gone from htmldirectory and, when publishing, the server.
+const char *const kVerwijderd[] = {
+    "CREATE TABLE IF NOT EXISTS Verwijderd ("
+    " Pagina VARCHAR(255) NOT NULL PRIMARY KEY,"
+    " Datum DATE)",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken))},
+    {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
 };
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)

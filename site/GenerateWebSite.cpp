@@ -5,6 +5,7 @@
 #include "site/ApplicationPages.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
+#include "site/RemovedPages.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
 
@@ -46,6 +47,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     feedback.ShowStatus(QStringLiteral("Gewijzigde Applicatie Problemen: ") + QString::number(applicationPages));
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
         dbHelp.CommitTrans();
@@ -53,7 +55,10 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
 
     if (run.settings.ftp) {
         publisher->UseKnowledgeBase(dbHelp);
-        if (!publisher->PublishSite(run.runValues, feedback))
+        const bool published = publisher->PublishSite(run.runValues, feedback);
+        // Deletions the server confirmed count even when some upload failed.
+        ForgetPagesDeletedOnServer(run);
+        if (!published)
             return false;
     }
 
@@ -72,6 +77,8 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     RunningFlag running(runValues.blnGenerating);
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
+    runValues.astrDeleteFiles.clear();
+    runValues.astrDeletedFiles.clear();
 
     SiteRun run(dbHelp, runValues);
     bool ownTransaction = false;
