@@ -26,7 +26,7 @@ int WriteApplicationPages(SiteRun &run)
             file.WriteItem(run.settings.paginaheader);
             file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
         }
-        const QVariant datum = rs->Value(6);
+        const QVariant datum = rs->Value(4);
         if (datum.typeId() != QMetaType::QDate)
             throw SiteError(QStringLiteral("Probleem %1 van applicatie '%2' heeft geen Datum (pagina '%3').")
                                 .arg(ProbleemID)
@@ -34,9 +34,11 @@ int WriteApplicationPages(SiteRun &run)
         PageWriter &file = run.page.Writer();
         file.WriteItem(u"<tr><td><A HREF=\"");
         file.WriteItem({QStringLiteral("qen%1.html").arg(ProbleemID), u"\">"});
-        file.WriteItem(rs->Value(3).toString());
+        const QString title = rs->Value(3).toString();
+        file.WriteItem(title);
         file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
                         u"</td></tr>"});
+        run.Notify([&](RunObserver &o) { o.ProblemListed(ApplicatieID, applicatieNaam, ProbleemID, title); });
         openPage = ApplicatieID;
         rs->MoveNext();
     }
