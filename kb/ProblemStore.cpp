@@ -1,5 +1,6 @@
 #include "kb/ProblemStore.h"
 
+#include "kb/SearchIndex.h"
 #include "kb/Statements.h"
 #include "platform/clock/DateForms.h"
 #include "platform/dao/DaoError.h"
@@ -171,6 +172,8 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
         problems->Fields(kDatum).SetValue(todayText);
         problems->Update();
         problems->Close();
+        // The index takes the problem in before the commit: found at once, or not stored.
+        OpenSearchIndex(db)->ApplyChanges();
         db.CommitTrans();
     } catch (const Stop &stop) {
         db.Rollback();

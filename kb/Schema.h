@@ -17,6 +17,7 @@ void CreateEmptyKnowledgeBase(const QString &path);
 enum class Addition {
     Verbinding,  // how to reach the FTP server: mode, security, pinned certificate
     Website,     // the site's search and the check of typed HTML
+    Zoeken,      // the full-text index of the problems, kept in step by the program
 };
 
 // Creates the tables of one addition when they are missing. Throws dao::DaoError.
