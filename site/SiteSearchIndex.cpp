@@ -1,7 +1,8 @@
 #include "site/SiteSearchIndex.h"
 
 #include "kb/Statements.h"
-#include "site/IndexWords.h"
+#include "kb/SearchText.h"
+#include "site/VisibleText.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
 
@@ -30,13 +31,14 @@ quint64 Digest(const QByteArray &content)
 
 void SetProblemWords(IndexedProblem &problem, const QString &title, const QString &uitwerking, const QString &oplossing)
 {
-    QStringList all;
-    AppendIndexWords(title, all);
-    AppendIndexWords(uitwerking, all);
-    AppendIndexWords(oplossing, all);
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    problem.SetWords(all, IndexWords(title));
+    using kb::SearchText::StoredWords;
+    QStringList inTitle = StoredWords(title);
+    QStringList all = inTitle + StoredWords(uitwerking) + StoredWords(oplossing);
+    for (QStringList *words : {&inTitle, &all}) {
+        std::sort(words->begin(), words->end());
+        words->erase(std::unique(words->begin(), words->end()), words->end());
+    }
+    problem.SetWords(all, inTitle);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The search of the generated site. The index lies in zoekindex/ as script files that hand
 // their data to the functions below, so it loads from a web server and from the disk alike.
-// The words are folded as the program folds them: lower case, accents dropped, a few
-// letters spelled out; a word is a run of letters and digits; the last word of a query
+// The words are folded as the program folds them (kb/SearchText): compatibility
+// decomposition, marks dropped, lower case, a few letters spelled out; a word is a run of letters and digits; the last word of a query
 // counts as the beginning of a word.
 var QEN = (function () {
     'use strict';
     var PAGE = 20;
     var BLOCK = 32;
     var SPELLED = { '\u00df': 'ss', '\u00e6': 'ae', '\u0153': 'oe', '\u00f8': 'o', '\u0142': 'l', '\u0111': 'd',
-        '\u00f0': 'd', '\u00fe': 'th', '\u0131': 'i', '\u0127': 'h', '\u0167': 't', '\u014b': 'n' };
+        '\u00f0': 'd', '\u00fe': 'th', '\u0131': 'i', '\u03c2': '\u03c3' };
     var MORE = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345';
     var LAST = 'abcdefghijklmnopqrstuvwxyz6789-_';
     var data = {};
@@ -20,8 +20,8 @@ var QEN = (function () {
     var applications = {};
 
     function fold(text) {
-        return text.toLowerCase().normalize('NFD').replace(/\p{M}/gu, '')
-            .replace(/[\u00df\u00e6\u0153\u00f8\u0142\u0111\u00f0\u00fe\u0131\u0127\u0167\u014b]/g,
+        return text.normalize('NFKD').replace(/\p{M}/gu, '').toLowerCase()
+            .replace(/[\u00df\u00e6\u0153\u00f8\u0142\u0111\u00f0\u00fe\u0131\u03c2]/g,
                 function (c) { return SPELLED[c]; });
     }
 
