@@ -1,5 +1,6 @@
 #include "kb/ProblemStore.h"
 
+#include "kb/NameFolding.h"
 #include "kb/SearchIndex.h"
 #include "kb/Statements.h"
 #include "platform/clock/DateForms.h"
@@ -60,6 +61,7 @@ QStringList ApplicationNames(dao::Database &db)
     for (; !rs->Eof(); rs->MoveNext())
         names << rs->Fields(0).Text();
     rs->Close();
+    SortDutch(names);
     return names;
 }
 
@@ -71,7 +73,9 @@ QVector<ProblemEntry> ProblemsOfApplication(dao::Database &db, const QString &ap
         entries.append(ProblemEntry{static_cast<int>(rs->Fields(kSelProbleemID).Value().toLongLong()),
                                     rs->Fields(kSelProbleem).Text()});
     rs->Close();
-    return entries;
+    std::vector<ProblemEntry> sorted(entries.begin(), entries.end());
+    StableSortDutch(sorted, [](const ProblemEntry &entry) { return entry.title; });
+    return QVector<ProblemEntry>(sorted.begin(), sorted.end());
 }
 
 QString ProblemEntryText(const QString &title, int id)
@@ -118,11 +122,13 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
 
     db.BeginTrans();
     try {
-        // Phase 1: the application, found by name or made.
+        // Phase 1: the application, found by name without regard to case, or made.
         qint64 applicationId = 0;
+        const QString applicationName =
+            FindSameName(ApplicationNames(db), texts.applicationName).value_or(texts.applicationName);
         auto applications = db.OpenRecordset(QStringLiteral("Applicatie"));
         applications->SetIndex(QStringLiteral("ApplicatieNaam"));
-        applications->Seek(QStringLiteral("="), texts.applicationName);
+        applications->Seek(QStringLiteral("="), applicationName);
         if (!applications->NoMatch()) {
             applications->Edit();
             applications->Fields(kApplicatieDatum).SetValue(todayText);

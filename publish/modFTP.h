@@ -3,6 +3,7 @@
 // commands, the reaction to each reply, and storing local files. Everything runs on the
 // one thread; the replies arrive as socket events inside the waits.
 #include "publish/FtpText.h"
+#include "settings/ConnectionSettings.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -53,6 +54,14 @@ public:
     QString OutcomeText() const { return outcomeText_; }
     QString LastLogOnError() const { return logOnError_; }
     bool IsControlConnected() const;
+
+    // How the next LogOnServer reaches the server: the data connection's mode, the
+    // security, a pinned certificate. Active and plain until set.
+    void SetConnectionSettings(const ConnectionSettings &settings) { connection_ = settings; }
+    const ConnectionSettings &Connection() const { return connection_; }
+    // The SHA-256 fingerprint ("AB:CD:...") of the certificate the server showed in the
+    // last TLS handshake, accepted or refused; empty when there was none.
+    QString PeerCertificateFingerprint() const { return peerFingerprint_; }
 
     // The hidden form with the sockets; made at first use, kept to the end.
     frmFTP &Form();
@@ -132,4 +141,6 @@ private:
     Transfer transfer_;
     QFile localFile_;
     QElapsedTimer lastProgress_;
+    ConnectionSettings connection_;
+    QString peerFingerprint_;
 };

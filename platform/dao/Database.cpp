@@ -11,6 +11,10 @@
 #include <QSqlRecord>
 
 namespace dao {
+namespace {
+constexpr int kBusyTimeoutMs = 10000;
+}  // namespace
+
 std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
 {
     const QFileInfo info(path);
@@ -25,7 +29,9 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
     database->connectionName_ = QStringLiteral("dao-%1").arg(counter.fetchAndAddRelaxed(1));
     database->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), database->connectionName_);
     database->db_.setDatabaseName(path);
-    database->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    // Another copy saving at the same moment holds the file for a few milliseconds: wait
+    // for it rather than fail.
+    database->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!database->db_.open())
         throw DaoError(QStringLiteral("Het bestand '%1' kan niet worden geopend: %2")
                            .arg(path, database->db_.lastError().text()));
@@ -169,8 +175,11 @@ void Database::BeginTrans()
 {
     if (inTransaction_)
         throw DaoError(QStringLiteral("Er loopt al een transactie."));
-    if (!db_.transaction())
-        Fail(QStringLiteral("De transactie kan niet beginnen"), db_.lastError());
+    // Every transaction here writes. Taking the write lock at the start lets a busy file
+    // be waited for; a lock upgraded halfway would fail at once instead.
+    QSqlQuery begin(db_);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        Fail(QStringLiteral("De transactie kan niet beginnen"), begin.lastError());
     inTransaction_ = true;
 }
 
