@@ -6,8 +6,13 @@
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
 #include "site/RemovedPages.h"
+#include "site/SearchPage.h"
+#include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
+#include "settings/WebsiteSettings.h"
+
+#include <memory>
 
 const QString kSiteWarningTitle = QStringLiteral("Electronische vraagbak QEN");
 
@@ -34,6 +39,18 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
+    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    if (!website)
+        throw SiteError(website.message());
+    run.zoeken = website->zoeken;
+    std::unique_ptr<SiteSearchIndex> search;
+    if (run.zoeken) {
+        const QString target = run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir
+                                                : QString();
+        search = std::make_unique<SiteSearchIndex>(run.runValues.strHtmlDir, target);
+        run.observers.push_back(search.get());
+    }
+
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
     if (!dbHelp.InTransaction()) {
@@ -45,6 +62,10 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     feedback.ShowStatus(QStringLiteral("Probleem Pagina's aangemaakt: ") + QString::number(problemPages));
     const int applicationPages = WriteApplicationPages(run);
     feedback.ShowStatus(QStringLiteral("Gewijzigde Applicatie Problemen: ") + QString::number(applicationPages));
+    if (search) {
+        search->WriteIndex(run);
+        WriteSearchPage(run);
+    }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
     DeleteRemovedPages(run);
@@ -62,6 +83,8 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
             return false;
     }
 
+    if (search)
+        search->Commit();
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
     rsInstellingen->Update();
