@@ -49,6 +49,10 @@ struct AdditionDefinition {
     bool atOpen;  // applied whenever a knowledge base is opened
     const char *const *statements;
     int statementCount;
+    // Where a database server needs other statements than those the engine layer
+    // translates (a search index, say); nullptr: the statements above.
+    const char *const *serverStatements = nullptr;
+    int serverStatementCount = 0;
 };
 
 const char *const kVerbinding[] = {
@@ -104,8 +108,12 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
     if (ownTransaction)
         db.BeginTrans();
     try {
-        for (int i = 0; i < definition.statementCount; ++i)
-            db.Execute(QString::fromLatin1(definition.statements[i]));
+        db.PrepareSchemaChange();
+        const bool server = db.EngineKind() == dao::Engine::Postgres && definition.serverStatements;
+        const char *const *statements = server ? definition.serverStatements : definition.statements;
+        const int count = server ? definition.serverStatementCount : definition.statementCount;
+        for (int i = 0; i < count; ++i)
+            db.Execute(QString::fromLatin1(statements[i]));
         if (ownTransaction)
             db.CommitTrans();
     } catch (...) {
@@ -135,6 +143,25 @@ void EnsureAllAdditions(dao::Database &db)
 {
     for (const AdditionDefinition &definition : kAdditions)
         Apply(db, definition);
+}
+
+void CreateKnowledgeBaseTables(dao::Database &db)
+{
+    db.BeginTrans();
+    try {
+        db.PrepareSchemaChange();
+        // Another copy may have made them while this one waited for the schema lock.
+        db.ReloadCatalogue();
+        if (!db.Table(QStringLiteral("Applicatie"))) {
+            for (const char *statement : kSchema)
+                db.Execute(QString::fromLatin1(statement));
+        }
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    db.ReloadCatalogue();
 }
 
 void CreateEmptyKnowledgeBase(const QString &path)

@@ -12,6 +12,10 @@ inline constexpr const char *kDatabaseFileName = "dezizor.mdb";
 // Throws dao::DaoError when the file exists already or cannot be made.
 void CreateEmptyKnowledgeBase(const QString &path);
 
+// Makes the three tables with their indexes in an empty database (a new database on a
+// server). Throws dao::DaoError.
+void CreateKnowledgeBaseTables(dao::Database &db);
+
 // What later versions added to the knowledge base, each in tables of its own; the tables
 // above never change. Every addition is applied once and idempotently.
 enum class Addition {
