@@ -17,6 +17,9 @@ public:
     // True only when every listed page was stored and confirmed. Otherwise LastMessage()
     // says why; pages that did not reach the server stay in strHtmlDir.
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
+    // Ends the control connection, so the transfer in progress fails and the files still
+    // to go are not tried; pages the server did not confirm stay in strHtmlDir.
+    void StopPublishing() override;
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);

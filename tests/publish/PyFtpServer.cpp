@@ -24,6 +24,12 @@ class Handler(FTPHandler):
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm='elradfmwMT')
 Handler.authorizer = authorizer
+if len(sys.argv) > 5 and int(sys.argv[5]) > 0:
+    from pyftpdlib.handlers import ThrottledDTPHandler
+    class SlowDTP(ThrottledDTPHandler):
+        read_limit = int(sys.argv[5])
+        ac_in_buffer_size = 2048  # the limit is checked after each read
+    Handler.dtp_handler = SlowDTP
 server = FTPServer(('127.0.0.1', 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -62,7 +68,8 @@ bool PyFtpServer::Start(QString *error)
     file.close();
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"),
-                   {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt"))});
+                   {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
+                    QString::number(readLimit_)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;
