@@ -21,6 +21,9 @@ public:
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
     void UseKnowledgeBase(dao::Database &dbHelp) override { dbHelp_ = &dbHelp; }
+    // Ends the control connection, so the transfer in progress fails and the files still
+    // to go are not tried; pages the server did not confirm stay in strHtmlDir.
+    void StopPublishing() override;
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);

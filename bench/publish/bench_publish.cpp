@@ -227,6 +227,7 @@ QString Seconds(const Timing &timing)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as soon as it is measured
     const QMap<QString, QByteArray> pages = GeneratePages();
     const QStringList names = pages.keys();
     qint64 totalBytes = 0;
@@ -299,7 +300,7 @@ int main(int argc, char **argv)
     runValues.strHtmlDir = htmlDir + QLatin1Char('/');
     runValues.astrUploadFiles = names;
 
-    std::printf("publishing %lld pages, %lld bytes, to loopback servers; 3 rounds each, best shown\n",
+    std::printf("publishing %lld pages, %lld bytes, to loopback servers; 3 rounds each (FTPS 1), best shown\n",
                 static_cast<long long>(pages.size()), static_cast<long long>(totalBytes));
     std::printf("%-28s %-5s %10s %10s %10s %8s %12s %10s\n", "row", "round", "curl s", "lftp s", "helpqen s",
                 "ratio", "helpqen pg/s", "CPU s");
@@ -310,7 +311,9 @@ int main(int argc, char **argv)
         const bool ours = true;
         double best[3] = {1e9, 1e9, 1e9};
         QStringList notes;
-        for (int round = 1; round <= 3; ++round) {
+        // FTPS rounds are long while the client's TLS path costs what it does now; one will do.
+        const int rounds = row.settings.security == S::Ftps ? 1 : 3;
+        for (int round = 1; round <= rounds; ++round) {
             const QString base = QStringLiteral("r%1-%2").arg(rowNo).arg(round);
             Timing timings[3];
             for (int client = 0; client < 3; ++client) {
@@ -374,7 +377,7 @@ int main(int argc, char **argv)
                                                                 : QStringLiteral("-"),
                                 QString::number(goal, 'f', 1));
     }
-    std::printf("best of 3:\n");
+    std::printf("best of the rounds:\n");
     for (const QString &line : summary)
         std::printf("  %s\n", qPrintable(line));
 
