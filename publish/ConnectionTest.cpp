@@ -61,6 +61,13 @@ Mode Other(Mode mode)
     return mode == Mode::Actief ? Mode::Passief : Mode::Actief;
 }
 
+// The directory as publishing sends it with CWD.
+QString RemoteDirectory(const ConnectionProbeInput &input)
+{
+    QString directory = FtpDirectory(input.ftpDirectory);
+    return modHelpQEN::ConvertSlashes(directory);
+}
+
 class Prober {
 public:
     Prober(const ConnectionProbeInput &input, ClassAlgemeenCore &objAlgemeen, const FtpTimeouts &timeouts)
@@ -77,11 +84,7 @@ public:
     QString Masked(const QString &text) const;
 
 private:
-    QString Directory() const
-    {
-        QString directory = FtpDirectory(input_.ftpDirectory);
-        return modHelpQEN::ConvertSlashes(directory);
-    }
+    QString Directory() const { return RemoteDirectory(input_); }
     bool Step(modFTP &ftp, const QString &command, bool image, const QString &file, Attempt &attempt,
               Attempt::Step step);
 
@@ -194,11 +197,7 @@ private:
     void SayFailure(const Attempt &attempt);
     void SayEncryptionOffered();
     QString Server() const { return HostPart(input_.host); }
-    QString Directory() const
-    {
-        QString directory = FtpDirectory(input_.ftpDirectory);
-        return modHelpQEN::ConvertSlashes(directory);
-    }
+    QString Directory() const { return RemoteDirectory(input_); }
 
     const ConnectionProbeInput &input_;
     Prober &prober_;
