@@ -21,6 +21,10 @@ public:
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
     void UseKnowledgeBase(dao::Database &dbHelp) override { dbHelp_ = &dbHelp; }
+    // Stores every listed page (making its folder first where it has one), then asks the
+    // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550: already
+    // gone) go into astrDeletedFiles. Unconfirmed deletions are logged and do not make the
+    // run fail.
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -38,6 +42,8 @@ public:
 private:
     bool Publish(RunValues &runValues, Feedback &feedback);
     bool Refuse(Feedback &feedback, const QString &message);
+    void MakeFolderFor(const QString &name, QStringList &folders);
+    int DeleteFiles(RunValues &runValues);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;

@@ -19,6 +19,7 @@ struct PeerScript {
 
     QByteArray greeting = "220 Scripted peer ready\r\n";  // empty: the peer says nothing
     QMap<QString, QByteArray> replies;                    // by command word, instead of the usual one
+    QMap<QString, QByteArray> repliesByLine;              // by whole command line, before the above
     bool storConnects = true;                             // connect to the PORT address on STOR
     bool beginBeforeConnect = false;                      // storBegin at once, the connection after it
     QByteArray storBegin = "150 Opening BINARY mode data connection\r\n";  // empty: no reply

@@ -36,6 +36,7 @@ private slots:
     void passwordPrompt();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
+    void foldersAndDeletions();
     void connectionFromKnowledgeBase_data();
     void connectionFromKnowledgeBase();
 
@@ -196,6 +197,11 @@ void TstPublishServer::refusedBeforeAnythingIsSent_data()
     QTest::newRow("user") << "user" << "helpdesk\nSITE x" << "gebruikersnaam";
     QTest::newRow("password") << "password" << "geheim\r\nRMD www" << "wachtwoord";
     QTest::newRow("file name") << "file" << "qen1.html\r\nDELE x" << "bestandsnaam";
+    QTest::newRow("file outside the directory") << "file" << "../dezizor.mdb" << "bestandsnaam";
+    QTest::newRow("absolute file name") << "file" << "/etc/passwd" << "bestandsnaam";
+    QTest::newRow("two folders deep") << "file" << "a/b/c.js" << "bestandsnaam";
+    QTest::newRow("deletion outside the directory") << "delete" << "../index.html" << "bestandsnaam";
+    QTest::newRow("deletion with a backslash") << "delete" << "..\\index.html" << "bestandsnaam";
 }
 
 void TstPublishServer::refusedBeforeAnythingIsSent()
@@ -210,6 +216,8 @@ void TstPublishServer::refusedBeforeAnythingIsSent()
         fx_->runValues.strFtpUser = value;
     else if (field == "password")
         fx_->runValues.strFtpPassword = value;
+    else if (field == "delete")
+        fx_->runValues.astrDeleteFiles << value;
     else
         fx_->runValues.astrUploadFiles << value;
 
@@ -222,6 +230,41 @@ void TstPublishServer::refusedBeforeAnythingIsSent()
     QCOMPARE(server_->Transcript(), QStringList{});
     if (field == "password")
         QVERIFY(!fx_->Log().contains(QStringLiteral("geheim")));
+}
+
+void TstPublishServer::foldersAndDeletions()
+{
+    const QString www = server_->Root() + QStringLiteral("/www/");
+    for (const QString &old : {QStringLiteral("qen7.html"), QStringLiteral("qen8.html")}) {
+        QFile page(www + old);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("oud");
+    }
+    QVERIFY(QDir(fx_->runValues.strHtmlDir).mkpath(QStringLiteral("zoekindex")));
+    fx_->AddPage(QStringLiteral("zoekindex/part-aa.js"), 45000);
+    fx_->AddPage(QStringLiteral("zoekindex/part-ab.js"), 300);
+    fx_->AddPage(QStringLiteral("index.html"), 900);
+    fx_->runValues.astrDeleteFiles = QStringList{"qen7.html", "qen9.html"};  // qen9.html was never there
+
+    QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
+
+    for (auto it = fx_->pages.cbegin(); it != fx_->pages.cend(); ++it)
+        QCOMPARE(ReadFileBytes(www + it.key()), it.value());
+    QCOMPARE(fx_->runValues.astrDeletedFiles, (QStringList{"qen7.html", "qen9.html"}));
+    QVERIFY(!QFile::exists(www + QStringLiteral("qen7.html")));
+    QVERIFY(QFile::exists(www + QStringLiteral("qen8.html")));
+    QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("Ready"));
+
+    // The next run finds the folder there already.
+    fx_->runValues.astrUploadFiles.clear();
+    fx_->runValues.strFtpDir = QStringLiteral("\\www\\");
+    fx_->AddPage(QStringLiteral("zoekindex/part-ac.js"), 7000);
+    fx_->runValues.astrDeleteFiles = QStringList{"zoekindex/part-aa.js"};
+    QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
+    QCOMPARE(ReadFileBytes(www + QStringLiteral("zoekindex/part-ac.js")), fx_->pages.value("zoekindex/part-ac.js"));
+    QVERIFY(!QFile::exists(www + QStringLiteral("zoekindex/part-aa.js")));
+    QCOMPARE(fx_->runValues.astrDeletedFiles, QStringList{"zoekindex/part-aa.js"});
+    QTRY_VERIFY(server_->Transcript().count(QStringLiteral("MKD zoekindex")) == 2);
 }
 
 void TstPublishServer::connectionFromKnowledgeBase_data()
