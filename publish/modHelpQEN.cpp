@@ -62,6 +62,16 @@ bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
     return published;
 }
 
+void modHelpQEN::StopPublishing()
+{
+    if (!blnPublishing_)
+        return;
+    objAlgemeen_.WriteLogFile(QStringLiteral("Publiceren gestopt: het programma wordt afgesloten; de overdracht "
+                                             "die bezig was telt als mislukt."));
+    if (ftp_.IsControlConnected())
+        dssock_.CloseSocket(ftp_.Form().dsSocket1);
+}
+
 bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
 {
     strLastMessage_.clear();

@@ -21,6 +21,9 @@ public:
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
     void UseKnowledgeBase(dao::Database &dbHelp) override { dbHelp_ = &dbHelp; }
+    // Ends the control connection, so the transfer in progress fails and the files still
+    // to go are not tried; pages the server did not confirm stay in strHtmlDir.
+    void StopPublishing() override;
     // Stores every listed page (making its folder first where it has one), then asks the
     // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550: already
     // gone) go into astrDeletedFiles. Unconfirmed deletions are logged and do not make the

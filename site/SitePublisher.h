@@ -16,4 +16,7 @@ public:
     // The run's knowledge base, handed over just before PublishSite, for a publisher that
     // keeps settings of its own there.
     virtual void UseKnowledgeBase(dao::Database &) {}
+    // The program is ending during PublishSite (called from inside its waits): the
+    // transfer in progress fails, the rest is not tried, and PublishSite returns false soon.
+    virtual void StopPublishing() {}
 };

@@ -42,6 +42,13 @@ if masquerade:
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm='elradfmwMT')
 Handler.authorizer = authorizer
+limit = int(sys.argv[9]) if len(sys.argv) > 9 else 0
+if limit > 0:
+    from pyftpdlib.handlers import ThrottledDTPHandler
+    class SlowDTP(ThrottledDTPHandler):
+        read_limit = limit
+        ac_in_buffer_size = 2048  # the limit is checked after each read
+    Handler.dtp_handler = SlowDTP
 server = FTPServer(('127.0.0.1', 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -83,7 +90,8 @@ bool PyFtpServer::Start(QString *error)
     process_.start(QStringLiteral("/usr/bin/python3"),
                    {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
                     options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
-                    options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0")});
+                    options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(readLimit_)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

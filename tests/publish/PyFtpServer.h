@@ -25,6 +25,9 @@ public:
     PyFtpServer(const PyFtpServer &) = delete;
     PyFtpServer &operator=(const PyFtpServer &) = delete;
 
+    // Before Start: the server takes at most this many bytes a second on each data
+    // connection, so that a transfer lasts long enough to be interrupted. 0: no limit.
+    void SetReadLimit(int bytesPerSecond) { readLimit_ = bytesPerSecond; }
     // Starts the server and waits until it listens; false with a reason when it cannot.
     bool Start(QString *error);
     void Stop();
@@ -45,4 +48,5 @@ private:
     PyFtpOptions options_;
     QProcess process_;
     quint16 port_ = 0;
+    int readLimit_ = 0;
 };
