@@ -198,8 +198,14 @@ void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
         if (script_.keepOnly >= 0 && stored.size() > script_.keepOnly)
             stored.truncate(script_.keepOnly);
     };
+    if (script_.slowReader) {
+        data->setReadBufferSize(65536);
+        auto *tick = new QTimer(data);
+        connect(tick, &QTimer::timeout, data, [data, keep] { keep(data->read(65536)); });
+        tick->start(20);
+    }
     connect(data, &QIODevice::readyRead, this, [this, data, keep] {
-        if (data->property("stopped").toBool())
+        if (data->property("stopped").toBool() || script_.slowReader)
             return;
         keep(data->readAll());
         if (script_.midway == PeerScript::Midway::None)

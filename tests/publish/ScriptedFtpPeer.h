@@ -32,6 +32,7 @@ struct PeerScript {
     QByteArray keepAlive;             // ... every 200 ms, for ever
     QByteArray pasvAddress = "127,0,0,1";  // the address the PASV reply names
     bool passiveDataCloses = false;   // on STOR: 150, then the data connection closed at once
+    bool slowReader = false;          // takes the data 4 KiB every 50 ms, for as long as it comes
     ConnectionSettings client;        // how the client under test connects in this row
 };
 Q_DECLARE_METATYPE(PeerScript)

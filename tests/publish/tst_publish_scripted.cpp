@@ -47,6 +47,7 @@ private slots:
     void scenarios();
     void deletionsAndFolders_data();
     void deletionsAndFolders();
+    void overallDeadlineEndsASlowTransfer();
     void textModeSendsLines_data();
     void textModeSendsLines();
 };
@@ -440,6 +441,28 @@ void TstPublishScripted::deletionsAndFolders()
     for (const QString &text : logged)
         QVERIFY2(log.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + log));
     QVERIFY(!log.contains(QStringLiteral("geheim42")));
+}
+
+void TstPublishScripted::overallDeadlineEndsASlowTransfer()
+{
+    // Bytes keep going out, so the no-progress clock never runs out; the command's own
+    // deadline ends it.
+    PeerScript script;
+    script.slowReader = true;
+    ScriptedFtpPeer peer(script);
+    PublishFixture fx;
+    fx.runValues.strFtpHost = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    FtpTimeouts timeouts;
+    timeouts.fileMs = 2500;
+    timeouts.commandMs = 5000;
+    fx.publisher.SetTimeouts(timeouts);
+    fx.AddPage(QStringLiteral("qen1.html"), 40 * 1024 * 1024);  // some 12 seconds at the peer's pace
+
+    QVERIFY(!fx.publisher.PublishSite(fx.runValues, fx.feedback));
+
+    QVERIFY2(fx.Log().contains(QStringLiteral("qen1.html: de opdracht duurde langer dan 5 seconden")), qPrintable(fx.Log()));
+    QVERIFY(fx.LocalExists(QStringLiteral("qen1.html")));
+    QVERIFY(peer.received.value(QStringLiteral("qen1.html")).size() > 0);
 }
 
 void TstPublishScripted::textModeSendsLines_data()
