@@ -76,6 +76,7 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         runValues.strFtpPassword = *answer;
     }
 
+    ftp_.SetConnectionSettings(runValues.connection);
     if (!ftp_.LogOnServer(runValues.strFtpHost, runValues.strFtpUser, runValues.strFtpPassword,
                           ftp_.timeouts.logOnMs, feedback)) {
         strLastMessage_ = QStringLiteral("Login failure: %1").arg(ftp_.LastLogOnError());
