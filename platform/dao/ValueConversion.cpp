@@ -40,10 +40,16 @@ QVariant FromStored(const ColumnInfo &column, const QVariant &stored)
         return QVariant();
     switch (column.kind) {
     case ColumnKind::Date: {
+        if (stored.typeId() == QMetaType::QDate)
+            return stored;
+        if (stored.typeId() == QMetaType::QDateTime)
+            return QVariant(stored.toDateTime().date());
         const QDate d = QDate::fromString(stored.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : stored;
     }
     case ColumnKind::DateTime: {
+        if (stored.typeId() == QMetaType::QDateTime)
+            return stored;
         QDateTime dt = QDateTime::fromString(stored.toString(), Qt::ISODate);
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(stored.toString(), Qt::ISODate);
@@ -137,13 +143,14 @@ QVariant ToStored(const ColumnInfo &column, const QVariant &value)
         return dt.toString(Qt::ISODate);
     }
     case ColumnKind::YesNo: {
+        // Bound as a yes/no: the file stores 1 or 0, a server its boolean.
         if (value.typeId() == QMetaType::Bool)
-            return value.toBool() ? 1 : 0;
+            return value.toBool();
         bool ok = false;
         const bool yes = ParseYesNo(value.toString(), &ok);
         if (!ok)
             Refuse(column, QStringLiteral("\"%1\" is geen ja/nee-waarde (True of False).").arg(value.toString()));
-        return yes ? 1 : 0;
+        return yes;
     }
     case ColumnKind::Integer: {
         bool ok = false;

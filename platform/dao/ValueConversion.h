@@ -1,6 +1,6 @@
 #pragma once
 // How values travel between the program and the stored columns: the kind of a column
-// comes from its declared type; dates are stored as ISO text, yes/no as 0/1.
+// comes from its declared type; on the file dates are stored as ISO text, yes/no as 0/1.
 #include <QString>
 #include <QVariant>
 
