@@ -96,7 +96,6 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         runValues.strFtpPassword = *answer;
     }
 
-    ftp_.SetConnectionSettings(runValues.connection);
     if (!ftp_.LogOnServer(runValues.strFtpHost, runValues.strFtpUser, runValues.strFtpPassword,
                           ftp_.timeouts.logOnMs, feedback)) {
         strLastMessage_ = QStringLiteral("Login failure: %1").arg(ftp_.LastLogOnError());

@@ -47,7 +47,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
-    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    const Result<WebsiteSettings> &website = row->website;
     if (!website)
         throw SiteError(website.message());
     run.zoeken = website->zoeken;

@@ -1,7 +1,6 @@
 #pragma once
 // The values a generation run hands to publishing. They live as long as the program and
 // keep their values between runs.
-#include "settings/ConnectionSettings.h"
 #include "site/UploadFileList.h"
 
 #include <QString>
@@ -13,7 +12,6 @@ struct RunValues {
     QString strFtpHost;      // host (only loaded when ftp is yes)
     QString strFtpUser;      // usernaam (only loaded when ftp is yes)
     QString strFtpPassword;  // wachtwoord in the clear, or empty (only loaded when ftp is yes)
-    ConnectionSettings connection;  // mode and security of the connection (only loaded when ftp is yes)
     UploadFileList astrUploadFiles;  // bare names of the pages of the last run, in the order written
     // Page names ("qen12.html") that the site no longer has and the server must lose (DELE),
     // and those of them the server confirmed (250, or 550 for a file already gone).

@@ -65,9 +65,6 @@ SiteSettings LoadSiteSettings(const SettingsRow &row, RunValues &runValues)
         if (!row.password)
             throw SiteError(row.password.message());
         runValues.strFtpPassword = *row.password;
-        if (!row.connection)
-            throw SiteError(row.connection.message());
-        runValues.connection = *row.connection;
     }
 
     settings.paginaheader = row.paginaHeader;

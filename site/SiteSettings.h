@@ -15,9 +15,9 @@ struct SiteSettings {
     QString indexfooter;
 };
 
-// Fills settings and the run values from the row: strHtmlDir and strFtpDir always, the FTP
-// values and the connection settings only when ftp is yes. Throws SiteError naming the
-// setting that has no value where the run needs one, or that cannot be used.
+// Fills settings and the run values from the row: strHtmlDir and strFtpDir always, the
+// three FTP values only when ftp is yes. Throws SiteError naming the setting that has no
+// value where the run needs one, or that cannot be used.
 SiteSettings LoadSiteSettings(const SettingsRow &row, RunValues &runValues);
 
 // htmldirectory as a directory ending in the native separator "/": a trailing "\" counts

@@ -20,13 +20,11 @@ public:
     {
         ++calls;
         password = runValues.strFtpPassword;
-        connection = runValues.connection;
         feedback.ShowStatus(QStringLiteral("Ready"));
         return true;
     }
     int calls = 0;
     QString password;
-    ConnectionSettings connection;
 };
 
 void WriteFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
@@ -50,8 +48,6 @@ private slots:
     void keyFileThatCannotBeUsed_data();
     void keyFileThatCannotBeUsed();
     void keyFileNotNeededWithoutPublishing();
-    void connectionSettingsReachThePublisher_data();
-    void connectionSettingsReachThePublisher();
 
 private:
     std::unique_ptr<QTemporaryDir> keyDir_;
@@ -229,53 +225,6 @@ void TestRunSettings::keyFileNotNeededWithoutPublishing()
     QVERIFY(f.Run());
     QVERIFY(f.feedback.warnings.isEmpty());
     QVERIFY(QFile::exists(f.PagePath(QStringLiteral("index.html"))));
-}
-
-void TestRunSettings::connectionSettingsReachThePublisher_data()
-{
-    QTest::addColumn<bool>("ftp");
-    QTest::addColumn<QString>("insert");   // the Verbinding row, or none
-    QTest::addColumn<int>("expected");     // 0 active plain, 1 passive ftps, -1 the run stops
-
-    QTest::newRow("no table") << true << "" << 0;
-    QTest::newRow("passive, ftps") << true << "INSERT INTO Verbinding VALUES ('passief', 'ftps', '')" << 1;
-    QTest::newRow("a mode no program writes") << true << "INSERT INTO Verbinding VALUES ('pasv', 'ftps', '')" << -1;
-    // Without publishing the connection is not needed, and the run goes as it always went.
-    QTest::newRow("not publishing") << false << "INSERT INTO Verbinding VALUES ('pasv', 'ftps', '')" << 0;
-}
-
-void TestRunSettings::connectionSettingsReachThePublisher()
-{
-    QFETCH(bool, ftp);
-    QFETCH(QString, insert);
-    QFETCH(int, expected);
-    SiteFixture f;
-    f.AddSettings({{QStringLiteral("ftp"), ftp},
-                   {QStringLiteral("host"), QStringLiteral("127.0.0.1:2121")},
-                   {QStringLiteral("usernaam"), QStringLiteral("web")},
-                   {QStringLiteral("wachtwoord"), QStringLiteral("geheim")}});
-    if (!insert.isEmpty()) {
-        f.db->Execute(QStringLiteral("CREATE TABLE Verbinding (modus VARCHAR(255), beveiliging VARCHAR(255), "
-                                     "vingerafdruk VARCHAR(255))"));
-        f.db->Execute(insert);
-    }
-    f.AddProblem(f.AddApplication(QStringLiteral("Excel")), QStringLiteral("Formule"), QString(), QString());
-    RecordingPublisher publisher;
-    const bool ok = f.Run(&publisher);
-    QCOMPARE(ok, expected >= 0);
-    if (expected < 0) {
-        QCOMPARE(publisher.calls, 0);
-        QVERIFY2(f.feedback.warnings.value(0).contains("Verbinding") && f.feedback.warnings.value(0).contains("pasv"),
-                 qPrintable(f.feedback.warnings.value(0)));
-        QCOMPARE(f.Setting(QStringLiteral("Verwerking")).toDate(), kCutOff);
-        return;
-    }
-    QCOMPARE(publisher.calls, ftp ? 1 : 0);
-    if (ftp) {
-        QCOMPARE(publisher.connection.mode, expected ? ConnectionSettings::Mode::Passief : ConnectionSettings::Mode::Actief);
-        QCOMPARE(publisher.connection.security,
-                 expected ? ConnectionSettings::Security::Ftps : ConnectionSettings::Security::Geen);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestRunSettings)
