@@ -59,4 +59,12 @@ Result Compute(const Input &input)
     return r;
 }
 
+SearchRow ComputeSearchRow(const Result &layout)
+{
+    const int top = layout.Label3.top + kStatusHeight + 50;
+    const int left = layout.Text1[0].left;
+    return SearchRow{TwipsRect{5, top, kLabelWidth, kLabelHeight},
+                     TwipsRect{left, top, layout.List1.left + layout.List1.width - left, kLineBoxHeight}};
+}
+
 }  // namespace MainLayout

@@ -35,6 +35,15 @@ struct Result {
 // One layout pass. Halves round to the even neighbour.
 Result Compute(const Input &input);
 
+// The search row under the status line, in the room that the pass leaves there at every
+// text height: its label below the labels, its box from the text boxes' left edge to the
+// list's right edge, as tall as the title box.
+struct SearchRow {
+    TwipsRect label;
+    TwipsRect box;
+};
+SearchRow ComputeSearchRow(const Result &layout);
+
 // Rounds to the nearest whole number, a half going to the even neighbour.
 long RoundHalfEven(double value);
 

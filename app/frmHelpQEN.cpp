@@ -1,9 +1,12 @@
 #include "app/frmHelpQEN.h"
 
+#include "app/ListEntries.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
+#include "app/SearchBox.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/ProblemStore.h"
+#include "kb/SearchIndex.h"
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
 #include "settings/frmInstelling.h"
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -189,6 +193,16 @@ void frmHelpQEN::CreateControls()
     statusPalette.setColor(QPalette::WindowText, Qt::black);
     Label3->setPalette(statusPalette);
 
+    // The search row under the status line; its access key is one that no control uses.
+    lblZoeken = new QLabel(QStringLiteral("&Zoeken"), this);
+    lblZoeken->setObjectName(QStringLiteral("lblZoeken"));
+    txtZoeken = new SearchBox(this, List1, [this](const QString &typed) {
+        QVector<kb::SearchHit> hits;
+        Guarded([&] { hits = kb::SearchProblems(*dbHelp, typed); });
+        return hits;
+    });
+    lblZoeken->setBuddy(txtZoeken);
+
     setTabOrder(Text1_0, Text1_1);
     setTabOrder(Text1_1, Text1_2);
     setTabOrder(Text1_2, Text1_3);
@@ -199,6 +213,7 @@ void frmHelpQEN::CreateControls()
     setTabOrder(Command1[5], Command2[0]);
     for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
         setTabOrder(Command2[i], Command2[i + 1]);
+    setTabOrder(Command2[Markup::kButtonCount - 1], txtZoeken);
 
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
     setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
@@ -220,7 +235,25 @@ bool frmHelpQEN::Load()
         return false;
     }
     Guarded([this] { ListApplications(); });
+    // Once the window stands, so that a long rebuild shows its progress.
+    QTimer::singleShot(0, this, [this] { CatchUpSearch(); });
     return true;
+}
+
+void frmHelpQEN::CatchUpSearch()
+{
+    // Rows another program wrote since the last start; a rebuild of a large knowledge base
+    // shows its progress. Search still works, if slower, when this fails.
+    Guarded([this] {
+        bool reported = false;
+        kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
+            reported = true;
+            ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        if (reported)
+            Label3->clear();
+    });
 }
 
 // ---- events ----
@@ -292,6 +325,9 @@ void frmHelpQEN::Form_Resize()
         Place(Command1[k], r.Command1[k], tpp);
     Place(Label3, r.Label3, tpp);
     Place(List1, r.List1, tpp);
+    const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
+    Place(lblZoeken, search.label, tpp);
+    Place(txtZoeken, search.box, tpp);
 }
 
 void frmHelpQEN::Form_Unload()
@@ -388,8 +424,8 @@ void frmHelpQEN::SaveProblem()
 void frmHelpQEN::ListApplications()
 {
     blnProblemList = false;
-    List1->clear();
-    List1->addItems(kb::ApplicationNames(*dbHelp));
+    txtZoeken->Forget();
+    FillList(List1, kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
 }
@@ -405,7 +441,9 @@ void frmHelpQEN::List1_Click()
     if (List1->currentRow() < 0)
         return;
     Guarded([this] {
-        if (blnProblemList)
+        if (txtZoeken->Showing())
+            ShowSearchHit(List1->currentRow());
+        else if (blnProblemList)
             ShowProblem();
         else
             ListProblems();
@@ -416,15 +454,32 @@ void frmHelpQEN::ListProblems()
 {
     Text1_0->setText(List1->currentItem()->text());
     blnProblemList = true;
-    List1->clear();
-    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, Text1_0->text()))
-        List1->addItem(kb::ProblemEntryText(entry.title, entry.id));
+    const QVector<kb::ProblemEntry> problems = kb::ProblemsOfApplication(*dbHelp, Text1_0->text());
+    QStringList entries;
+    entries.reserve(problems.size());
+    for (const kb::ProblemEntry &entry : problems)
+        entries << kb::ProblemEntryText(entry.title, entry.id);
+    FillList(List1, entries);
     List1->setCurrentIndex(QModelIndex());
 }
 
 void frmHelpQEN::ShowProblem()
 {
-    const QString entry = List1->currentItem()->text();
+    ShowProblemEntry(List1->currentItem()->text());
+}
+
+void frmHelpQEN::ShowSearchHit(int row)
+{
+    // Opened as browsing opens it: the application box names its application, the title
+    // box holds its problem entry.
+    if (const kb::SearchHit *hit = txtZoeken->HitAt(row))
+        ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
+}
+
+void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName)
+{
+    if (applicationName)
+        Text1_0->setText(*applicationName);
     Text1_1->setText(entry);
     const int id = kb::ParseProblemID(entry);
     const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);

@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback {
     Q_OBJECT
@@ -66,6 +67,13 @@ private:
     void ClearTextBoxes();
     void ListProblems();
     void ShowProblem();
+    // Replaces the problem shown by the one of a list entry ("title [id]"), and the
+    // application box by applicationName when one is given. Every way of choosing another
+    // problem (the problem list, a search hit) comes here.
+    void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
+    void ShowSearchHit(int row);
+    // Brings the search index up to date at start-up, with progress in the status line.
+    void CatchUpSearch();
     void SaveProblem();
     void InsertMarkup(const QString &opening, const QString &closing);
     QString DefaultLinkTarget();
@@ -100,4 +108,6 @@ private:
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
+    QLabel *lblZoeken = nullptr;
+    SearchBox *txtZoeken = nullptr;
 };

@@ -19,7 +19,7 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
     " WHERE ZoekIndex MATCH ?"
     " ORDER BY ZoekIndex.rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?) DESC,"
-    " bm25(ZoekIndex, 10.0, 1.0), Probleem.ProbleemID");
+    " bm25(ZoekIndex, 3.0, 1.0), Probleem.ProbleemID");
 const QString kReadOne =
     QStringLiteral("SELECT Probleem, Uitwerking, Oplossing FROM Probleem WHERE ProbleemID = ?");
 const QString kReadAll = QStringLiteral("SELECT ProbleemID, Probleem, Uitwerking, Oplossing FROM Probleem");

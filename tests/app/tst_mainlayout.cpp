@@ -24,6 +24,8 @@ private slots:
     void smallerSizesAreHeldAtTheMinimum();
     void growingMovesAndWidensByHalf_data();
     void growingMovesAndWidensByHalf();
+    void searchRowFitsUnderTheStatusLine_data();
+    void searchRowFitsUnderTheStatusLine();
 };
 
 void TestMainLayout::halvesGoToTheEvenNeighbour_data()
@@ -141,6 +143,49 @@ void TestMainLayout::growingMovesAndWidensByHalf()
     }
     QCOMPARE(b.Label3.width, a.Label3.width + wider);
     QCOMPARE(b.Command2[0].top, a.Command2[0].top + taller / 2);
+}
+
+void TestMainLayout::searchRowFitsUnderTheStatusLine_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("titleTop");
+    QTest::newRow("minimum") << 8445 << 7125 << 195 << 585;
+    QTest::newRow("first pass") << 8445 << 7125 << 195 << 480;
+    QTest::newRow("large") << 20000 << 15000 << 195 << 585;
+    QTest::newRow("tall font") << 8445 << 7125 << 420 << 1260;
+    QTest::newRow("tiny font") << 8445 << 7125 << 90 << 270;
+}
+
+void TestMainLayout::searchRowFitsUnderTheStatusLine()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, h);
+    QFETCH(int, titleTop);
+    const auto r = Compute(Input{width, height, h, titleTop});
+    const auto row = MainLayout::ComputeSearchRow(r);
+    auto overlaps = [](const TwipsRect &a, const TwipsRect &b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height
+               && b.top < a.top + a.height;
+    };
+    QVector<TwipsRect> others{r.Label3, r.List1};
+    for (const auto &rect : r.Label1) others << rect;
+    for (const auto &rect : r.Text1) others << rect;
+    for (const auto &rect : r.Command1) others << rect;
+    for (const auto &rect : r.Command2) others << rect;
+    for (const TwipsRect &own : {row.label, row.box}) {
+        QVERIFY2(own.left >= 0 && own.top >= 0 && own.left + own.width <= r.width && own.top + own.height <= r.height,
+                 qPrintable(Describe(own)));
+        for (const TwipsRect &other : others)
+            QVERIFY2(!overlaps(own, other), qPrintable(Describe(own) + QStringLiteral(" / ") + Describe(other)));
+    }
+    QVERIFY(!overlaps(row.label, row.box));
+    // Lined up with what stands above it.
+    QCOMPARE(row.box.left, r.Text1[0].left);
+    QCOMPARE(row.box.left + row.box.width, r.List1.left + r.List1.width);
+    QCOMPARE(row.box.height, r.Text1[1].height);
 }
 
 QTEST_APPLESS_MAIN(TestMainLayout)
