@@ -4,7 +4,7 @@
 
 class QListWidget;
 
-// Replaces the entries of list. Only the widest entry is measured, and every entry gets its
-// size: a list of thousands fills at once, and the horizontal scroll range still reaches the
-// end of the longest entry.
+// Replaces the entries of list. Only the longest entries are measured, and every entry gets
+// the size of the widest of them: a list of thousands fills at once, and the horizontal
+// scroll range still reaches the end of the longest entry.
 void FillList(QListWidget *list, const QStringList &entries);

@@ -8,8 +8,8 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 
-SearchBox::SearchBox(QWidget *window, QListWidget *list, SearchFunction search)
-    : QLineEdit(window), list_(list), search_(std::move(search))
+SearchBox::SearchBox(QWidget *window, QListWidget *list, SearchFunction search, StatusFunction showStatus)
+    : QLineEdit(window), list_(list), search_(std::move(search)), showStatus_(std::move(showStatus))
 {
     setObjectName(QStringLiteral("txtZoeken"));
     setClearButtonEnabled(true);
@@ -59,7 +59,12 @@ void SearchBox::ShowHits(const QString &text)
         showing_ = true;
         escape_->setEnabled(true);
     }
-    hits_ = search_(text);
+    hits_ = search_(text, kListedHits);
+    const bool capped = hits_.size() >= kListedHits;
+    if (capped || statusShown_)
+        showStatus_(capped ? QStringLiteral("Alleen de beste %1 gevonden problemen staan in de lijst.").arg(kListedHits)
+                           : QString());
+    statusShown_ = capped;
     QStringList entries;
     entries.reserve(hits_.size());
     for (const kb::SearchHit &hit : hits_)
@@ -88,6 +93,9 @@ void SearchBox::Leave()
 
 void SearchBox::Forget()
 {
+    if (statusShown_)
+        showStatus_(QString());
+    statusShown_ = false;
     showing_ = false;
     escape_->setEnabled(false);
     hits_.clear();

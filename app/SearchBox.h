@@ -15,11 +15,16 @@ class QShortcut;
 class SearchBox : public QLineEdit {
     Q_OBJECT
 public:
-    // What the box runs for a text typed: the hits, best first.
-    using SearchFunction = std::function<QVector<kb::SearchHit>(const QString &typed)>;
+    // What the box runs for a text typed: the hits, best first, at most limit of them.
+    using SearchFunction = std::function<QVector<kb::SearchHit>(const QString &typed, int limit)>;
+    using StatusFunction = std::function<void(const QString &text)>;
 
-    // window: where Escape returns from the search; list: where the hits are shown.
-    SearchBox(QWidget *window, QListWidget *list, SearchFunction search);
+    // The most hits listed: more than anyone reads, few enough to list at once.
+    static constexpr int kListedHits = 500;
+
+    // window: where Escape returns from the search; list: where the hits are shown;
+    // showStatus: where the box says that more was found than is listed.
+    SearchBox(QWidget *window, QListWidget *list, SearchFunction search, StatusFunction showStatus);
 
     // True while the list shows hits.
     bool Showing() const { return showing_; }
@@ -39,6 +44,8 @@ private:
 
     QListWidget *list_;
     SearchFunction search_;
+    StatusFunction showStatus_;
+    bool statusShown_ = false;
     QShortcut *escape_;
     QVector<kb::SearchHit> hits_;
     bool showing_ = false;

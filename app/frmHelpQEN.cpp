@@ -196,11 +196,14 @@ void frmHelpQEN::CreateControls()
     // The search row under the status line; its access key is one that no control uses.
     lblZoeken = new QLabel(QStringLiteral("&Zoeken"), this);
     lblZoeken->setObjectName(QStringLiteral("lblZoeken"));
-    txtZoeken = new SearchBox(this, List1, [this](const QString &typed) {
-        QVector<kb::SearchHit> hits;
-        Guarded([&] { hits = kb::SearchProblems(*dbHelp, typed); });
-        return hits;
-    });
+    txtZoeken = new SearchBox(
+        this, List1,
+        [this](const QString &typed, int limit) {
+            QVector<kb::SearchHit> hits;
+            Guarded([&] { hits = kb::SearchProblems(*dbHelp, typed, limit); });
+            return hits;
+        },
+        [this](const QString &text) { ShowStatus(text); });
     lblZoeken->setBuddy(txtZoeken);
 
     setTabOrder(Text1_0, Text1_1);
