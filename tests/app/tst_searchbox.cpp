@@ -35,6 +35,7 @@ private slots:
     void accessKeyReachesTheBox();
     void rowsWrittenByAnotherProgramAreFoundAfterStart();
     void longEntriesKeepTheirScrollRange();
+    void manyHitsListTheBestAndSaySo();
 
 private:
     bool Open();
@@ -321,6 +322,34 @@ void TestSearchBox::longEntriesKeepTheirScrollRange()
             QCOMPARE(list->count(), 4);
         }
     }
+}
+
+void TestSearchBox::manyHitsListTheBestAndSaySo()
+{
+    {
+        auto db = dir_->Open();
+        db->BeginTrans();
+        for (int i = 0; i < SearchBox::kListedHits + 20; ++i)
+            AddProblem(*db, 2, QStringLiteral("Kolom %1").arg(i), QStringLiteral("kolom ").repeated(1 + i % 7));
+        db->CommitTrans();
+    }
+    QVERIFY(Open());
+    auto *status = Control<QLabel>(QStringLiteral("Label3"));
+    Type(QStringLiteral("kolom"));
+    QCOMPARE(Entries().size(), int(SearchBox::kListedHits));
+    QCOMPARE(status->text(), QStringLiteral("Alleen de beste %1 gevonden problemen staan in de lijst.").arg(SearchBox::kListedHits));
+    // The best are the ones listed: the most occurrences first among equal titles.
+    QVERIFY2(Entries().first().startsWith(QStringLiteral("Kolom 6 ")), qPrintable(Entries().first()));
+    Type(QStringLiteral(" 500"));
+    QCOMPARE(Entries().size(), 1);
+    QCOMPARE(status->text(), QString());
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(Control<QLineEdit>(QStringLiteral("txtZoeken")), Qt::Key_Backspace);
+    QCOMPARE(Entries().size(), int(SearchBox::kListedHits));
+    QVERIFY(!status->text().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(Entries(), (QStringList{"Excel", "Leeg", "Word"}));
+    QCOMPARE(status->text(), QString());
 }
 
 QTEST_MAIN(TestSearchBox)
