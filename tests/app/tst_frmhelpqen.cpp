@@ -593,7 +593,9 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
     QTRY_COMPARE(window_->size(), minimum + QSize(200, 100));
     const int h = Twips::TextHeight(window_.get());
     const auto r = MainLayout::Compute(MainLayout::Input{Twips::FromPixels(window_->width(), tpp),
-                                                         Twips::FromPixels(window_->height(), tpp), h, 3 * h});
+                                                         Twips::FromPixels(window_->height(), tpp)
+                                                             - MainLayout::kAddedRowsHeight,
+                                                         h, 3 * h});
     QCOMPARE(Control<QWidget>(QStringLiteral("Text1_3"))->geometry(), Twips::ToPixels(r.Text1[3], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("List1"))->geometry(), Twips::ToPixels(r.List1, tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Command1_5"))->geometry(), Twips::ToPixels(r.Command1[5], tpp));
