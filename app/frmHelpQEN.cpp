@@ -9,6 +9,7 @@
 #include "platform/dao/DaoError.h"
 #include "settings/frmInstelling.h"
 #include "site/GenerateWebSite.h"
+#include "util/EventWait.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -305,6 +306,15 @@ void frmHelpQEN::Form_Resize()
 
 void frmHelpQEN::Form_Unload()
 {
+    if (runValues_.blnGenerating) {
+        // The run goes on inside this event's caller; it must stop at its next safe point
+        // rather than publish and move Verwerking while nobody sees it.
+        objAlgemeen->WriteLogFile(QStringLiteral("Het hoofdvenster is gesloten tijdens het maken of publiceren van "
+                                                 "de web site: de run wordt gestopt."));
+        EventWait::RequestStop();
+        if (publisher_)
+            publisher_->StopPublishing();
+    }
     // Ending the main window ends the program, with every other window.
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
@@ -508,7 +518,13 @@ void frmHelpQEN::Text1_Change(int Index)
 
 void frmHelpQEN::ShowSettings()
 {
-    frmInstelling::ShowFor(*dbHelp, programDir_, this);
+    if (frmInstelling *settings = frmInstelling::ShowFor(*dbHelp, programDir_, this))
+        settings->SetConnectionTester(connectionTester_);
+}
+
+void frmHelpQEN::SetConnectionTester(ConnectionTester tester)
+{
+    connectionTester_ = std::move(tester);
 }
 
 void frmHelpQEN::ShowOverview()
@@ -555,6 +571,12 @@ void frmHelpQEN::ShowStatus(const QString &text)
 
 void frmHelpQEN::ShowWarning(const QString &title, const QString &text)
 {
+    // The window is gone: what the run has to say goes to the log, not to a box nobody
+    // can answer.
+    if (EventWait::StopRequested()) {
+        objAlgemeen->WriteLogFile(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
     MsgBox::Show(text, title, MsgBox::Icon::Warning, this);
 }
 
@@ -571,5 +593,7 @@ void frmHelpQEN::SetBusy(bool busy)
 
 std::optional<QString> frmHelpQEN::AskPassword(const QString &prompt)
 {
+    if (EventWait::StopRequested())
+        return QString();
     return MsgBox::InputBox(prompt, MsgBox::ProgramTitle(), QString(), true, this);
 }

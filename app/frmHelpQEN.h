@@ -2,6 +2,7 @@
 // The main window: the editor of the knowledge base and the hub of the program.
 #include "app/UnsavedChanges.h"
 #include "platform/dao/Database.h"
+#include "settings/ConnectionProbe.h"
 #include "site/RunValues.h"
 #include "site/SitePublisher.h"
 #include "util/ClassAlgemeen.h"
@@ -37,6 +38,8 @@ public:
     // What "&HTML" hands its pages to when the ftp setting is yes; kept for the program's life.
     void SetPublisher(std::unique_ptr<SitePublisher> publisher);
     const RunValues &RunValuesOfLastRun() const { return runValues_; }
+    // What the settings window's "&Test verbinding" asks; the settings window it opens gets it.
+    void SetConnectionTester(ConnectionTester tester);
 
     // Before anything that replaces or empties the texts of the boxes. When they hold
     // changes the user typed and did not save, asks "Wijzigingen bewaren?": Ja saves as
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<dao::Database> dbHelp;
     RunValues runValues_;
     std::unique_ptr<SitePublisher> publisher_;
+    ConnectionTester connectionTester_;
     bool blnProblemList = false;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it

@@ -256,6 +256,13 @@ void TestFrmHelpQEN::otherWindowsOpenOnceAndStayOwned()
     Control<QPushButton>(QStringLiteral("Command1_4"))->click();
     QCOMPARE(windowsNamed(QStringLiteral("frmInstelling")), 1);
     QCOMPARE(host->text(), QStringLiteral("niet bewaard"));
+
+    // Without a connection test the button cannot be used; the window opened next has it.
+    auto *test = settings->findChild<QPushButton *>(QStringLiteral("cmdTestVerbinding"));
+    QVERIFY(test && !test->isEnabled());
+    window_->SetConnectionTester([](const ConnectionProbeInput &) { return ConnectionProbeReport{}; });
+    Control<QPushButton>(QStringLiteral("Command1_4"))->click();
+    QVERIFY(test->isEnabled());
 }
 
 void TestFrmHelpQEN::deleteButtonCannotBeReached()
