@@ -18,6 +18,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class EditActions;
+class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback {
     Q_OBJECT
@@ -77,6 +78,13 @@ private:
     void ClearTextBoxes();
     void ListProblems();
     void ShowProblem();
+    // Replaces the problem shown by the one of a list entry ("title [id]"), and the
+    // application box by applicationName when one is given. Every way of choosing another
+    // problem (the problem list, a search hit) comes here.
+    void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
+    void ShowSearchHit(int row);
+    // Brings the search index up to date at start-up, with progress in the status line.
+    void CatchUpSearch();
     // True when the texts were stored.
     bool SaveProblem();
     void InsertMarkup(const QString &opening, const QString &closing);
@@ -125,4 +133,6 @@ private:
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
+    QLabel *lblZoeken = nullptr;
+    SearchBox *txtZoeken = nullptr;
 };

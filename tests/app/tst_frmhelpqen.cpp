@@ -577,7 +577,8 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
 {
     QVERIFY(Open());
     const double tpp = Twips::TwipsPerPixel(window_.get());
-    const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
+    const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
+                        Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kAddedRowsHeight, tpp));
     QCOMPARE(window_->size(), minimum);
     window_->resize(100, 100);
     QTRY_COMPARE(window_->size(), minimum);
