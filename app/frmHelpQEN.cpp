@@ -448,7 +448,10 @@ bool frmHelpQEN::ConfirmLeavingProblem()
 {
     if (!unsaved_.Differ(BoxTexts()))
         return true;
-    switch (UnsavedChanges::Ask(this)) {
+    asking_ = true;
+    const MsgBox::Answer answer = UnsavedChanges::Ask(this);
+    asking_ = false;
+    switch (answer) {
     case MsgBox::Answer::Ja:
         return SaveProblem();
     case MsgBox::Answer::Nee:
@@ -481,7 +484,9 @@ void frmHelpQEN::ClearTextBoxes()
 
 void frmHelpQEN::List1_Click()
 {
-    if (List1->currentRow() < 0)
+    // Choices queued before the question came up wait for its answer; the answer then
+    // goes for the last of them.
+    if (List1->currentRow() < 0 || asking_)
         return;
     if ((blnProblemList || txtZoeken->Showing()) && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
         ChooseListRowQuietly(shownRow_);
