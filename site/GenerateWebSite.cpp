@@ -3,6 +3,7 @@
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
 #include "site/ApplicationPages.h"
+#include "site/HtmlCheck.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
 #include "site/SearchPage.h"
@@ -28,7 +29,8 @@ private:
 
 // The phases up to and including the Verwerking update. Returns false when publishing did
 // not succeed (the publisher has reported why); throws where the run has to stop.
-bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction)
+bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction,
+               std::unique_ptr<HtmlChecker> &checker)
 {
     dao::Database &dbHelp = run.dbHelp;
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
@@ -42,6 +44,10 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (!website)
         throw SiteError(website.message());
     run.zoeken = website->zoeken;
+    if (website->controle) {
+        checker = std::make_unique<HtmlChecker>();
+        run.observers.push_back(checker.get());
+    }
     std::unique_ptr<SiteSearchIndex> search;
     if (run.zoeken) {
         const QString target = run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir
@@ -83,6 +89,16 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     return true;
 }
 
+// The findings of the check: all of them in the log, the worst in one message.
+void ReportFindings(const QVector<HtmlFinding> &findings, Feedback &feedback)
+{
+    if (findings.isEmpty())
+        return;
+    for (const HtmlFinding &finding : findings)
+        feedback.WriteLog(QStringLiteral("Controle HTML: ") + finding.Text());
+    feedback.ShowReport(kSiteWarningTitle, FindingsReport(findings));
+}
+
 }  // namespace
 
 bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feedback, SitePublisher *publisher)
@@ -97,8 +113,9 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     bool ownTransaction = false;
     bool published = false;
     QString failure;
+    std::unique_ptr<HtmlChecker> checker;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction);
+        published = RunPhases(run, feedback, publisher, ownTransaction, checker);
     } catch (const SiteError &error) {
         failure = error.Message();
     } catch (const dao::DaoError &error) {
@@ -117,6 +134,8 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
         }
     }
     feedback.SetBusy(false);
+    if (checker)
+        ReportFindings(checker->Findings(), feedback);
     if (!failure.isEmpty()) {
         feedback.ShowWarning(kSiteWarningTitle,
                              QStringLiteral("Het maken van de web site is gestopt. %1\n"
