@@ -639,6 +639,11 @@ void frmHelpQEN::ShowWarning(const QString &title, const QString &text)
     MsgBox::Show(text, title, MsgBox::Icon::Warning, this);
 }
 
+void frmHelpQEN::WriteLog(const QString &text)
+{
+    objAlgemeen->WriteLogFile(text);
+}
+
 void frmHelpQEN::SetBusy(bool busy)
 {
     if (busy == busy_)

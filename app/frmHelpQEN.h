@@ -53,6 +53,7 @@ public:
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool busy) override;
     std::optional<QString> AskPassword(const QString &prompt) override;
+    void WriteLog(const QString &text) override;
 
 signals:
     // F2 was pressed somewhere in the window.
