@@ -7,6 +7,7 @@
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
 #include "settings/frmInstelling.h"
+#include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
@@ -376,11 +377,56 @@ void frmHelpQEN::SaveProblem()
     Guarded([this] {
         const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
                                      ToStoredText(Text1_3->toPlainText())};
-        const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text());
-        Label2->setText(outcome.label2);
-        if (!outcome.message.isEmpty())
-            MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
+        const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
+        const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
+                                                        shownProblem ? &*loaded_ : nullptr);
+        if (outcome.conflict != kb::SaveConflict::None)
+            SaveConflict(texts, outcome.conflict);
+        else
+            ShowOutcome(outcome);
     });
+}
+
+void frmHelpQEN::ShowOutcome(const kb::SaveOutcome &outcome)
+{
+    Label2->setText(outcome.label2);
+    if (outcome.stored && loaded_ && outcome.label2 == QString::number(loaded_->id)) {
+        const std::optional<kb::ShownProblem> stored = kb::ReadProblem(*dbHelp, loaded_->id);
+        loaded_ = stored ? std::optional(kb::LoadedFrom(loaded_->id, *stored)) : std::nullopt;
+    }
+    if (!outcome.message.isEmpty())
+        MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
+}
+
+void frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict)
+{
+    const ConflictDialog::Choice choice = ConflictDialog::Ask(conflict, this);
+    const bool removed = conflict == kb::SaveConflict::RemovedMeanwhile;
+    if (choice == ConflictDialog::Choice::Overwrite) {
+        if (!removed) {
+            ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text()));
+            return;
+        }
+        // The problem is gone: the own text becomes a new problem under its own title.
+        kb::ProblemTexts asNew = texts;
+        asNew.title = loaded_->title;
+        loaded_.reset();
+        ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString()));
+        return;
+    }
+    if (choice == ConflictDialog::Choice::Reload) {
+        const int id = loaded_->id;
+        const std::optional<kb::ShownProblem> stored = removed ? std::nullopt : kb::ReadProblem(*dbHelp, id);
+        if (!stored) {
+            loaded_.reset();
+            ClearTextBoxes();
+            ListApplications();
+            return;
+        }
+        SetText1(2, ToBoxText(stored->elaboration));
+        SetText1(3, ToBoxText(stored->solution));
+        loaded_ = kb::LoadedFrom(id, *stored);
+    }
 }
 
 // ---- the list ----
@@ -432,6 +478,7 @@ void frmHelpQEN::ShowProblem()
     SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
     SetText1(3, problem ? ToBoxText(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
+    loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
 }
 
 void frmHelpQEN::Text1_Change(int Index)

@@ -1,5 +1,6 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
+#include "kb/ProblemStore.h"
 #include "platform/dao/Database.h"
 #include "site/RunValues.h"
 #include "site/SitePublisher.h"
@@ -67,6 +68,9 @@ private:
     void ListProblems();
     void ShowProblem();
     void SaveProblem();
+    // What to do when someone else changed or removed the shown problem meanwhile.
+    void SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict);
+    void ShowOutcome(const kb::SaveOutcome &outcome);
     void InsertMarkup(const QString &opening, const QString &closing);
     QString DefaultLinkTarget();
     // Runs a step that reads or writes the knowledge base; an engine error is shown.
@@ -87,6 +91,8 @@ private:
     RunValues runValues_;
     std::unique_ptr<SitePublisher> publisher_;
     bool blnProblemList = false;
+    // The shown problem as it was stored when shown; a save compares it with the row.
+    std::optional<kb::LoadedProblem> loaded_;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
 
