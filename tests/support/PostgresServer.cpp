@@ -44,9 +44,9 @@ bool GiveTo(const QString &path, const passwd *user)
 
 }  // namespace
 
-PostgresServer::PostgresServer()
+PostgresServer::PostgresServer(bool durable)
 {
-    running_ = Start();
+    running_ = Start(durable);
 }
 
 PostgresServer::~PostgresServer()
@@ -82,7 +82,7 @@ bool PostgresServer::Run(const QString &program, const QStringList &arguments, Q
     return true;
 }
 
-bool PostgresServer::Start()
+bool PostgresServer::Start(bool durable)
 {
     binDir_ = FindBinDir();
     if (binDir_.isEmpty()) {
@@ -129,10 +129,11 @@ bool PostgresServer::Start()
     hba.close();
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = FreePort();
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                               "-c synchronous_commit=off -c full_page_writes=off -c max_connections=60")
-                                    .arg(port_)
-                                    .arg(socketDir_);
+        QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c max_connections=60")
+                              .arg(port_)
+                              .arg(socketDir_);
+        if (!durable)
+            options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
         if (Run(binDir_ + QStringLiteral("/pg_ctl"),
                 {QStringLiteral("-D"), dataDir_, QStringLiteral("-l"), dir_.filePath(QStringLiteral("run/server.log")),
                  QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),

@@ -9,7 +9,9 @@
 
 class PostgresServer {
 public:
-    PostgresServer();
+    // durable: the server syncs its writes to disk as an installed one does (for
+    // benchmarks); otherwise it skips that, as tests need no durability.
+    explicit PostgresServer(bool durable = false);
     ~PostgresServer();
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
@@ -29,7 +31,7 @@ public:
     static QString RefusedRole() { return QStringLiteral("geweigerd"); }
 
 private:
-    bool Start();
+    bool Start(bool durable);
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     bool AdminExec(const QString &statement);
 
