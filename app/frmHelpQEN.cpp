@@ -1,5 +1,6 @@
 #include "app/frmHelpQEN.h"
 
+#include "app/EditActions.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
 #include "kb/KnowledgeBase.h"
@@ -9,6 +10,7 @@
 #include "settings/frmInstelling.h"
 #include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
+#include "util/EventWait.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -201,6 +203,8 @@ void frmHelpQEN::CreateControls()
     for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
         setTabOrder(Command2[i], Command2[i + 1]);
 
+    editActions_ = new EditActions(*this);
+
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
     setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
 }
@@ -261,6 +265,10 @@ void frmHelpQEN::showEvent(QShowEvent *event)
 
 void frmHelpQEN::closeEvent(QCloseEvent *event)
 {
+    if (!ConfirmLeavingProblem()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }
@@ -293,10 +301,21 @@ void frmHelpQEN::Form_Resize()
         Place(Command1[k], r.Command1[k], tpp);
     Place(Label3, r.Label3, tpp);
     Place(List1, r.List1, tpp);
+    for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
+        Place(editActions_->Button(k), r.Edit[k], tpp);
 }
 
 void frmHelpQEN::Form_Unload()
 {
+    if (runValues_.blnGenerating) {
+        // The run goes on inside this event's caller; it must stop at its next safe point
+        // rather than publish and move Verwerking while nobody sees it.
+        objAlgemeen->WriteLogFile(QStringLiteral("Het hoofdvenster is gesloten tijdens het maken of publiceren van "
+                                                 "de web site: de run wordt gestopt."));
+        EventWait::RequestStop();
+        if (publisher_)
+            publisher_->StopPublishing();
+    }
     // Ending the main window ends the program, with every other window.
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
@@ -310,6 +329,8 @@ void frmHelpQEN::Command1_Click(int Index)
 {
     switch (Index) {
     case 0:
+        if (!ConfirmLeavingProblem())
+            break;
         ClearTextBoxes();
         Guarded([this] { ListApplications(); });
         break;
@@ -372,47 +393,64 @@ QString frmHelpQEN::DefaultLinkTarget()
     return Markup::DefaultLinkTarget(host);
 }
 
-void frmHelpQEN::SaveProblem()
+bool frmHelpQEN::SaveProblem()
 {
-    Guarded([this] {
+    bool stored = false;
+    Guarded([this, &stored] {
         const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
                                      ToStoredText(Text1_3->toPlainText())};
         const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
         const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
                                                         shownProblem ? &*loaded_ : nullptr);
         if (outcome.conflict != kb::SaveConflict::None)
-            SaveConflict(texts, outcome.conflict);
+            stored = SaveConflict(texts, outcome.conflict);
         else
-            ShowOutcome(outcome);
+            stored = ShowOutcome(outcome);
     });
+    return stored;
 }
 
-void frmHelpQEN::ShowOutcome(const kb::SaveOutcome &outcome)
+bool frmHelpQEN::ConfirmLeavingProblem()
+{
+    if (!unsaved_.Differ(BoxTexts()))
+        return true;
+    switch (UnsavedChanges::Ask(this)) {
+    case MsgBox::Answer::Ja:
+        return SaveProblem();
+    case MsgBox::Answer::Nee:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool frmHelpQEN::ShowOutcome(const kb::SaveOutcome &outcome)
 {
     Label2->setText(outcome.label2);
-    if (outcome.stored && loaded_ && outcome.label2 == QString::number(loaded_->id)) {
-        const std::optional<kb::ShownProblem> stored = kb::ReadProblem(*dbHelp, loaded_->id);
-        loaded_ = stored ? std::optional(kb::LoadedFrom(loaded_->id, *stored)) : std::nullopt;
+    if (outcome.stored) {
+        unsaved_.Remember(BoxTexts());
+        if (loaded_ && outcome.label2 == QString::number(loaded_->id)) {
+            const std::optional<kb::ShownProblem> stored = kb::ReadProblem(*dbHelp, loaded_->id);
+            loaded_ = stored ? std::optional(kb::LoadedFrom(loaded_->id, *stored)) : std::nullopt;
+        }
     }
     if (!outcome.message.isEmpty())
         MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
+    return outcome.stored;
 }
 
-void frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict)
+bool frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict)
 {
     const ConflictDialog::Choice choice = ConflictDialog::Ask(conflict, this);
     const bool removed = conflict == kb::SaveConflict::RemovedMeanwhile;
     if (choice == ConflictDialog::Choice::Overwrite) {
-        if (!removed) {
-            ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text()));
-            return;
-        }
+        if (!removed)
+            return ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text()));
         // The problem is gone: the own text becomes a new problem under its own title.
         kb::ProblemTexts asNew = texts;
         asNew.title = loaded_->title;
         loaded_.reset();
-        ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString()));
-        return;
+        return ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString()));
     }
     if (choice == ConflictDialog::Choice::Reload) {
         const int id = loaded_->id;
@@ -421,12 +459,14 @@ void frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict co
             loaded_.reset();
             ClearTextBoxes();
             ListApplications();
-            return;
+        } else {
+            SetText1(2, ToBoxText(stored->elaboration));
+            SetText1(3, ToBoxText(stored->solution));
+            loaded_ = kb::LoadedFrom(id, *stored);
         }
-        SetText1(2, ToBoxText(stored->elaboration));
-        SetText1(3, ToBoxText(stored->solution));
-        loaded_ = kb::LoadedFrom(id, *stored);
+        unsaved_.Remember(BoxTexts());
     }
+    return false;
 }
 
 // ---- the list ----
@@ -434,22 +474,30 @@ void frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict co
 void frmHelpQEN::ListApplications()
 {
     blnProblemList = false;
+    listedApplication_.clear();
     List1->clear();
     List1->addItems(kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
+    shownRow_ = -1;
+    editActions_->UpdateButtons();
 }
 
 void frmHelpQEN::ClearTextBoxes()
 {
     for (int i = 0; i < 4; ++i)
         SetText1(i, QString());
+    unsaved_.Remember(BoxTexts());
 }
 
 void frmHelpQEN::List1_Click()
 {
     if (List1->currentRow() < 0)
         return;
+    if (blnProblemList && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
+        ChooseListRowQuietly(shownRow_);
+        return;
+    }
     Guarded([this] {
         if (blnProblemList)
             ShowProblem();
@@ -461,11 +509,34 @@ void frmHelpQEN::List1_Click()
 void frmHelpQEN::ListProblems()
 {
     Text1_0->setText(List1->currentItem()->text());
+    unsaved_.RememberBox(0, Text1_0->text());
+    FillProblems(Text1_0->text());
+}
+
+void frmHelpQEN::FillProblems(const QString &applicationName)
+{
     blnProblemList = true;
+    listedApplication_ = applicationName;
     List1->clear();
-    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, Text1_0->text()))
+    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, applicationName))
         List1->addItem(kb::ProblemEntryText(entry.title, entry.id));
     List1->setCurrentIndex(QModelIndex());
+    shownRow_ = -1;
+    editActions_->UpdateButtons();
+}
+
+void frmHelpQEN::ChooseListRowQuietly(int row)
+{
+    {
+        const QSignalBlocker quiet(List1);
+        if (row < 0) {
+            List1->clearSelection();
+            List1->setCurrentIndex(QModelIndex());
+        } else {
+            List1->setCurrentRow(row);
+        }
+    }
+    editActions_->UpdateButtons();
 }
 
 void frmHelpQEN::ShowProblem()
@@ -479,6 +550,8 @@ void frmHelpQEN::ShowProblem()
     SetText1(3, problem ? ToBoxText(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
     loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
+    unsaved_.Remember(BoxTexts());
+    shownRow_ = List1->currentRow();
 }
 
 void frmHelpQEN::Text1_Change(int Index)
@@ -492,7 +565,13 @@ void frmHelpQEN::Text1_Change(int Index)
 
 void frmHelpQEN::ShowSettings()
 {
-    frmInstelling::ShowFor(*dbHelp, programDir_, this);
+    if (frmInstelling *settings = frmInstelling::ShowFor(*dbHelp, programDir_, this))
+        settings->SetConnectionTester(connectionTester_);
+}
+
+void frmHelpQEN::SetConnectionTester(ConnectionTester tester)
+{
+    connectionTester_ = std::move(tester);
 }
 
 void frmHelpQEN::ShowOverview()
@@ -524,6 +603,11 @@ void frmHelpQEN::SetText1(int index, const QString &text)
     }
 }
 
+UnsavedChanges::Texts frmHelpQEN::BoxTexts() const
+{
+    return {Text1_0->text(), Text1_1->text(), Text1_2->toPlainText(), Text1_3->toPlainText()};
+}
+
 // ---- Feedback ----
 
 void frmHelpQEN::ShowStatus(const QString &text)
@@ -534,6 +618,12 @@ void frmHelpQEN::ShowStatus(const QString &text)
 
 void frmHelpQEN::ShowWarning(const QString &title, const QString &text)
 {
+    // The window is gone: what the run has to say goes to the log, not to a box nobody
+    // can answer.
+    if (EventWait::StopRequested()) {
+        objAlgemeen->WriteLogFile(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
     MsgBox::Show(text, title, MsgBox::Icon::Warning, this);
 }
 
@@ -550,5 +640,7 @@ void frmHelpQEN::SetBusy(bool busy)
 
 std::optional<QString> frmHelpQEN::AskPassword(const QString &prompt)
 {
+    if (EventWait::StopRequested())
+        return QString();
     return MsgBox::InputBox(prompt, MsgBox::ProgramTitle(), QString(), true, this);
 }

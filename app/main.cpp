@@ -4,11 +4,17 @@
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/modHelpQEN.h"
+#include "util/QtDutch.h"
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A file-size limit then fails the page's write with its reason instead of ending the
+    // program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     const PublisherFactory makePublisher = [](ClassAlgemeenCore &objAlgemeen) -> std::unique_ptr<SitePublisher> {
         return std::make_unique<modHelpQEN>(objAlgemeen);
     };
@@ -32,6 +38,9 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
+    const QString noDutch = InstallQtDutch(app);
+    if (!noDutch.isEmpty())
+        qWarning("%s", qPrintable(noDutch));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
     window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
     if (!window.Load())

@@ -2,6 +2,7 @@
 
 #include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
+#include "kb/SearchIndex.h"
 #include "platform/dao/DaoError.h"
 #include "platform/dao/ServerAddress.h"
 
@@ -29,12 +30,20 @@ std::unique_ptr<dao::Database> OpenTarget(const QString &to)
     return target;
 }
 
+// The search index is made of the tables, in each engine's own form: the target builds
+// its own instead of taking the source's.
+bool IsSearchIndex(const QString &table)
+{
+    return table.startsWith(QLatin1String("Zoek"), Qt::CaseInsensitive);
+}
+
 // The three tables of the knowledge base first, then the additions by name.
 QStringList TablesInOrder(const dao::Database &db)
 {
     QStringList names;
     for (const dao::TableInfo &table : db.Tables())
-        names << table.name;
+        if (!IsSearchIndex(table.name))
+            names << table.name;
     static const QStringList first{QStringLiteral("Applicatie"), QStringLiteral("Probleem"), QStringLiteral("Instellingen")};
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int ia = first.indexOf(a), ib = first.indexOf(b);
@@ -120,7 +129,7 @@ Result<QString> CopyKnowledgeBase(const QString &from, const QString &to)
         source = OpenSource(from);
         target = OpenTarget(to);
         for (const dao::TableInfo &table : target->Tables())
-            if (RowCount(*target, table) > 0)
+            if (!IsSearchIndex(table.name) && RowCount(*target, table) > 0)
                 return Failure{QStringLiteral("%1 bevat al een kennisbank (de tabel %2 heeft rijen); er is niets gekopieerd.")
                                    .arg(target->Path(), table.name)};
     } catch (const dao::DaoError &error) {
@@ -143,6 +152,7 @@ Result<QString> CopyKnowledgeBase(const QString &from, const QString &to)
             if (!from->counterColumn.isEmpty() && !to->counterColumn.isEmpty())
                 SetCounter(*target, *to, Counter(*source, *from));
         }
+        OpenSearchIndex(*target)->Rebuild();
         target->CommitTrans();
     } catch (const dao::DaoError &error) {
         target->Rollback();

@@ -2,7 +2,8 @@
 // Moving a knowledge base between the file and a database server (or file to file,
 // server to server): every table the program knows, additions included, row by row with
 // ids, dates and texts exactly as they are, and each counter where it stood, in one
-// transaction on the target.
+// transaction on the target. The search index is not copied but built anew from the
+// copied rows, in the target engine's own form.
 #include "platform/Result.h"
 
 #include <QString>

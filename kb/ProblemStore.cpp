@@ -1,5 +1,7 @@
 #include "kb/ProblemStore.h"
 
+#include "kb/NameFolding.h"
+#include "kb/SearchIndex.h"
 #include "kb/Statements.h"
 #include "platform/clock/DateForms.h"
 #include "platform/dao/DaoError.h"
@@ -62,6 +64,7 @@ QStringList ApplicationNames(dao::Database &db)
     for (; !rs->Eof(); rs->MoveNext())
         names << rs->Fields(0).Text();
     rs->Close();
+    SortDutch(names);
     return names;
 }
 
@@ -73,7 +76,9 @@ QVector<ProblemEntry> ProblemsOfApplication(dao::Database &db, const QString &ap
         entries.append(ProblemEntry{static_cast<int>(rs->Fields(kSelProbleemID).Value().toLongLong()),
                                     rs->Fields(kSelProbleem).Text()});
     rs->Close();
-    return entries;
+    std::vector<ProblemEntry> sorted(entries.begin(), entries.end());
+    StableSortDutch(sorted, [](const ProblemEntry &entry) { return entry.title; });
+    return QVector<ProblemEntry>(sorted.begin(), sorted.end());
 }
 
 QString ProblemEntryText(const QString &title, int id)
@@ -127,11 +132,13 @@ QString StoreOnce(dao::Database &db, const ProblemTexts &texts, const QString &l
     QString currentProblem = label2;
     db.BeginTrans();
     try {
-        // Phase 1: the application, found by name or made.
+        // Phase 1: the application, found by name without regard to case, or made.
         qint64 applicationId = 0;
+        const QString applicationName =
+            FindSameName(ApplicationNames(db), texts.applicationName).value_or(texts.applicationName);
         auto applications = db.OpenRecordset(QStringLiteral("Applicatie"));
         applications->SetIndex(QStringLiteral("ApplicatieNaam"));
-        applications->Seek(QStringLiteral("="), texts.applicationName);
+        applications->Seek(QStringLiteral("="), applicationName);
         if (!applications->NoMatch()) {
             applications->Edit();
             applications->Fields(kApplicatieDatum).SetValue(todayText);
@@ -189,6 +196,8 @@ QString StoreOnce(dao::Database &db, const ProblemTexts &texts, const QString &l
         problems->Fields(kDatum).SetValue(todayText);
         problems->Update();
         problems->Close();
+        // The index takes the problem in before the commit: found at once, or not stored.
+        OpenSearchIndex(db)->ApplyChanges();
         db.CommitTrans();
     } catch (...) {
         db.Rollback();

@@ -68,10 +68,42 @@ const char *const kWebsite[] = {
     " controle BOOLEAN)",
 };
 
+// The folded words of every problem (title apart, so that it can rank first), and the ids
+// of problems that changed since. The triggers are plain SQL, so whatever writes Probleem
+// (the sqlite3 shell, an older copy of the program) leaves the ids for the program to
+// index at its next start; only the program folds texts and fills the index.
+const char *const kZoeken[] = {
+    "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')",
+    "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)",
+    "CREATE TRIGGER IF NOT EXISTS ZoekNaInvoegen AFTER INSERT ON Probleem BEGIN"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
+    "CREATE TRIGGER IF NOT EXISTS ZoekNaWijzigen AFTER UPDATE OF ProbleemID, Probleem, Uitwerking, Oplossing"
+    " ON Probleem BEGIN"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID);"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
+    "CREATE TRIGGER IF NOT EXISTS ZoekNaVerwijderen AFTER DELETE ON Probleem BEGIN"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END",
+};
+
+// On a server the index is made by the server's own search index (kb/SearchIndexPostgres),
+// in statements of its own that the engine layer does not translate.
+const char *const kZoekenServer[] = {""};
+
+// One row per page file (a bare name such as "qen12.html") whose problem or application
+// was removed, until the page is gone from htmldirectory and, when publishing, the server.
+const char *const kVerwijderd[] = {
+    "CREATE TABLE IF NOT EXISTS Verwijderd ("
+    " Pagina VARCHAR(255) NOT NULL PRIMARY KEY,"
+    " Datum DATE)",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
+    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
+    {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
 };
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)

@@ -21,6 +21,8 @@ void CreateKnowledgeBaseTables(dao::Database &db);
 enum class Addition {
     Verbinding,  // how to reach the FTP server: mode, security, pinned certificate
     Website,     // the site's search and the check of typed HTML
+    Zoeken,      // the full-text index of the problems, kept in step by the program
+    Verwijderd,  // pages of removed problems and applications that the site must still lose
 };
 
 // Creates the tables of one addition when they are missing. Throws dao::DaoError.

@@ -239,6 +239,7 @@ void Database::Execute(const QString &statement, const QVariantList &parameters)
     prepared_.clear();
     indexColumns_.clear();
     LoadCatalogue();
+    schemaChangedInTransaction_ = inTransaction_;
 }
 
 void Database::BeginTrans()
@@ -258,6 +259,7 @@ void Database::CommitTrans()
     if (!db_.commit())
         Fail(QStringLiteral("De wijzigingen kunnen niet worden vastgelegd"), db_.lastError());
     inTransaction_ = false;
+    schemaChangedInTransaction_ = false;
 }
 
 void Database::Rollback()
@@ -266,6 +268,17 @@ void Database::Rollback()
         return;
     inTransaction_ = false;
     db_.rollback();
+    if (schemaChangedInTransaction_) {
+        // A table made in the transaction is gone again.
+        schemaChangedInTransaction_ = false;
+        prepared_.clear();
+        indexColumns_.clear();
+        try {
+            LoadCatalogue();
+        } catch (const DaoError &) {
+            // Rollback is the way out of a failure; the next statement reports the engine's.
+        }
+    }
 }
 
 void Database::PrepareSchemaChange()

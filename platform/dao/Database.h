@@ -85,6 +85,7 @@ private:
     QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
     std::map<QString, std::unique_ptr<QLockFile>> fileLocks_;
     bool inTransaction_ = false;
+    bool schemaChangedInTransaction_ = false;  // the catalogue must be read again on Rollback
 };
 
 }  // namespace dao

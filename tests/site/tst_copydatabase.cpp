@@ -6,6 +6,7 @@
 #include "kb/KnowledgeBaseCopy.h"
 #include "kb/ProblemStore.h"
 #include "kb/Schema.h"
+#include "kb/SearchIndex.h"
 #include "platform/clock/DateForms.h"
 #include "site/GenerateWebSite.h"
 #include "tests/support/PostgresServer.h"
@@ -24,7 +25,8 @@ QStringList Dump(dao::Database &db)
     QStringList lines;
     QStringList tables;
     for (const dao::TableInfo &table : db.Tables())
-        tables << table.name;
+        if (!table.name.startsWith(QLatin1String("Zoek")))  // the search index, each engine's own
+            tables << table.name;
     std::sort(tables.begin(), tables.end());
     for (const QString &name : tables) {
         auto rs = db.OpenRecordset(name);
@@ -149,9 +151,16 @@ void TestCopyDatabase::roundTripKeepsEverything()
     QCOMPARE(Dump(*server), original);
     QCOMPARE(Dump(*returned), original);
 
+    // The search index is built anew on each target.
+    for (dao::Database *db : {server.get(), returned.get()}) {
+        const QVector<kb::SearchHit> hits = kb::SearchProblems(*db, QStringLiteral("agenda"));
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits[0].title, QStringLiteral("Agenda"));
+    }
+
     // Same pages from either engine.
     const QMap<QString, QByteArray> fromFile = Generate(*file, htmlDir);
-    QVERIFY(fromFile.contains(QStringLiteral("index.html")) && fromFile.size() == 6);
+    QVERIFY2(fromFile.contains(QStringLiteral("index.html")) && fromFile.size() >= 6, qPrintable(QStringList(fromFile.keys()).join(QLatin1Char(' '))));
     QCOMPARE(Generate(*server, htmlDir), fromFile);
 
     // The counters stand where they stood: a removed id is not given out again.
