@@ -1,5 +1,6 @@
 #include "site/GenerateWebSite.h"
 
+#include "kb/RunLock.h"
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
 #include "site/ApplicationPages.h"
@@ -151,6 +152,12 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     if (runValues.blnGenerating)
         return false;
     RunningFlag running(runValues.blnGenerating);
+    // Another copy sharing the knowledge base may be running already.
+    const Result<std::unique_ptr<kb::RunLock>> runLock = kb::RunLock::Take(dbHelp);
+    if (!runLock) {
+        feedback.ShowWarning(kSiteWarningTitle, runLock.message());
+        return false;
+    }
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
     runValues.astrDeleteFiles.clear();

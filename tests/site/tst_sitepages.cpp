@@ -206,7 +206,9 @@ void TestSitePages::htmlDirectoryWithOrWithoutSeparator()
     QCOMPARE(f.runValues.strHtmlDir, f.HtmlDir() + QLatin1Char('/'));
     QCOMPARE(PagesOnDisk(f.HtmlDir()),
              QStringList({QStringLiteral("appl1.html"), QStringLiteral("index.html"), QStringLiteral("qen1.html")}));
-    QCOMPARE(PagesOnDisk(f.dir.Path()), QStringList({QStringLiteral("dezizor.mdb")}));
+    // Nothing lands beside the program but its own knowledge base (when that is a file).
+    QCOMPARE(PagesOnDisk(f.dir.Path()), TestEngine() == dao::Engine::Sqlite ? QStringList({QStringLiteral("dezizor.mdb")})
+                                                                            : QStringList());
 }
 
 void TestSitePages::secondRunOnTheSameDay()
