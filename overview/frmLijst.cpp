@@ -54,7 +54,13 @@ QSize OverviewList::MeasuredEntrySize(int row) const
     return itemDelegateForIndex(index)->sizeHint(option, index);
 }
 
-frmLijst::frmLijst(QWidget *parent) : QWidget(parent, Qt::Window)
+// An owned window of its own size, with the buttons of a main window. The window system
+// hears of its owner only for a window of the dialog kind (on X11: WM_TRANSIENT_FOR); the
+// window stays modeless all the same.
+const Qt::WindowFlags kOwnedWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                     | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+frmLijst::frmLijst(QWidget *parent) : QWidget(parent, kOwnedWindow)
 {
     setObjectName(QStringLiteral("frmLijst"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -97,7 +103,7 @@ void frmLijst::Form_Load(dao::Database &dbHelp, QWidget *mainWindow)
 {
     setWindowTitle(QStringLiteral("Aanwezige problemen en oplossingen"));
     lngOldParent = parentWidget();
-    setParent(mainWindow, windowFlags() | Qt::Window);
+    setParent(mainWindow, kOwnedWindow);
     MakeOwned(mainWindow);
     model_->SetEntries({});
 
@@ -190,5 +196,5 @@ void frmLijst::closeEvent(QCloseEvent *event)
 void frmLijst::Form_Unload()
 {
     unloading_ = true;
-    setParent(lngOldParent, windowFlags() | Qt::Window);
+    setParent(lngOldParent, kOwnedWindow);
 }
