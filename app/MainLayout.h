@@ -21,6 +21,10 @@ struct Input {
     int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
 };
 
+// The row of buttons for removing, renaming and moving, under the status line.
+inline constexpr int kEditButtonCount = 4;
+inline constexpr int kEditButtonWidth = 1500;
+
 struct Result {
     int width = 0;   // the size after holding the minimum
     int height = 0;
@@ -30,6 +34,7 @@ struct Result {
     std::array<TwipsRect, 6> Command1;
     TwipsRect Label3;
     TwipsRect List1;
+    std::array<TwipsRect, kEditButtonCount> Edit;
 };
 
 // One layout pass. Halves round to the even neighbour.

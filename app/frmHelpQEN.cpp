@@ -1,5 +1,6 @@
 #include "app/frmHelpQEN.h"
 
+#include "app/EditActions.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
 #include "kb/KnowledgeBase.h"
@@ -201,6 +202,8 @@ void frmHelpQEN::CreateControls()
     for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
         setTabOrder(Command2[i], Command2[i + 1]);
 
+    editActions_ = new EditActions(*this);
+
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
     setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
 }
@@ -261,6 +264,10 @@ void frmHelpQEN::showEvent(QShowEvent *event)
 
 void frmHelpQEN::closeEvent(QCloseEvent *event)
 {
+    if (!ConfirmLeavingProblem()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }
@@ -293,6 +300,8 @@ void frmHelpQEN::Form_Resize()
         Place(Command1[k], r.Command1[k], tpp);
     Place(Label3, r.Label3, tpp);
     Place(List1, r.List1, tpp);
+    for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
+        Place(editActions_->Button(k), r.Edit[k], tpp);
 }
 
 void frmHelpQEN::Form_Unload()
@@ -319,6 +328,8 @@ void frmHelpQEN::Command1_Click(int Index)
 {
     switch (Index) {
     case 0:
+        if (!ConfirmLeavingProblem())
+            break;
         ClearTextBoxes();
         Guarded([this] { ListApplications(); });
         break;
@@ -381,16 +392,35 @@ QString frmHelpQEN::DefaultLinkTarget()
     return Markup::DefaultLinkTarget(host);
 }
 
-void frmHelpQEN::SaveProblem()
+bool frmHelpQEN::SaveProblem()
 {
-    Guarded([this] {
+    bool stored = false;
+    Guarded([this, &stored] {
         const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
                                      ToStoredText(Text1_3->toPlainText())};
         const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text());
         Label2->setText(outcome.label2);
+        stored = outcome.stored;
+        if (stored)
+            unsaved_.Remember(BoxTexts());
         if (!outcome.message.isEmpty())
             MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
     });
+    return stored;
+}
+
+bool frmHelpQEN::ConfirmLeavingProblem()
+{
+    if (!unsaved_.Differ(BoxTexts()))
+        return true;
+    switch (UnsavedChanges::Ask(this)) {
+    case MsgBox::Answer::Ja:
+        return SaveProblem();
+    case MsgBox::Answer::Nee:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- the list ----
@@ -398,22 +428,30 @@ void frmHelpQEN::SaveProblem()
 void frmHelpQEN::ListApplications()
 {
     blnProblemList = false;
+    listedApplication_.clear();
     List1->clear();
     List1->addItems(kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
+    shownRow_ = -1;
+    editActions_->UpdateButtons();
 }
 
 void frmHelpQEN::ClearTextBoxes()
 {
     for (int i = 0; i < 4; ++i)
         SetText1(i, QString());
+    unsaved_.Remember(BoxTexts());
 }
 
 void frmHelpQEN::List1_Click()
 {
     if (List1->currentRow() < 0)
         return;
+    if (blnProblemList && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
+        ChooseListRowQuietly(shownRow_);
+        return;
+    }
     Guarded([this] {
         if (blnProblemList)
             ShowProblem();
@@ -425,11 +463,34 @@ void frmHelpQEN::List1_Click()
 void frmHelpQEN::ListProblems()
 {
     Text1_0->setText(List1->currentItem()->text());
+    unsaved_.RememberBox(0, Text1_0->text());
+    FillProblems(Text1_0->text());
+}
+
+void frmHelpQEN::FillProblems(const QString &applicationName)
+{
     blnProblemList = true;
+    listedApplication_ = applicationName;
     List1->clear();
-    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, Text1_0->text()))
+    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, applicationName))
         List1->addItem(kb::ProblemEntryText(entry.title, entry.id));
     List1->setCurrentIndex(QModelIndex());
+    shownRow_ = -1;
+    editActions_->UpdateButtons();
+}
+
+void frmHelpQEN::ChooseListRowQuietly(int row)
+{
+    {
+        const QSignalBlocker quiet(List1);
+        if (row < 0) {
+            List1->clearSelection();
+            List1->setCurrentIndex(QModelIndex());
+        } else {
+            List1->setCurrentRow(row);
+        }
+    }
+    editActions_->UpdateButtons();
 }
 
 void frmHelpQEN::ShowProblem()
@@ -442,6 +503,8 @@ void frmHelpQEN::ShowProblem()
     SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
     SetText1(3, problem ? ToBoxText(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
+    unsaved_.Remember(BoxTexts());
+    shownRow_ = List1->currentRow();
 }
 
 void frmHelpQEN::Text1_Change(int Index)
@@ -455,7 +518,13 @@ void frmHelpQEN::Text1_Change(int Index)
 
 void frmHelpQEN::ShowSettings()
 {
-    frmInstelling::ShowFor(*dbHelp, programDir_, this);
+    if (frmInstelling *settings = frmInstelling::ShowFor(*dbHelp, programDir_, this))
+        settings->SetConnectionTester(connectionTester_);
+}
+
+void frmHelpQEN::SetConnectionTester(ConnectionTester tester)
+{
+    connectionTester_ = std::move(tester);
 }
 
 void frmHelpQEN::ShowOverview()
@@ -485,6 +554,11 @@ void frmHelpQEN::SetText1(int index, const QString &text)
     case 3: Text1_3->setPlainText(text); break;
     default: break;
     }
+}
+
+UnsavedChanges::Texts frmHelpQEN::BoxTexts() const
+{
+    return {Text1_0->text(), Text1_1->text(), Text1_2->toPlainText(), Text1_3->toPlainText()};
 }
 
 // ---- Feedback ----

@@ -49,6 +49,10 @@ struct AdditionDefinition {
     bool atOpen;  // applied whenever a knowledge base is opened
     const char *const *statements;
     int statementCount;
+    // Where a database server needs other statements than those the engine layer
+    // translates (a search index, say); nullptr: the statements above.
+    const char *const *serverStatements = nullptr;
+    int serverStatementCount = 0;
 };
 
 const char *const kVerbinding[] = {
@@ -64,10 +68,38 @@ const char *const kWebsite[] = {
     " controle BOOLEAN)",
 };
 
+// The folded words of every problem (title apart, so that it can rank first), and the ids
+// of problems that changed since. The triggers are plain SQL, so whatever writes Probleem
+// (the sqlite3 shell, an older copy of the program) leaves the ids for the program to
+// index at its next start; only the program folds texts and fills the index.
+const char *const kZoeken[] = {
+    "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')",
+    "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)",
+    "CREATE TRIGGER IF NOT EXISTS ZoekNaInvoegen AFTER INSERT ON Probleem BEGIN"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
+    "CREATE TRIGGER IF NOT EXISTS ZoekNaWijzigen AFTER UPDATE OF ProbleemID, Probleem, Uitwerking, Oplossing"
+    " ON Probleem BEGIN"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID);"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
+    "CREATE TRIGGER IF NOT EXISTS ZoekNaVerwijderen AFTER DELETE ON Probleem BEGIN"
+    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END",
+};
+
+// One row per page file (a bare name such as "qen12.html") whose problem or application
+// was removed, until the page is gone from htmldirectory and, when publishing, the server.
+const char *const kVerwijderd[] = {
+    "CREATE TABLE IF NOT EXISTS Verwijderd ("
+    " Pagina VARCHAR(255) NOT NULL PRIMARY KEY,"
+    " Datum DATE)",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
+    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken))},
+    {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
 };
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)
@@ -76,8 +108,12 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
     if (ownTransaction)
         db.BeginTrans();
     try {
-        for (int i = 0; i < definition.statementCount; ++i)
-            db.Execute(QString::fromLatin1(definition.statements[i]));
+        db.PrepareSchemaChange();
+        const bool server = db.EngineKind() == dao::Engine::Postgres && definition.serverStatements;
+        const char *const *statements = server ? definition.serverStatements : definition.statements;
+        const int count = server ? definition.serverStatementCount : definition.statementCount;
+        for (int i = 0; i < count; ++i)
+            db.Execute(QString::fromLatin1(statements[i]));
         if (ownTransaction)
             db.CommitTrans();
     } catch (...) {
@@ -107,6 +143,25 @@ void EnsureAllAdditions(dao::Database &db)
 {
     for (const AdditionDefinition &definition : kAdditions)
         Apply(db, definition);
+}
+
+void CreateKnowledgeBaseTables(dao::Database &db)
+{
+    db.BeginTrans();
+    try {
+        db.PrepareSchemaChange();
+        // Another copy may have made them while this one waited for the schema lock.
+        db.ReloadCatalogue();
+        if (!db.Table(QStringLiteral("Applicatie"))) {
+            for (const char *statement : kSchema)
+                db.Execute(QString::fromLatin1(statement));
+        }
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    db.ReloadCatalogue();
 }
 
 void CreateEmptyKnowledgeBase(const QString &path)

@@ -24,7 +24,7 @@ std::vector<ProblemRow> RowsInDutchOrder(dao::Recordset &rs)
     std::vector<ProblemRow> rows;
     for (; !rs.Eof(); rs.MoveNext())
         rows.push_back(ProblemRow{rs.Value(0).toString(), static_cast<qint16>(rs.Value(1).toInt()),
-                                  rs.Value(2).toInt(), rs.Value(3).toString(), rs.Value(6)});
+                                  rs.Value(2).toInt(), rs.Value(3).toString(), rs.Value(4)});
     kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.title; });
     kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.applicatieNaam; });
     return rows;
@@ -65,6 +65,7 @@ int WriteApplicationPages(SiteRun &run)
         file.WriteItem(row.title);
         file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
                         u"</td></tr>"});
+        run.Notify([&](RunObserver &o) { o.ProblemListed(ApplicatieID, applicatieNaam, ProbleemID, row.title); });
         openPage = ApplicatieID;
     }
     if (openPage)

@@ -5,9 +5,15 @@
 #include "site/ApplicationPages.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
+#include "site/RemovedPages.h"
+#include "site/SearchPage.h"
+#include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
+#include "settings/WebsiteSettings.h"
 #include "util/EventWait.h"
+
+#include <memory>
 
 const QString kSiteWarningTitle = QStringLiteral("Electronische vraagbak QEN");
 
@@ -38,6 +44,18 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
+    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    if (!website)
+        throw SiteError(website.message());
+    run.zoeken = website->zoeken;
+    std::unique_ptr<SiteSearchIndex> search;
+    if (run.zoeken) {
+        const QString target = run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir
+                                                : QString();
+        search = std::make_unique<SiteSearchIndex>(run.runValues.strHtmlDir, target);
+        run.observers.push_back(search.get());
+    }
+
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
     if (!dbHelp.InTransaction()) {
@@ -49,19 +67,32 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     feedback.ShowStatus(QStringLiteral("Probleem Pagina's aangemaakt: ") + QString::number(problemPages));
     const int applicationPages = WriteApplicationPages(run);
     feedback.ShowStatus(QStringLiteral("Gewijzigde Applicatie Problemen: ") + QString::number(applicationPages));
+    if (search) {
+        search->WriteIndex(run);
+        WriteSearchPage(run);
+    }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
         dbHelp.CommitTrans();
     }
 
     phase = Phase::Publishing;
-    if (run.settings.ftp && !publisher->PublishSite(run.runValues, feedback))
-        return false;
+    if (run.settings.ftp) {
+        publisher->UseKnowledgeBase(dbHelp);
+        const bool published = publisher->PublishSite(run.runValues, feedback);
+        // Deletions the server confirmed count even when some upload failed.
+        ForgetPagesDeletedOnServer(run);
+        if (!published)
+            return false;
+    }
     if (EventWait::StopRequested())
         throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
 
+    if (search)
+        search->Commit();
     phase = Phase::CutOff;
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
@@ -103,6 +134,8 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     RunningFlag running(runValues.blnGenerating);
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
+    runValues.astrDeleteFiles.clear();
+    runValues.astrDeletedFiles.clear();
 
     SiteRun run(dbHelp, runValues);
     bool ownTransaction = false;

@@ -2,6 +2,7 @@
 
 #include "kb/NameFolding.h"
 #include "kb/Statements.h"
+#include "site/SearchPage.h"
 #include "site/SiteError.h"
 
 int WriteIndexPage(SiteRun &run)
@@ -9,6 +10,8 @@ int WriteIndexPage(SiteRun &run)
     const QString fileName = QStringLiteral("index.html");
     PageWriter &file = run.StartPage(fileName);
     file.WriteItem(run.settings.indexheader);
+    if (run.zoeken)
+        file.WriteItem(SearchFormRow());
     file.WriteItem(u"<TR><TD WIDTH =10%> </TD><TD WIDTH=70%> </TD><TD WIDTH=10%> </TD></TR>");
 
     struct ApplicationRow {
@@ -37,6 +40,7 @@ int WriteIndexPage(SiteRun &run)
         file.WriteItem({QStringLiteral("appl%1.html").arg(ApplicatieID), u"\">"});
         file.WriteItem(naam);
         file.WriteItem({u"</A></td><td>", run.dates.Text(datum.toDate()), u"</td></tr>"});
+        run.Notify([&](RunObserver &o) { o.ApplicationListed(ApplicatieID, naam); });
         ++count;
     }
     run.EndPage(run.settings.indexfooter);

@@ -1,9 +1,46 @@
-// helpqen --search, without a window.
+// helpqen --search WORDS: the problems that hold every word, best first, without a window.
+#include "app/headless/HeadlessFeedback.h"
 #include "app/headless/HeadlessRun.h"
+#include "kb/KnowledgeBase.h"
+#include "kb/SearchIndex.h"
+#include "platform/dao/DaoError.h"
+
+namespace {
+
+// Exit statuses: found, nothing found, could not search.
+constexpr int kFound = 0;
+constexpr int kNothingFound = 1;
+constexpr int kCannotSearch = 2;
+
+// A field on its line: a tab or line break inside it would split the record.
+QString Field(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+}  // namespace
 
 int RunSearchCommand(const HeadlessContext &context)
 {
-    std::fputs("helpqen: --search is nog niet beschikbaar.\n", context.err);
-    std::fflush(context.err);
-    return 2;
+    HeadlessFeedback feedback(context.out, context.err);
+    QVector<kb::SearchHit> hits;
+    try {
+        std::unique_ptr<dao::Database> dbHelp = kb::OpenKnowledgeBase(context.programDir, context.line.databaseUrl);
+        kb::OpenSearchIndex(*dbHelp)->CatchUp();
+        hits = kb::SearchProblems(*dbHelp, context.line.searchWords.join(QLatin1Char(' ')));
+    } catch (const dao::DaoError &error) {
+        feedback.Fail(error.Message());
+        return kCannotSearch;
+    }
+    // UTF-8 whatever the locale: the lines are read by other programs.
+    QByteArray out;
+    for (const kb::SearchHit &hit : hits)
+        out += QByteArray::number(hit.id) + '\t' + Field(hit.applicationName).toUtf8() + '\t' + Field(hit.title).toUtf8()
+               + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), context.out);
+    std::fflush(context.out);
+    return hits.isEmpty() ? kNothingFound : kFound;
 }

@@ -7,9 +7,20 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+struct PyFtpOptions {
+    // A PEM file holding the certificate and its key: the server then offers AUTH TLS.
+    QString certificateFile;
+    // With a certificate: log-on and data connections refused without TLS.
+    bool tlsRequired = false;
+    // The address the server names in its PASV reply instead of its own (as behind NAT).
+    QString masqueradeAddress;
+    // PORT and EPRT refused, as from a server that cannot reach the client.
+    bool refuseActive = false;
+};
+
 class PyFtpServer {
 public:
-    PyFtpServer(const QString &user, const QString &password);
+    PyFtpServer(const QString &user, const QString &password, const PyFtpOptions &options = PyFtpOptions());
     ~PyFtpServer();
     PyFtpServer(const PyFtpServer &) = delete;
     PyFtpServer &operator=(const PyFtpServer &) = delete;
@@ -34,6 +45,7 @@ private:
     QTemporaryDir dir_;
     QString user_;
     QString password_;
+    PyFtpOptions options_;
     QProcess process_;
     quint16 port_ = 0;
     int readLimit_ = 0;

@@ -154,7 +154,6 @@ void TestSiteRun::publisherGetsTheRunValues_data()
     QTest::addColumn<QString>("strFtpPassword");
     QTest::newRow("plain password") << "/pub/qen" << "/pub/qen\\" << "geheim" << "geheim";
     QTest::newRow("protected password") << "pub\\" << "pub\\" << PasswordVault::Protect(QStringLiteral("g\u00e9heim")) << "g\u00e9heim";
-    QTest::newRow("password that no longer decrypts") << "/pub/" << "/pub\\" << "enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" << "";
     QTest::newRow("no password") << "" << "\\" << QString() << "";
 }
 

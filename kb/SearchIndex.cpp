@@ -1,0 +1,23 @@
+#include "kb/SearchIndex.h"
+
+#include "kb/SearchIndexSqlite.h"
+#include "kb/SearchText.h"
+
+namespace kb {
+
+std::unique_ptr<SearchIndex> OpenSearchIndex(dao::Database &db)
+{
+    return std::make_unique<SearchIndexSqlite>(db);
+}
+
+QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed)
+{
+    const QStringList words = SearchText::QueryWords(typed);
+    if (words.isEmpty())
+        return {};
+    const auto index = OpenSearchIndex(db);
+    index->ApplyChanges();
+    return index->Search(words);
+}
+
+}  // namespace kb

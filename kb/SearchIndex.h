@@ -1,0 +1,54 @@
+#pragma once
+// Finding problems by the words of their texts, through an index that the database keeps
+// beside the knowledge tables. The index holds the folded words (kb/SearchText.h); the
+// tables stay as they are, and whatever changed them behind the program's back is taken
+// in by CatchUp.
+#include "platform/dao/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace kb {
+
+struct SearchHit {
+    int id = 0;
+    QString title;
+    QString applicationName;
+};
+
+// Called now and then while much is indexed: rows done, rows in all.
+using SearchProgress = std::function<void(int done, int total)>;
+
+// One engine's index. Every operation throws dao::DaoError when the engine refuses;
+// the writing ones join the transaction that is open, or run in one of their own.
+class SearchIndex {
+public:
+    virtual ~SearchIndex() = default;
+
+    // The problems (whose application is stored) that hold every folded word in their title,
+    // elaboration or solution, the last word as a prefix; best first: those whose title
+    // holds every word, then by relevance. No words, no hits.
+    virtual QVector<SearchHit> Search(const QStringList &words) = 0;
+    // Takes in the problem as it is stored now, or drops it when it is no longer stored.
+    virtual void Update(int problemId) = 0;
+    virtual void Remove(int problemId) = 0;
+    // Indexes every problem anew.
+    virtual void Rebuild(const SearchProgress &progress = {}) = 0;
+    // Takes in the problems that changed since they were indexed.
+    virtual void ApplyChanges() = 0;
+    // At opening: rebuilds when the index is missing, out of step or folded under other
+    // rules, else takes in the changes.
+    virtual void CatchUp(const SearchProgress &progress = {}) = 0;
+};
+
+// The index of the database's engine.
+std::unique_ptr<SearchIndex> OpenSearchIndex(dao::Database &db);
+
+// What the user typed, folded and searched: the hits best first. Changes not yet taken in
+// are taken in first.
+QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed);
+
+}  // namespace kb

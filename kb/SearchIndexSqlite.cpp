@@ -1,0 +1,216 @@
+#include "kb/SearchIndexSqlite.h"
+
+#include "kb/SearchText.h"
+#include "kb/Schema.h"
+#include "platform/dao/DaoError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace kb {
+namespace {
+
+// A title match counts this many times a match in the texts.
+const QString kSearch = QStringLiteral(
+    "SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
+    " FROM ZoekIndex"
+    " INNER JOIN Probleem ON Probleem.ProbleemID = ZoekIndex.rowid"
+    " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
+    " WHERE ZoekIndex MATCH ?"
+    " ORDER BY ZoekIndex.rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?) DESC,"
+    " bm25(ZoekIndex, 10.0, 1.0), Probleem.ProbleemID");
+const QString kReadOne =
+    QStringLiteral("SELECT Probleem, Uitwerking, Oplossing FROM Probleem WHERE ProbleemID = ?");
+const QString kReadAll = QStringLiteral("SELECT ProbleemID, Probleem, Uitwerking, Oplossing FROM Probleem");
+const QString kDelete = QStringLiteral("DELETE FROM ZoekIndex WHERE rowid = ?");
+const QString kInsert = QStringLiteral("INSERT INTO ZoekIndex (rowid, titel, tekst) VALUES (?, ?, ?)");
+
+// Between progress reports while rebuilding.
+constexpr int kProgressStep = 1000;
+
+QString Quoted(const QString &word)
+{
+    QString w = word;
+    w.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + w + QLatin1Char('"');
+}
+
+[[noreturn]] void Fail(const QSqlQuery &query)
+{
+    throw dao::DaoError(QStringLiteral("De zoekindex kan niet worden gelezen of bijgewerkt: %1")
+                            .arg(query.lastError().databaseText()));
+}
+
+QSqlQuery Run(const QSqlDatabase &connection, const QString &sql, const QVariantList &parameters = {})
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        Fail(query);
+    for (const QVariant &p : parameters)
+        query.addBindValue(p);
+    if (!query.exec())
+        Fail(query);
+    return query;
+}
+
+qint64 Scalar(const QSqlDatabase &connection, const QString &sql)
+{
+    QSqlQuery query = Run(connection, sql);
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+// Elaboration and solution are one column: a match in either counts alike.
+QString FoldedTexts(const QString &elaboration, const QString &solution)
+{
+    const QString a = SearchText::FoldStored(elaboration);
+    const QString b = SearchText::FoldStored(solution);
+    return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
+}
+
+}  // namespace
+
+QString SearchIndexSqlite::MatchExpression(const QStringList &words, const QString &column)
+{
+    QStringList terms;
+    for (int i = 0; i < words.size(); ++i) {
+        QString term = Quoted(words.at(i));
+        if (i == words.size() - 1)
+            term += QLatin1Char('*');
+        terms << (column.isEmpty() ? term : column + QLatin1String(" : ") + term);
+    }
+    return terms.join(QLatin1Char(' '));
+}
+
+template <typename Step>
+void SearchIndexSqlite::InTransaction(Step step)
+{
+    if (db_.InTransaction()) {
+        step();
+        return;
+    }
+    db_.BeginTrans();
+    try {
+        step();
+        db_.CommitTrans();
+    } catch (...) {
+        db_.Rollback();
+        throw;
+    }
+}
+
+QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words)
+{
+    QVector<SearchHit> hits;
+    if (words.isEmpty())
+        return hits;
+    QSqlQuery query = Run(db_.Connection(), kSearch,
+                          {MatchExpression(words), MatchExpression(words, QStringLiteral("titel"))});
+    while (query.next())
+        hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
+    return hits;
+}
+
+void SearchIndexSqlite::Write(int problemId, const QString &title, const QString &elaboration, const QString &solution)
+{
+    Run(db_.Connection(), kDelete, {problemId});
+    Run(db_.Connection(), kInsert, {problemId, SearchText::FoldStored(title), FoldedTexts(elaboration, solution)});
+}
+
+void SearchIndexSqlite::Update(int problemId)
+{
+    InTransaction([&] {
+        QSqlQuery row = Run(db_.Connection(), kReadOne, {problemId});
+        if (row.next()) {
+            const QString title = row.value(0).toString();
+            const QString elaboration = row.value(1).toString();
+            const QString solution = row.value(2).toString();
+            row.finish();
+            Write(problemId, title, elaboration, solution);
+        } else {
+            Run(db_.Connection(), kDelete, {problemId});
+        }
+    });
+}
+
+void SearchIndexSqlite::Remove(int problemId)
+{
+    InTransaction([&] { Run(db_.Connection(), kDelete, {problemId}); });
+}
+
+void SearchIndexSqlite::ApplyQueue()
+{
+    QVector<int> changed;
+    {
+        QSqlQuery queue = Run(db_.Connection(), QStringLiteral("SELECT ProbleemID FROM ZoekWachtrij"));
+        while (queue.next())
+            changed << queue.value(0).toInt();
+    }
+    for (int id : changed)
+        Update(id);
+    if (!changed.isEmpty())
+        Run(db_.Connection(), QStringLiteral("DELETE FROM ZoekWachtrij"));
+}
+
+void SearchIndexSqlite::ApplyChanges()
+{
+    // Most calls find nothing to do; they then write nothing.
+    if (Scalar(db_.Connection(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ZoekWachtrij LIMIT 1)")) == 0)
+        return;
+    InTransaction([&] { ApplyQueue(); });
+}
+
+bool SearchIndexSqlite::InStep()
+{
+    const QSqlDatabase connection = db_.Connection();
+    if (Scalar(connection, QStringLiteral("SELECT max(versie) FROM ZoekStand")) != SearchText::kFoldingVersion)
+        return false;
+    // An index made anew, or rows added or removed while the triggers were gone, show in
+    // the counts.
+    return Scalar(connection, QStringLiteral("SELECT count(*) FROM ZoekIndex_docsize"))
+           == Scalar(connection, QStringLiteral("SELECT count(*) FROM Probleem"));
+}
+
+void SearchIndexSqlite::CatchUp(const SearchProgress &progress)
+{
+    bool inStep = false;
+    InTransaction([&] {
+        ApplyQueue();
+        inStep = InStep();
+    });
+    if (!inStep)
+        Rebuild(progress);
+}
+
+void SearchIndexSqlite::Rebuild(const SearchProgress &progress)
+{
+    InTransaction([&] {
+        const QSqlDatabase connection = db_.Connection();
+        // Dropped and made anew: much faster than deleting every row of the index.
+        db_.Execute(QStringLiteral("DROP TABLE IF EXISTS ZoekIndex"));
+        EnsureAddition(db_, Addition::Zoeken);
+        const int total = int(Scalar(connection, QStringLiteral("SELECT count(*) FROM Probleem")));
+        QSqlQuery insert(connection);
+        if (!insert.prepare(kInsert))
+            Fail(insert);
+        QSqlQuery rows = Run(connection, kReadAll);
+        int done = 0;
+        while (rows.next()) {
+            insert.bindValue(0, rows.value(0));
+            insert.bindValue(1, SearchText::FoldStored(rows.value(1).toString()));
+            insert.bindValue(2, FoldedTexts(rows.value(2).toString(), rows.value(3).toString()));
+            if (!insert.exec())
+                Fail(insert);
+            if (++done % kProgressStep == 0 && progress)
+                progress(done, total);
+        }
+        Run(connection, QStringLiteral("DELETE FROM ZoekWachtrij"));
+        Run(connection, QStringLiteral("DELETE FROM ZoekStand"));
+        Run(connection, QStringLiteral("INSERT INTO ZoekStand (versie) VALUES (?)"), {SearchText::kFoldingVersion});
+        if (progress)
+            progress(done, total);
+    });
+}
+
+}  // namespace kb

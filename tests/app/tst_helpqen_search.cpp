@@ -1,0 +1,102 @@
+// The real helpqen program searching without a window: a knowledge base written by the
+// sqlite3 shell, the matches as lines, the exit status.
+#include "tests/support/TempProgramDir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+class TestHelpqenSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void search_data();
+    void search();
+    void missingKnowledgeBaseCannotBeSearched();
+
+private:
+    QString Run(const QString &programDir, const QStringList &arguments, int *exitCode, QString *err);
+    std::unique_ptr<TempProgramDir> program_;
+};
+
+QString TestHelpqenSearch::Run(const QString &programDir, const QStringList &arguments, int *exitCode, QString *err)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // the output is UTF-8 even so
+    run.setProcessEnvironment(env);
+    run.start(programDir + QStringLiteral("/helpqen"), arguments);
+    if (!run.waitForFinished(30000))
+        return QStringLiteral("did not finish");
+    *exitCode = run.exitCode();
+    *err = QString::fromUtf8(run.readAllStandardError());
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+void TestHelpqenSearch::initTestCase()
+{
+    program_ = std::make_unique<TempProgramDir>();
+    QVERIFY(QFile::copy(QStringLiteral(HELPQEN_PROGRAM), program_->FilePath(QStringLiteral("helpqen"))));
+    // Written by another program: the search takes it in when it opens the knowledge base.
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), program_->KnowledgeBasePath()});
+    QVERIFY(shell.waitForStarted());
+    shell.write(QStringLiteral(
+                    "INSERT INTO Applicatie VALUES (1, 'Outlook', '2026-01-01'), (2, 'Café-kassa', '2026-01-01');\n"
+                    "INSERT INTO Probleem VALUES (1, 1, 'Agenda''s weg', 'Na de update', 'Herstart <B>Outlook</B>', '2026-01-01');\n"
+                    "INSERT INTO Probleem VALUES (2, 2, 'Bon print niet', 'De printer piept', 'Caf&eacute; rol', '2026-01-01');\n"
+                    "INSERT INTO Probleem VALUES (3, 1, 'Printer\tkiezen', 'printer', '', '2026-01-01');\n"
+                    "INSERT INTO Probleem VALUES (4, 1, 'Wachtwoord', '<FONT COLOR=red>rood</FONT>', '', '2026-01-01');\n")
+                    .toUtf8());
+    shell.closeWriteChannel();
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(shell.exitCode(), 0);
+}
+
+void TestHelpqenSearch::search_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("one match") << QStringList{"--search", "agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
+    QTest::newRow("best first, title above text, tab in a title")
+        << QStringList{"--search", "print"} << "3\tOutlook\tPrinter kiezen\n2\tCafé-kassa\tBon print niet\n" << 0;
+    QTest::newRow("words as separate arguments") << QStringList{"--search", "printer", "PIEPT"}
+                                                 << "2\tCafé-kassa\tBon print niet\n" << 0;
+    QTest::newRow("words in one argument") << QStringList{"--search", "cafe rol"} << "2\tCafé-kassa\tBon print niet\n" << 0;
+    QTest::newRow("words in tags are not found") << QStringList{"--search", "font"} << "" << 1;
+    QTest::newRow("no match") << QStringList{"--search", "scanner"} << "" << 1;
+    QTest::newRow("query syntax is text") << QStringList{"--search", "\"agenda*\" OR -(x"} << "" << 1;
+    QTest::newRow("apostrophe") << QStringList{"--search", "agenda's"} << "1\tOutlook\tAgenda's weg\n" << 0;
+    QTest::newRow("no words") << QStringList{"--search"} << "" << 2;
+    QTest::newRow("with another option") << QStringList{"--search", "x", "--generate"} << "" << 2;
+}
+
+void TestHelpqenSearch::search()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    QFETCH(int, exitCode);
+    int status = -1;
+    QString err;
+    QCOMPARE(Run(program_->Path(), arguments, &status, &err), out);
+    QCOMPARE(status, exitCode);
+    QCOMPARE(err.isEmpty(), exitCode != 2);
+}
+
+void TestHelpqenSearch::missingKnowledgeBaseCannotBeSearched()
+{
+    TempProgramDir empty(false);
+    QVERIFY(QFile::copy(QStringLiteral(HELPQEN_PROGRAM), empty.FilePath(QStringLiteral("helpqen"))));
+    int status = -1;
+    QString err;
+    QCOMPARE(Run(empty.Path(), {QStringLiteral("--search"), QStringLiteral("x")}, &status, &err), QString());
+    QCOMPARE(status, 2);
+    QVERIFY2(err.contains(QStringLiteral("dezizor.mdb")), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestHelpqenSearch)
+#include "tst_helpqen_search.moc"
