@@ -1,6 +1,7 @@
 #include "kb/KnowledgeBase.h"
 
 #include "kb/Schema.h"
+#include "kb/SearchIndexPostgres.h"
 #include "platform/dao/DaoError.h"
 #include "platform/dao/ServerAddress.h"
 #include "util/SystemReason.h"
@@ -66,6 +67,7 @@ std::unique_ptr<dao::Database> OpenServer(const QString &url)
         CreateKnowledgeBaseTables(*database);
     CheckTables(*database, QStringLiteral("De database %1").arg(database->Path()));
     EnsureAllAdditions(*database);
+    SearchIndexPostgres::EnsureObjects(*database);
     return database;
 }
 

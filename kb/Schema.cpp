@@ -86,6 +86,10 @@ const char *const kZoeken[] = {
     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END",
 };
 
+// On a server the index is made by the server's own search index (kb/SearchIndexPostgres),
+// in statements of its own that the engine layer does not translate.
+const char *const kZoekenServer[] = {""};
+
 // One row per page file (a bare name such as "qen12.html") whose problem or application
 // was removed, until the page is gone from htmldirectory and, when publishing, the server.
 const char *const kVerwijderd[] = {
@@ -98,7 +102,7 @@ const char *const kVerwijderd[] = {
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
-    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken))},
+    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
 };
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -40,15 +41,15 @@ bool PortIsFree(quint16 port)
     return probe.listen(QHostAddress::LocalHost, port);
 }
 
-// A run of consecutive free ports for the passive data connections.
+// A run of consecutive free ports for the passive data connections. Chosen below the
+// kernel's ephemeral range, where the neighbours of a port the kernel just handed out are
+// often taken by the other tests' connections.
 quint16 FreePortRange(int count)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const quint16 first = FreePort();
-        if (first == 0 || first > 65535 - count)
-            continue;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const quint16 first = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
         bool allFree = true;
-        for (int i = 1; i < count && allFree; ++i)
+        for (int i = 0; i < count && allFree; ++i)
             allFree = PortIsFree(static_cast<quint16>(first + i));
         if (allFree)
             return first;
