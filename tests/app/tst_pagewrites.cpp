@@ -188,8 +188,11 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
         run.start(helpqen, {QStringLiteral("--generate")});
         QVERIFY(run.waitForStarted());
         QTest::qWait(static_cast<int>(random.bounded(runMs)));
-        run.kill();
-        QVERIFY(run.waitForFinished(10000));
+        // A run may already be over when its moment comes; that one simply ran whole.
+        if (run.state() != QProcess::NotRunning) {
+            run.kill();
+            QVERIFY(run.waitForFinished(10000));
+        }
         const QStringList broken = BrokenPages(site);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(", "))));
     }
