@@ -41,6 +41,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (rsInstellingen->Eof() && rsInstellingen->Bof())
         throw SiteError(QStringLiteral("De tabel Instellingen heeft geen rij. Vul eerst de instellingen in."));
     run.settings = LoadSiteSettings(*rsInstellingen, run.runValues);
+    PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 

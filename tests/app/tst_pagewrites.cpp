@@ -197,6 +197,16 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(", "))));
     }
     QCOMPARE(QDir(site).entryList({QStringLiteral("*.html")}, QDir::Files).size(), 3000 + 20 + 1);
+
+    // The next whole run clears what the killed ones left half-written.
+    ResetCutOff(program);
+    QProcess last;
+    last.setProcessEnvironment(HeadlessEnvironment());
+    last.start(helpqen, {QStringLiteral("--generate")});
+    QVERIFY(last.waitForFinished(60000));
+    QCOMPARE(last.exitCode(), 0);
+    QCOMPARE(QDir(site).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(BrokenPages(site).isEmpty());
 }
 
 void TestPageWrites::fullDiskLeavesEveryPageWhole()
