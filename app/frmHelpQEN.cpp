@@ -7,6 +7,7 @@
 #include "kb/ProblemStore.h"
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
+#include "settings/SettingsRow.h"
 #include "settings/frmInstelling.h"
 #include "site/GenerateWebSite.h"
 #include "util/EventWait.h"
@@ -380,16 +381,9 @@ void frmHelpQEN::InsertMarkup(const QString &opening, const QString &closing)
 
 QString frmHelpQEN::DefaultLinkTarget()
 {
-    QString host;
-    try {
-        auto settings = dbHelp->OpenRecordset(QStringLiteral("Instellingen"));
-        if (!settings->Eof())
-            host = settings->Fields(QStringLiteral("host")).Text();
-        settings->Close();
-    } catch (const dao::DaoError &) {
-        // Without a readable settings row the link points at this machine.
-    }
-    return Markup::DefaultLinkTarget(host);
+    // Without a readable settings row the link points at this machine.
+    const Result<SettingsRow> settings = ReadSettings(*dbHelp);
+    return Markup::DefaultLinkTarget(settings ? settings->host.value_or(QString()) : QString());
 }
 
 bool frmHelpQEN::SaveProblem()

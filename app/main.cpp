@@ -3,6 +3,7 @@
 #include "app/cli/ConfigFile.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
+#include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
 #include "util/QtDutch.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
     if (!window.Load())
         return 1;
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));
+    window.SetConnectionTester(
+        [&window](const ConnectionProbeInput &input) { return TestConnection(input, window.ObjAlgemeen()); });
     window.show();
     return app.exec();
 }

@@ -40,12 +40,15 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
     if (rsInstellingen->Eof() && rsInstellingen->Bof())
         throw SiteError(QStringLiteral("De tabel Instellingen heeft geen rij. Vul eerst de instellingen in."));
-    run.settings = LoadSiteSettings(*rsInstellingen, run.runValues);
+    const Result<SettingsRow> row = ReadSettingsRow(*rsInstellingen, dbHelp);
+    if (!row)
+        throw SiteError(row.message());
+    run.settings = LoadSiteSettings(*row, run.runValues);
     PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
-    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    const Result<WebsiteSettings> &website = row->website;
     if (!website)
         throw SiteError(website.message());
     run.zoeken = website->zoeken;
