@@ -47,6 +47,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (!row)
         throw SiteError(row.message());
     run.settings = LoadSiteSettings(*row, run.runValues);
+    PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
