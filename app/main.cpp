@@ -39,9 +39,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
-    const QString noDutch = InstallQtDutch(app);
-    if (!noDutch.isEmpty())
-        qWarning("%s", qPrintable(noDutch));
+    if (const Status dutch = InstallQtDutch(app); !dutch)
+        qWarning("%s", qPrintable(dutch.message()));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
     window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
     if (!window.Load())

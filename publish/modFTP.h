@@ -68,6 +68,12 @@ public:
     static constexpr quint16 kControlPort = 21;
 
     enum class Outcome { None, Pending, Succeeded, Failed };
+    // The states of the control conversation (see the table above).
+    enum class Control {
+        Closed, Greeting, AuthTls, Securing, User, Pass, Pbsz, Prot, Feat, Idle,
+        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Size, Command, Quit,
+        Abandoned  // the operation failed here; the server still owes its final reply
+    };
 
     modFTP(modDSSock &dssock, ClassAlgemeenCore &objAlgemeen);
     ~modFTP();
@@ -103,6 +109,10 @@ public:
     // The code of the final reply that ended the last operation; 0 when none did.
     int ReplyCode() const { return replyCode_; }
     QString LastLogOnError() const { return logOnError_; }
+    // Where the last failed operation stopped: the state whose line was refused or whose
+    // wait ran out (Closed: no connection came about; Securing: the TLS handshake or the
+    // certificate; Epsv, Pasv, DataConnect, Port, Transfer: the data connection).
+    Control FailedAt() const { return failedAt_; }
     bool IsControlConnected() const;
     // The features the server listed in its answer to FEAT, upper-cased.
     QStringList Features() const { return features_; }
@@ -136,11 +146,6 @@ public:
     qint16 intBlockSize = 0;
 
 private:
-    enum class Control {
-        Closed, Greeting, AuthTls, Securing, User, Pass, Pbsz, Prot, Feat, Idle,
-        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Size, Command, Quit,
-        Abandoned  // the operation failed here; the server still owes its final reply
-    };
     enum class Data {
         None,        // no data connection
         Listening,   // active: the server's connection awaited
@@ -216,6 +221,8 @@ private:
     Outcome outcome_ = Outcome::None;
     QString outcomeText_;
     int replyCode_ = 0;
+    Control answered_ = Control::Closed;
+    Control failedAt_ = Control::Closed;
     QString logOnError_;
     QStringList features_;
     bool epsvRefused_ = false;

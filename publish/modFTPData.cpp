@@ -141,7 +141,11 @@ void modFTP::StartSendingWhenReady()
             SetData(Data::Open);
         } else {
             SetData(Data::Securing);
+            // The data connection must show the very certificate the control connection's
+            // check accepted; comparing it is as strict as checking it again, and cheaper.
             dssocket::TlsSettings tls = Tls();
+            tls.caFile.clear();
+            tls.pinnedFingerprint = peerFingerprint_;
             tls.sessionTicket = Form().dsSocket1.SessionTicket();
             try {
                 Form().dsSocket2[1].StartClientEncryption(tls);

@@ -139,6 +139,7 @@ void TstPublishTls::certificates()
         return;
     }
     QVERIFY(!published);
+    QCOMPARE(fx.publisher.FTP().FailedAt(), modFTP::Control::Securing);
     QCOMPARE(fx.feedback.statuses, QStringList{"Login failure"});
     const QString message = fx.publisher.LastMessage();
     QVERIFY2(message.contains(refusal, Qt::CaseInsensitive), qPrintable(message));
@@ -185,6 +186,7 @@ void TstPublishTls::securityMismatch()
     QVERIFY(!Publish(server, settings, fx));
 
     QVERIFY2(fx.publisher.LastMessage().contains(message), qPrintable(fx.publisher.LastMessage()));
+    QCOMPARE(fx.publisher.FTP().FailedAt(), clientTls ? modFTP::Control::AuthTls : modFTP::Control::User);
     QVERIFY(fx.LocalExists(QStringLiteral("qen1.html")));
     QTest::qWait(200);
     QCOMPARE(server.Transcript(), transcript);
