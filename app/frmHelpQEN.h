@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
 #include "app/UnsavedChanges.h"
+#include "kb/ProblemStore.h"
 #include "platform/dao/Database.h"
 #include "settings/ConnectionProbe.h"
 #include "site/RunValues.h"
@@ -18,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class EditActions;
+class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback {
     Q_OBJECT
@@ -52,6 +54,7 @@ public:
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool busy) override;
     std::optional<QString> AskPassword(const QString &prompt) override;
+    void WriteLog(const QString &text) override;
 
 signals:
     // F2 was pressed somewhere in the window.
@@ -77,8 +80,19 @@ private:
     void ClearTextBoxes();
     void ListProblems();
     void ShowProblem();
+    // Replaces the problem shown by the one of a list entry ("title [id]"), and the
+    // application box by applicationName when one is given. Every way of choosing another
+    // problem (the problem list, a search hit) comes here.
+    void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
+    void ShowSearchHit(int row);
+    // Brings the search index up to date at start-up, with progress in the status line.
+    void CatchUpSearch();
     // True when the texts were stored.
     bool SaveProblem();
+    // What to do when someone else changed or removed the shown problem meanwhile; true
+    // when the own texts were stored after all.
+    bool SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict);
+    bool ShowOutcome(const kb::SaveOutcome &outcome);
     void InsertMarkup(const QString &opening, const QString &closing);
     QString DefaultLinkTarget();
     // Runs a step that reads or writes the knowledge base; an engine error is shown.
@@ -107,9 +121,12 @@ private:
     std::unique_ptr<SitePublisher> publisher_;
     ConnectionTester connectionTester_;
     bool blnProblemList = false;
+    // The shown problem as it was stored when shown; a save compares it with the row.
+    std::optional<kb::LoadedProblem> loaded_;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
     UnsavedChanges unsaved_;
+    bool asking_ = false;        // "Wijzigingen bewaren?" is open
     int shownRow_ = -1;          // the problem list's row that the boxes show
     QString listedApplication_;  // whose problems the list shows; empty in the application list
     EditActions *editActions_ = nullptr;
@@ -124,4 +141,6 @@ private:
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
+    QLabel *lblZoeken = nullptr;
+    SearchBox *txtZoeken = nullptr;
 };
