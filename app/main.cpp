@@ -1,13 +1,20 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
+#include "app/cli/ConfigFile.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/modHelpQEN.h"
+#include "util/QtDutch.h"
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A file-size limit then fails the page's write with its reason instead of ending the
+    // program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     const PublisherFactory makePublisher = [](ClassAlgemeenCore &objAlgemeen) -> std::unique_ptr<SitePublisher> {
         return std::make_unique<modHelpQEN>(objAlgemeen);
     };
@@ -31,8 +38,11 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
+    const QString noDutch = InstallQtDutch(app);
+    if (!noDutch.isEmpty())
+        qWarning("%s", qPrintable(noDutch));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
-    window.SetDatabaseUrl(line.databaseUrl);
+    window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
     if (!window.Load())
         return 1;
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));

@@ -1,5 +1,6 @@
 #include "kb/SearchIndex.h"
 
+#include "kb/SearchIndexPostgres.h"
 #include "kb/SearchIndexSqlite.h"
 #include "kb/SearchText.h"
 
@@ -7,6 +8,8 @@ namespace kb {
 
 std::unique_ptr<SearchIndex> OpenSearchIndex(dao::Database &db)
 {
+    if (db.EngineKind() == dao::Engine::Postgres)
+        return std::make_unique<SearchIndexPostgres>(db);
     return std::make_unique<SearchIndexSqlite>(db);
 }
 

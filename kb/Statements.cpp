@@ -33,15 +33,29 @@ QString SqlProblemsChangedSince(const QDate &cutOff)
                           "Probleem.Datum, Probleem.ApplicatieID")
            + QStringLiteral(" FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
            + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))")
-           + QStringLiteral(" ORDER BY Probleem.ApplicatieID");
+           // "+ 0": the rows are found through the Datum index and sorted, instead of walking
+           // every problem in application order; within an application by title as before.
+           + QStringLiteral(" ORDER BY Probleem.ApplicatieID + 0, Probleem.Probleem, Probleem.ProbleemID");
 }
 
 const QString kSqlAllProblemsWithApplication =
     QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
-                   "Probleem.Uitwerking, Probleem.Oplossing, Probleem.Datum")
+                   "Probleem.Datum")
     + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
 
 const QString kSqlAllApplications = QStringLiteral("SELECT * FROM Applicatie") + QStringLiteral(" ORDER BY ApplicatieNaam");
+
+const QString kSqlProblemTexts =
+    QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing FROM Probleem");
+
+const QString kSqlOneProblemTexts = QStringLiteral(
+    "SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing FROM Probleem"
+    " WHERE Probleem.ProbleemID = ?");
+
+const QString kSqlCheckProblems =
+    QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
+                   "Probleem.Uitwerking, Probleem.Oplossing")
+    + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
 
 const QString kSqlOverview = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam")
                              + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam;");

@@ -19,10 +19,18 @@ extern const QString kSqlProblemTitlesOfApplication;
 // Problems saved after the cut-off date: ProbleemID, Probleem, Uitwerking, Oplossing,
 // Datum, ApplicatieID, by application id. The date literal carries a four-digit year.
 QString SqlProblemsChangedSince(const QDate &cutOff);
-// Every problem with its application, by application name and title.
+// Every problem with its application, by application name and title: ApplicatieNaam,
+// ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
 extern const QString kSqlAllProblemsWithApplication;
 // All applications, the table's columns, by name.
 extern const QString kSqlAllApplications;
+// The texts of every problem: ProbleemID, Probleem, Uitwerking, Oplossing.
+extern const QString kSqlProblemTexts;
+// The same for the problem given as the one "?" parameter.
+extern const QString kSqlOneProblemTexts;
+// Every problem with its application and its texts, by application name and title:
+// ApplicatieNaam, ApplicatieID, ProbleemID, Probleem, Uitwerking, Oplossing.
+extern const QString kSqlCheckProblems;
 // The overview: ProbleemID, Probleem, ApplicatieNaam by application name.
 extern const QString kSqlOverview;
 

@@ -1,22 +1,50 @@
 #include "site/ApplicationPages.h"
 
+#include "kb/NameFolding.h"
 #include "kb/Statements.h"
 #include "site/SiteError.h"
 
 #include <optional>
 
+namespace {
+
+struct ProblemRow {
+    QString applicatieNaam;
+    qint16 ApplicatieID;
+    int ProbleemID;
+    QString title;
+    QVariant datum;
+};
+
+// The statement's rows in the order a Dutch reader expects: by application name, then by
+// title, each by the Dutch alphabet. The engine sorts by code point, which puts "Ézel"
+// after "Zebra"; the rows stay the statement's, only their order is the program's.
+std::vector<ProblemRow> RowsInDutchOrder(dao::Recordset &rs)
+{
+    std::vector<ProblemRow> rows;
+    for (; !rs.Eof(); rs.MoveNext())
+        rows.push_back(ProblemRow{rs.Value(0).toString(), static_cast<qint16>(rs.Value(1).toInt()),
+                                  rs.Value(2).toInt(), rs.Value(3).toString(), rs.Value(4)});
+    kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.title; });
+    kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.applicatieNaam; });
+    return rows;
+}
+
+}  // namespace
+
 int WriteApplicationPages(SiteRun &run)
 {
     // One row per problem, by application name and title; a page per application, opened
-    // at its first row and closed at the first row of the next. The schema's index on
-    // (ApplicatieID, Probleem) lets the engine deliver this order without sorting.
+    // at its first row and closed at the first row of the next.
     auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllProblemsWithApplication);
+    const std::vector<ProblemRow> rows = RowsInDutchOrder(*rs);
+    rs->Close();
     std::optional<qint16> openPage;
     int count = 0;
-    while (!rs->Eof()) {
-        const QString applicatieNaam = rs->Value(0).toString();
-        const qint16 ApplicatieID = static_cast<qint16>(rs->Value(1).toInt());
-        const int ProbleemID = rs->Value(2).toInt();
+    for (const ProblemRow &row : rows) {
+        const QString &applicatieNaam = row.applicatieNaam;
+        const qint16 ApplicatieID = row.ApplicatieID;
+        const int ProbleemID = row.ProbleemID;
         const QString fileName = QStringLiteral("appl%1.html").arg(ApplicatieID);
         if (!openPage || *openPage != ApplicatieID) {
             if (openPage)
@@ -26,7 +54,7 @@ int WriteApplicationPages(SiteRun &run)
             file.WriteItem(run.settings.paginaheader);
             file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
         }
-        const QVariant datum = rs->Value(6);
+        const QVariant &datum = row.datum;
         if (datum.typeId() != QMetaType::QDate)
             throw SiteError(QStringLiteral("Probleem %1 van applicatie '%2' heeft geen Datum (pagina '%3').")
                                 .arg(ProbleemID)
@@ -34,14 +62,13 @@ int WriteApplicationPages(SiteRun &run)
         PageWriter &file = run.page.Writer();
         file.WriteItem(u"<tr><td><A HREF=\"");
         file.WriteItem({QStringLiteral("qen%1.html").arg(ProbleemID), u"\">"});
-        file.WriteItem(rs->Value(3).toString());
+        file.WriteItem(row.title);
         file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
                         u"</td></tr>"});
+        run.Notify([&](RunObserver &o) { o.ProblemListed(ApplicatieID, applicatieNaam, ProbleemID, row.title); });
         openPage = ApplicatieID;
-        rs->MoveNext();
     }
     if (openPage)
         run.EndPage(run.settings.paginafooter);
-    rs->Close();
     return count;
 }

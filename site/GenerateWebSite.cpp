@@ -5,8 +5,15 @@
 #include "site/ApplicationPages.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
+#include "site/RemovedPages.h"
+#include "site/SearchPage.h"
+#include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
+#include "settings/WebsiteSettings.h"
+#include "util/EventWait.h"
+
+#include <memory>
 
 const QString kSiteWarningTitle = QStringLiteral("Electronische vraagbak QEN");
 
@@ -21,9 +28,13 @@ private:
     bool &flag_;
 };
 
+// Where a run was when it stopped; what the user is told depends on it.
+enum class Phase { Pages, Publishing, CutOff };
+
 // The phases up to and including the Verwerking update. Returns false when publishing did
-// not succeed (the publisher has reported why); throws where the run has to stop.
-bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction)
+// not succeed (the publisher has reported why); throws where the run has to stop, with
+// phase telling how far it came.
+bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase)
 {
     dao::Database &dbHelp = run.dbHelp;
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
@@ -32,6 +43,18 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     run.settings = LoadSiteSettings(*rsInstellingen, run.runValues);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
+
+    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    if (!website)
+        throw SiteError(website.message());
+    run.zoeken = website->zoeken;
+    std::unique_ptr<SiteSearchIndex> search;
+    if (run.zoeken) {
+        const QString target = run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir
+                                                : QString();
+        search = std::make_unique<SiteSearchIndex>(run.runValues.strHtmlDir, target);
+        run.observers.push_back(search.get());
+    }
 
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
@@ -44,20 +67,62 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     feedback.ShowStatus(QStringLiteral("Probleem Pagina's aangemaakt: ") + QString::number(problemPages));
     const int applicationPages = WriteApplicationPages(run);
     feedback.ShowStatus(QStringLiteral("Gewijzigde Applicatie Problemen: ") + QString::number(applicationPages));
+    if (search) {
+        search->WriteIndex(run);
+        WriteSearchPage(run);
+    }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
         dbHelp.CommitTrans();
     }
 
-    if (run.settings.ftp && !publisher->PublishSite(run.runValues, feedback))
-        return false;
+    phase = Phase::Publishing;
+    if (run.settings.ftp) {
+        publisher->UseKnowledgeBase(dbHelp);
+        const bool published = publisher->PublishSite(run.runValues, feedback);
+        // Deletions the server confirmed count even when some upload failed.
+        ForgetPagesDeletedOnServer(run);
+        if (!published)
+            return false;
+    }
+    if (EventWait::StopRequested())
+        throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
 
+    if (search)
+        search->Commit();
+    phase = Phase::CutOff;
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
     rsInstellingen->Update();
     return true;
+}
+
+// What the warning says after a failure in phase: what failed, and what the run had done.
+QString FailureText(Phase phase, bool ftp, const QString &failure)
+{
+    const QString stopped = EventWait::StopRequested() ? QStringLiteral(" De run is gestopt.") : QString();
+    switch (phase) {
+    case Phase::Pages:
+        return QStringLiteral("Het maken van de web site is gestopt. %1%2\n"
+                              "De pagina's die klaar waren blijven staan; er is niets gepubliceerd "
+                              "en Verwerking is niet gewijzigd.")
+            .arg(failure, stopped);
+    case Phase::Publishing:
+        return QStringLiteral("Het publiceren van de web site is gestopt. %1%2\n"
+                              "De pagina's zijn gemaakt; wat de server niet heeft bevestigd staat nog in de "
+                              "html-directory, en Verwerking is niet gewijzigd.")
+            .arg(failure, stopped);
+    case Phase::CutOff:
+        break;
+    }
+    return ftp ? QStringLiteral("De pagina's zijn gemaakt en gepubliceerd, maar Verwerking kan niet worden "
+                                "opgeslagen. %1\nDe volgende run maakt en publiceert dezelfde probleempagina's "
+                                "opnieuw.").arg(failure)
+               : QStringLiteral("De pagina's zijn gemaakt, maar Verwerking kan niet worden opgeslagen. %1\n"
+                                "De volgende run maakt dezelfde probleempagina's opnieuw.").arg(failure);
 }
 
 }  // namespace
@@ -69,13 +134,16 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     RunningFlag running(runValues.blnGenerating);
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
+    runValues.astrDeleteFiles.clear();
+    runValues.astrDeletedFiles.clear();
 
     SiteRun run(dbHelp, runValues);
     bool ownTransaction = false;
     bool published = false;
+    Phase phase = Phase::Pages;
     QString failure;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction);
+        published = RunPhases(run, feedback, publisher, ownTransaction, phase);
     } catch (const SiteError &error) {
         failure = error.Message();
     } catch (const dao::DaoError &error) {
@@ -95,12 +163,11 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     }
     feedback.SetBusy(false);
     if (!failure.isEmpty()) {
-        feedback.ShowWarning(kSiteWarningTitle,
-                             QStringLiteral("Het maken van de web site is gestopt. %1\n"
-                                            "De pagina's die klaar waren blijven staan; er is niets gepubliceerd "
-                                            "en Verwerking is niet gewijzigd.")
-                                 .arg(failure));
+        feedback.ShowWarning(kSiteWarningTitle, FailureText(phase, run.settings.ftp, failure));
         return false;
     }
+    if (!published && EventWait::StopRequested())
+        feedback.ShowWarning(kSiteWarningTitle, FailureText(Phase::Publishing, true,
+                                                            QStringLiteral("Het programma wordt afgesloten.")));
     return published;
 }

@@ -1,6 +1,8 @@
 #include "site/IndexPage.h"
 
+#include "kb/NameFolding.h"
 #include "kb/Statements.h"
+#include "site/SearchPage.h"
 #include "site/SiteError.h"
 
 int WriteIndexPage(SiteRun &run)
@@ -8,14 +10,27 @@ int WriteIndexPage(SiteRun &run)
     const QString fileName = QStringLiteral("index.html");
     PageWriter &file = run.StartPage(fileName);
     file.WriteItem(run.settings.indexheader);
+    if (run.zoeken)
+        file.WriteItem(SearchFormRow());
     file.WriteItem(u"<TR><TD WIDTH =10%> </TD><TD WIDTH=70%> </TD><TD WIDTH=10%> </TD></TR>");
 
+    struct ApplicationRow {
+        int ApplicatieID;
+        QString naam;
+        QVariant datum;
+    };
+    std::vector<ApplicationRow> rows;
     auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllApplications);
+    for (; !rs->Eof(); rs->MoveNext())
+        rows.push_back(ApplicationRow{rs->Value(0).toInt(), rs->Value(1).toString(), rs->Value(2)});
+    rs->Close();
+    // The engine orders by code point; the index lists the names by the Dutch alphabet.
+    kb::StableSortDutch(rows, [](const ApplicationRow &row) { return row.naam; });
     int count = 0;
-    while (!rs->Eof()) {
-        const int ApplicatieID = rs->Value(0).toInt();
-        const QString naam = rs->Value(1).toString();
-        const QVariant datum = rs->Value(2);
+    for (const ApplicationRow &row : rows) {
+        const int ApplicatieID = row.ApplicatieID;
+        const QString &naam = row.naam;
+        const QVariant &datum = row.datum;
         if (datum.typeId() != QMetaType::QDate)
             throw SiteError(QStringLiteral("Applicatie '%1' (ApplicatieID %2) heeft geen ApplicatieDatum (pagina '%3').")
                                 .arg(naam)
@@ -25,10 +40,9 @@ int WriteIndexPage(SiteRun &run)
         file.WriteItem({QStringLiteral("appl%1.html").arg(ApplicatieID), u"\">"});
         file.WriteItem(naam);
         file.WriteItem({u"</A></td><td>", run.dates.Text(datum.toDate()), u"</td></tr>"});
+        run.Notify([&](RunObserver &o) { o.ApplicationListed(ApplicatieID, naam); });
         ++count;
-        rs->MoveNext();
     }
-    rs->Close();
     run.EndPage(run.settings.indexfooter);
     return count;
 }

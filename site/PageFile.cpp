@@ -1,8 +1,50 @@
 #include "site/PageFile.h"
 
 #include "site/SiteError.h"
+#include "util/SystemReason.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The temporary name beside the page: hidden, and never a name the run lists for
+// publishing. The process id keeps two copies of the program apart.
+QString TemporaryPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
+           + QString::number(::getpid()) + QStringLiteral(".tmp");
+}
+
+[[noreturn]] void Fail(const QString &what, const QString &path, int errnoValue)
+{
+    throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden %2: %3.").arg(path, what, SystemReason(errnoValue)));
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+}  // namespace
 
 void PageFile::Create(const QString &path)
 {
@@ -16,14 +58,33 @@ void PageFile::Close()
     if (!open_)
         return;
     open_ = false;
-    QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden aangemaakt: %2.").arg(path_, file.errorString()));
-    if (file.write(bytes_) != bytes_.size())
-        throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden geschreven: %2.").arg(path_, file.errorString()));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden gesloten: %2.").arg(path_, file.errorString()));
+    // The page goes to a temporary file and is renamed over the old one only when it is
+    // whole, so a crash or a full disk leaves the old page or the new one, never a part.
+    const QString temporary = TemporaryPath(path_);
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const QByteArray finalName = QFile::encodeName(path_);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        Fail(QStringLiteral("aangemaakt"), path_, errno);
+    struct stat old {};
+    if (::stat(finalName.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);  // a replaced page keeps its permissions
+    if (!WriteAll(fd, bytes_)) {
+        const int reason = errno;
+        ::close(fd);
+        ::unlink(temporaryName.constData());
+        Fail(QStringLiteral("geschreven"), path_, reason);
+    }
+    if (::close(fd) != 0) {
+        const int reason = errno;
+        ::unlink(temporaryName.constData());
+        Fail(QStringLiteral("geschreven"), path_, reason);
+    }
+    if (::rename(temporaryName.constData(), finalName.constData()) != 0) {
+        const int reason = errno;
+        ::unlink(temporaryName.constData());
+        Fail(QStringLiteral("vervangen"), path_, reason);
+    }
 }
 
 void PageFile::Abandon()

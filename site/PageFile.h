@@ -1,7 +1,7 @@
 #pragma once
 // One page file of a run. Its items gather in memory and reach the disk in one write when
-// the page is closed, so a run costs one open, one write and one close per page and a
-// page that fails half-way leaves any earlier file of that name as it was.
+// the page is closed, into a temporary file that replaces the old page only when it is
+// complete: a page on disk is always the old one or the new one, whatever stops the run.
 #include "site/PageWriter.h"
 
 #include <QByteArray>
@@ -17,7 +17,8 @@ public:
     void Create(const QString &path);
     bool IsOpen() const { return open_; }
     PageWriter &Writer() { return writer_; }
-    // Writes the page to its file. Throws SiteError naming the path and the system's reason.
+    // Writes the page to its file. Throws SiteError naming the path and the system's reason
+    // in Dutch; the old page then stays as it was.
     void Close();
     // Drops an unfinished page without touching the disk.
     void Abandon();

@@ -30,15 +30,19 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         }();
         const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
 
+        const QString title = rs->Value(titlePos).toString();
+        const QString uitwerking = rs->Value(uitwerkingPos).toString();
+        const QString oplossing = rs->Value(oplossingPos).toString();
         file.WriteItem(run.settings.paginaheader);
-        file.WriteItem({u"<tr><td><center><strong> * ", rs->Value(titlePos).toString(),
+        file.WriteItem({u"<tr><td><center><strong> * ", title,
                         u" * </strong></center></td></tr>"});
-        file.WriteItem({u"<tr><td>", rs->Value(uitwerkingPos).toString(), u"</td></tr>"});
-        file.WriteItem({u"<tr><td>", rs->Value(oplossingPos).toString(), u"</td></tr>"});
+        file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
+        file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
         file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
         file.WriteItem({applFile, u"\">"});
         file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
         run.EndPage(run.settings.paginafooter);
+        run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
         applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;

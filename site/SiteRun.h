@@ -4,9 +4,12 @@
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
 #include "site/PageFile.h"
+#include "site/RunObserver.h"
 #include "site/RunValues.h"
 #include "site/ShortDateText.h"
 #include "site/SiteSettings.h"
+
+#include <vector>
 
 class SiteRun {
 public:
@@ -19,10 +22,20 @@ public:
     // The path of a page in the html directory.
     QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
 
+    // Tell every observer.
+    template <typename Call>
+    void Notify(Call call)
+    {
+        for (RunObserver *observer : observers)
+            call(*observer);
+    }
+
     dao::Database &dbHelp;
     RunValues &runValues;
     SiteSettings settings;
     PageFile page;
     ShortDateText dates;
     CreditClock clock;
+    bool zoeken = false;  // the site has its search page and index
+    std::vector<RunObserver *> observers;
 };

@@ -68,6 +68,7 @@ private slots:
     void missingOrStaleIndexIsRebuiltAtOpening();
     void rebuildReportsProgress();
     void olderReadersAndWritersStillWork();
+    void rowsWrittenByAnotherClientOfTheServerAreFound();
     void matchExpressionQuotesEveryWord_data();
     void matchExpressionQuotesEveryWord();
 
@@ -251,8 +252,16 @@ void TestSearch::failedSaveLeavesTheIndexAsItWas()
     auto index = kb::OpenSearchIndex(*db_);
     index->CatchUp();
     // The save fails at its very end, after the index took the new texts in.
-    db_->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ZoekWachtrij BEGIN "
-                                "SELECT RAISE(ABORT, 'schijf vol'); END"));
+    if (TestEngine() == dao::Engine::Postgres) {
+        QSqlQuery refuse(db_->Connection());
+        QVERIFY(refuse.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+                                           " BEGIN RAISE EXCEPTION 'schijf vol'; END $$")));
+        QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON \"ZoekWachtrij\""
+                                           " FOR EACH ROW EXECUTE FUNCTION refuse()")));
+    } else {
+        db_->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ZoekWachtrij BEGIN "
+                                    "SELECT RAISE(ABORT, 'schijf vol'); END"));
+    }
     const kb::SaveOutcome changed = kb::SaveProblem(
         *db_, {QStringLiteral("Word"), QStringLiteral("Printer"), QStringLiteral("nieuw"), QString()}, QString::number(id));
     QVERIFY(!changed.stored);
@@ -269,6 +278,8 @@ void TestSearch::failedSaveLeavesTheIndexAsItWas()
 
 void TestSearch::rowsWrittenByTheShellAreFoundAfterReopening()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     const int kept = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("blijft"));
     const int changed = AddProblem(*db_, word_, QStringLiteral("Scanner"), QStringLiteral("oud"));
     const int removed = AddProblem(*db_, word_, QStringLiteral("Modem"), QStringLiteral("weg"));
@@ -294,6 +305,8 @@ void TestSearch::rowsWrittenByTheShellAreFoundAfterReopening()
 
 void TestSearch::rowsWrittenByTheShellWhileOpenAreFoundAtTheNextSearch()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     kb::OpenSearchIndex(*db_)->CatchUp();
     QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("router")).size(), 0);
     const QString shell = Shell(dir_->KnowledgeBasePath(),
@@ -318,6 +331,8 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening_data()
 
 void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     QFETCH(QString, statements);
     const int id = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("Caf&eacute;"));
     kb::OpenSearchIndex(*db_)->CatchUp();
@@ -352,6 +367,8 @@ void TestSearch::rebuildReportsProgress()
 
 void TestSearch::olderReadersAndWritersStillWork()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     const int id = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("oud"));
     kb::OpenSearchIndex(*db_)->CatchUp();
     db_.reset();
@@ -401,6 +418,26 @@ void TestSearch::olderReadersAndWritersStillWork()
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("nieuw"))), Ids{id});
     QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("scanner")).size(), 1);
     QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("ouder programma")).size(), 1);
+}
+
+// On a server, another client (psql, a script) writes the tables directly: its rows are
+// found at the next search, as they now stand.
+void TestSearch::rowsWrittenByAnotherClientOfTheServerAreFound()
+{
+    if (TestEngine() != dao::Engine::Postgres)
+        QSKIP("the file's case is the sqlite3 shell's");
+    const int changed = AddProblem(*db_, word_, QStringLiteral("Scanner"), QStringLiteral("oud"));
+    const int removed = AddProblem(*db_, word_, QStringLiteral("Modem"), QStringLiteral("weg"));
+    kb::OpenSearchIndex(*db_)->CatchUp();
+    QSqlQuery other(db_->Connection());
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO \"Probleem\" (\"ApplicatieID\", \"Probleem\", \"Uitwerking\")"
+                                      " VALUES (%1, 'Caf&eacute; Wifi', 'via psql')").arg(word_)));
+    QVERIFY(other.exec(QStringLiteral("UPDATE \"Probleem\" SET \"Oplossing\" = 'nieuw <I>woord</I>'"
+                                      " WHERE \"ProbleemID\" = %1").arg(changed)));
+    QVERIFY(other.exec(QStringLiteral("DELETE FROM \"Probleem\" WHERE \"ProbleemID\" = %1").arg(removed)));
+    QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("cafe psql")).size(), 1);
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("woord"))), Ids{changed});
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("weg"))), Ids{});
 }
 
 void TestSearch::matchExpressionQuotesEveryWord_data()
