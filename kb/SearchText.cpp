@@ -304,7 +304,7 @@ void ForEachWord(QStringView text, OnWord onWord)
     auto flush = [&] {
         if (!word.isEmpty()) {
             onWord(word);
-            word.resize(0);  // keeps the buffer for the next word
+            word.clear();
         }
     };
     const qsizetype n = text.size();
