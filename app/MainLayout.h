@@ -21,6 +21,10 @@ struct Input {
     int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
 };
 
+// The row of buttons for removing, renaming and moving, under the status line.
+inline constexpr int kEditButtonCount = 4;
+inline constexpr int kEditButtonWidth = 1500;
+
 struct Result {
     int width = 0;   // the size after holding the minimum
     int height = 0;
@@ -30,10 +34,23 @@ struct Result {
     std::array<TwipsRect, 6> Command1;
     TwipsRect Label3;
     TwipsRect List1;
+    std::array<TwipsRect, kEditButtonCount> Edit;
 };
 
 // One layout pass. Halves round to the even neighbour.
 Result Compute(const Input &input);
+
+// The search row at the bottom, below everything the pass places: the window is this much
+// taller than the height the pass is given, and its minimum height too.
+inline constexpr int kSearchRowHeight = 335;
+// The row's label below the labels, its box from the text boxes' left edge to the list's
+// right edge, as tall as the title box; within kSearchRowHeight below layout.height at
+// every text height.
+struct SearchRow {
+    TwipsRect label;
+    TwipsRect box;
+};
+SearchRow ComputeSearchRow(const Result &layout);
 
 // Rounds to the nearest whole number, a half going to the even neighbour.
 long RoundHalfEven(double value);

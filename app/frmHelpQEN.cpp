@@ -1,13 +1,18 @@
 #include "app/frmHelpQEN.h"
 
+#include "app/EditActions.h"
+#include "app/ListEntries.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
+#include "app/SearchBox.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/ProblemStore.h"
+#include "kb/SearchIndex.h"
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
 #include "settings/frmInstelling.h"
 #include "site/GenerateWebSite.h"
+#include "util/EventWait.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -21,6 +26,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -189,6 +195,35 @@ void frmHelpQEN::CreateControls()
     statusPalette.setColor(QPalette::WindowText, Qt::black);
     Label3->setPalette(statusPalette);
 
+    // The search row under the status line; its access key is one that no control uses.
+    lblZoeken = new QLabel(QStringLiteral("&Zoeken"), this);
+    lblZoeken->setObjectName(QStringLiteral("lblZoeken"));
+    txtZoeken = new SearchBox(
+        this, List1,
+        [this](const QString &typed, int limit) {
+            QVector<kb::SearchHit> hits;
+            Guarded([&] { hits = kb::SearchProblems(*dbHelp, typed, limit); });
+            return hits;
+        },
+        [this](const QString &text) { ShowStatus(text); });
+    lblZoeken->setBuddy(txtZoeken);
+    // While hits are listed the list is neither the applications nor one application's
+    // problems: the actions on those wait until the list is given back.
+    connect(txtZoeken, &SearchBox::Began, this, [this] {
+        problemListBeforeSearch_ = blnProblemList;
+        shownRowBeforeSearch_ = shownRow_;
+        blnProblemList = false;
+    });
+    connect(txtZoeken, &SearchBox::Listed, this, [this] {
+        shownRow_ = -1;
+        editActions_->UpdateButtons();
+    });
+    connect(txtZoeken, &SearchBox::GaveBack, this, [this] {
+        blnProblemList = problemListBeforeSearch_;
+        shownRow_ = shownRowBeforeSearch_;
+        editActions_->UpdateButtons();
+    });
+
     setTabOrder(Text1_0, Text1_1);
     setTabOrder(Text1_1, Text1_2);
     setTabOrder(Text1_2, Text1_3);
@@ -199,9 +234,13 @@ void frmHelpQEN::CreateControls()
     setTabOrder(Command1[5], Command2[0]);
     for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
         setTabOrder(Command2[i], Command2[i + 1]);
+    setTabOrder(Command2[Markup::kButtonCount - 1], txtZoeken);
+
+    editActions_ = new EditActions(*this);
 
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
-    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
+    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
+                   Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kSearchRowHeight, tpp));
 }
 
 bool frmHelpQEN::Load()
@@ -220,7 +259,25 @@ bool frmHelpQEN::Load()
         return false;
     }
     Guarded([this] { ListApplications(); });
+    // Once the window stands, so that a long rebuild shows its progress.
+    QTimer::singleShot(0, this, [this] { CatchUpSearch(); });
     return true;
+}
+
+void frmHelpQEN::CatchUpSearch()
+{
+    // Rows another program wrote since the last start; a rebuild of a large knowledge base
+    // shows its progress. Search still works, if slower, when this fails.
+    Guarded([this] {
+        bool reported = false;
+        kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
+            reported = true;
+            ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        if (reported)
+            Label3->clear();
+    });
 }
 
 // ---- events ----
@@ -260,6 +317,10 @@ void frmHelpQEN::showEvent(QShowEvent *event)
 
 void frmHelpQEN::closeEvent(QCloseEvent *event)
 {
+    if (!ConfirmLeavingProblem()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }
@@ -275,7 +336,8 @@ void frmHelpQEN::Form_Resize()
     const double tpp = Twips::TwipsPerPixel(this);
     MainLayout::Input input;
     input.width = Twips::FromPixels(width(), tpp);
-    input.height = Twips::FromPixels(height(), tpp);
+    // The search row takes the bottom; the rest is laid out in the height above it.
+    input.height = Twips::FromPixels(height(), tpp) - MainLayout::kSearchRowHeight;
     input.textHeight = Twips::TextHeight(this);
     input.titleTop = titleTopTwips_;
     const MainLayout::Result r = MainLayout::Compute(input);
@@ -292,10 +354,24 @@ void frmHelpQEN::Form_Resize()
         Place(Command1[k], r.Command1[k], tpp);
     Place(Label3, r.Label3, tpp);
     Place(List1, r.List1, tpp);
+    const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
+    Place(lblZoeken, search.label, tpp);
+    Place(txtZoeken, search.box, tpp);
+    for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
+        Place(editActions_->Button(k), r.Edit[k], tpp);
 }
 
 void frmHelpQEN::Form_Unload()
 {
+    if (runValues_.blnGenerating) {
+        // The run goes on inside this event's caller; it must stop at its next safe point
+        // rather than publish and move Verwerking while nobody sees it.
+        objAlgemeen->WriteLogFile(QStringLiteral("Het hoofdvenster is gesloten tijdens het maken of publiceren van "
+                                                 "de web site: de run wordt gestopt."));
+        EventWait::RequestStop();
+        if (publisher_)
+            publisher_->StopPublishing();
+    }
     // Ending the main window ends the program, with every other window.
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
@@ -309,6 +385,8 @@ void frmHelpQEN::Command1_Click(int Index)
 {
     switch (Index) {
     case 0:
+        if (!ConfirmLeavingProblem())
+            break;
         ClearTextBoxes();
         Guarded([this] { ListApplications(); });
         break;
@@ -371,16 +449,35 @@ QString frmHelpQEN::DefaultLinkTarget()
     return Markup::DefaultLinkTarget(host);
 }
 
-void frmHelpQEN::SaveProblem()
+bool frmHelpQEN::SaveProblem()
 {
-    Guarded([this] {
+    bool stored = false;
+    Guarded([this, &stored] {
         const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
                                      ToStoredText(Text1_3->toPlainText())};
         const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text());
         Label2->setText(outcome.label2);
+        stored = outcome.stored;
+        if (stored)
+            unsaved_.Remember(BoxTexts());
         if (!outcome.message.isEmpty())
             MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
     });
+    return stored;
+}
+
+bool frmHelpQEN::ConfirmLeavingProblem()
+{
+    if (!unsaved_.Differ(BoxTexts()))
+        return true;
+    switch (UnsavedChanges::Ask(this)) {
+    case MsgBox::Answer::Ja:
+        return SaveProblem();
+    case MsgBox::Answer::Nee:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- the list ----
@@ -388,24 +485,34 @@ void frmHelpQEN::SaveProblem()
 void frmHelpQEN::ListApplications()
 {
     blnProblemList = false;
-    List1->clear();
-    List1->addItems(kb::ApplicationNames(*dbHelp));
+    listedApplication_.clear();
+    txtZoeken->Forget();
+    FillList(List1, kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
+    shownRow_ = -1;
+    editActions_->UpdateButtons();
 }
 
 void frmHelpQEN::ClearTextBoxes()
 {
     for (int i = 0; i < 4; ++i)
         SetText1(i, QString());
+    unsaved_.Remember(BoxTexts());
 }
 
 void frmHelpQEN::List1_Click()
 {
     if (List1->currentRow() < 0)
         return;
+    if ((blnProblemList || txtZoeken->Showing()) && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
+        ChooseListRowQuietly(shownRow_);
+        return;
+    }
     Guarded([this] {
-        if (blnProblemList)
+        if (txtZoeken->Showing())
+            ShowSearchHit(List1->currentRow());
+        else if (blnProblemList)
             ShowProblem();
         else
             ListProblems();
@@ -415,16 +522,59 @@ void frmHelpQEN::List1_Click()
 void frmHelpQEN::ListProblems()
 {
     Text1_0->setText(List1->currentItem()->text());
+    unsaved_.RememberBox(0, Text1_0->text());
+    FillProblems(Text1_0->text());
+}
+
+void frmHelpQEN::FillProblems(const QString &applicationName)
+{
     blnProblemList = true;
-    List1->clear();
-    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, Text1_0->text()))
-        List1->addItem(kb::ProblemEntryText(entry.title, entry.id));
+    listedApplication_ = applicationName;
+    const QVector<kb::ProblemEntry> problems = kb::ProblemsOfApplication(*dbHelp, applicationName);
+    QStringList entries;
+    entries.reserve(problems.size());
+    for (const kb::ProblemEntry &entry : problems)
+        entries << kb::ProblemEntryText(entry.title, entry.id);
+    FillList(List1, entries);
     List1->setCurrentIndex(QModelIndex());
+    shownRow_ = -1;
+    editActions_->UpdateButtons();
+}
+
+void frmHelpQEN::ChooseListRowQuietly(int row)
+{
+    {
+        const QSignalBlocker quiet(List1);
+        if (row < 0) {
+            List1->clearSelection();
+            List1->setCurrentIndex(QModelIndex());
+        } else {
+            List1->setCurrentRow(row);
+        }
+    }
+    editActions_->UpdateButtons();
 }
 
 void frmHelpQEN::ShowProblem()
 {
-    const QString entry = List1->currentItem()->text();
+    ShowProblemEntry(List1->currentItem()->text());
+}
+
+void frmHelpQEN::ShowSearchHit(int row)
+{
+    // Opened as browsing opens it: the application box names its application, the title
+    // box holds its problem entry.
+    if (const kb::SearchHit *hit = txtZoeken->HitAt(row)) {
+        ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
+        txtZoeken->HitOpened();
+        shownRowBeforeSearch_ = -1;
+    }
+}
+
+void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName)
+{
+    if (applicationName)
+        Text1_0->setText(*applicationName);
     Text1_1->setText(entry);
     const int id = kb::ParseProblemID(entry);
     const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
@@ -432,6 +582,8 @@ void frmHelpQEN::ShowProblem()
     SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
     SetText1(3, problem ? ToBoxText(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
+    unsaved_.Remember(BoxTexts());
+    shownRow_ = List1->currentRow();
 }
 
 void frmHelpQEN::Text1_Change(int Index)
@@ -445,7 +597,13 @@ void frmHelpQEN::Text1_Change(int Index)
 
 void frmHelpQEN::ShowSettings()
 {
-    frmInstelling::ShowFor(*dbHelp, programDir_, this);
+    if (frmInstelling *settings = frmInstelling::ShowFor(*dbHelp, programDir_, this))
+        settings->SetConnectionTester(connectionTester_);
+}
+
+void frmHelpQEN::SetConnectionTester(ConnectionTester tester)
+{
+    connectionTester_ = std::move(tester);
 }
 
 void frmHelpQEN::ShowOverview()
@@ -477,6 +635,11 @@ void frmHelpQEN::SetText1(int index, const QString &text)
     }
 }
 
+UnsavedChanges::Texts frmHelpQEN::BoxTexts() const
+{
+    return {Text1_0->text(), Text1_1->text(), Text1_2->toPlainText(), Text1_3->toPlainText()};
+}
+
 // ---- Feedback ----
 
 void frmHelpQEN::ShowStatus(const QString &text)
@@ -487,6 +650,12 @@ void frmHelpQEN::ShowStatus(const QString &text)
 
 void frmHelpQEN::ShowWarning(const QString &title, const QString &text)
 {
+    // The window is gone: what the run has to say goes to the log, not to a box nobody
+    // can answer.
+    if (EventWait::StopRequested()) {
+        objAlgemeen->WriteLogFile(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
     MsgBox::Show(text, title, MsgBox::Icon::Warning, this);
 }
 
@@ -508,5 +677,7 @@ void frmHelpQEN::SetBusy(bool busy)
 
 std::optional<QString> frmHelpQEN::AskPassword(const QString &prompt)
 {
+    if (EventWait::StopRequested())
+        return QString();
     return MsgBox::InputBox(prompt, MsgBox::ProgramTitle(), QString(), true, this);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
+#include "app/UnsavedChanges.h"
 #include "platform/dao/Database.h"
+#include "settings/ConnectionProbe.h"
 #include "site/RunValues.h"
 #include "site/SitePublisher.h"
 #include "util/ClassAlgemeen.h"
@@ -15,6 +17,8 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class EditActions;
+class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback {
     Q_OBJECT
@@ -35,6 +39,14 @@ public:
     // What "&HTML" hands its pages to when the ftp setting is yes; kept for the program's life.
     void SetPublisher(std::unique_ptr<SitePublisher> publisher);
     const RunValues &RunValuesOfLastRun() const { return runValues_; }
+    // What the settings window's "&Test verbinding" asks; the settings window it opens gets it.
+    void SetConnectionTester(ConnectionTester tester);
+
+    // Before anything that replaces or empties the texts of the boxes. When they hold
+    // changes the user typed and did not save, asks "Wijzigingen bewaren?": Ja saves as
+    // "&Bewaar" does. True when the caller may go on (no changes, Nee, or Ja and the save
+    // succeeded); false leaves everything as it was.
+    bool ConfirmLeavingProblem();
 
     // Feedback
     void ShowStatus(const QString &text) override;
@@ -67,7 +79,15 @@ private:
     void ClearTextBoxes();
     void ListProblems();
     void ShowProblem();
-    void SaveProblem();
+    // Replaces the problem shown by the one of a list entry ("title [id]"), and the
+    // application box by applicationName when one is given. Every way of choosing another
+    // problem (the problem list, a search hit) comes here.
+    void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
+    void ShowSearchHit(int row);
+    // Brings the search index up to date at start-up, with progress in the status line.
+    void CatchUpSearch();
+    // True when the texts were stored.
+    bool SaveProblem();
     void InsertMarkup(const QString &opening, const QString &closing);
     QString DefaultLinkTarget();
     // Runs a step that reads or writes the knowledge base; an engine error is shown.
@@ -80,6 +100,13 @@ private:
     void RunGeneration();
 
     void SetText1(int index, const QString &text);
+    UnsavedChanges::Texts BoxTexts() const;
+    // The problems of the application, none chosen.
+    void FillProblems(const QString &applicationName);
+    // Chooses a row of the list (-1: none) without it counting as the user's choice.
+    void ChooseListRowQuietly(int row);
+
+    friend class EditActions;
 
     QString programDir_;
     QString databaseUrl_;
@@ -87,9 +114,14 @@ private:
     std::unique_ptr<dao::Database> dbHelp;
     RunValues runValues_;
     std::unique_ptr<SitePublisher> publisher_;
+    ConnectionTester connectionTester_;
     bool blnProblemList = false;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
+    UnsavedChanges unsaved_;
+    int shownRow_ = -1;          // the problem list's row that the boxes show
+    QString listedApplication_;  // whose problems the list shows; empty in the application list
+    EditActions *editActions_ = nullptr;
 
     std::array<QLabel *, 4> Label1{};
     QLineEdit *Text1_0 = nullptr;
@@ -101,4 +133,9 @@ private:
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
+    QLabel *lblZoeken = nullptr;
+    SearchBox *txtZoeken = nullptr;
+    // The list's mode and shown row while search hits stand in its place.
+    bool problemListBeforeSearch_ = false;
+    int shownRowBeforeSearch_ = -1;
 };

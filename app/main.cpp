@@ -1,5 +1,6 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
+#include "app/cli/ConfigFile.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/modHelpQEN.h"
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
     if (!noDutch.isEmpty())
         qWarning("%s", qPrintable(noDutch));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
-    window.SetDatabaseUrl(line.databaseUrl);
+    window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
     if (!window.Load())
         return 1;
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));

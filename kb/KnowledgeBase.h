@@ -12,7 +12,10 @@ QString KnowledgeBasePath(const QString &programDir);
 // Opens the knowledge base in programDir. Throws dao::DaoError with the engine's message
 // when it is missing, is not a database, or lacks one of its tables.
 std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir);
-// The same, or the database server that databaseUrl names when it is not empty.
+// The same, or what databaseUrl names when it is not empty: a PostgreSQL database
+// (postgresql://user@host:port/database, never with a password in it) or another file.
+// An empty database on a server gets the tables and every addition; one made by an
+// older version gets the additions it lacks.
 std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir, const QString &databaseUrl);
 
 }  // namespace kb

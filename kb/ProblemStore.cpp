@@ -54,6 +54,9 @@ struct Stop {
 
 }  // namespace
 
+const QString kChangedMeanwhile = QStringLiteral("Dit probleem is intussen door een ander gewijzigd.");
+const QString kRemovedMeanwhile = QStringLiteral("Dit probleem is intussen door een ander verwijderd.");
+
 QStringList ApplicationNames(dao::Database &db)
 {
     QStringList names;
@@ -68,10 +71,10 @@ QStringList ApplicationNames(dao::Database &db)
 QVector<ProblemEntry> ProblemsOfApplication(dao::Database &db, const QString &applicationName)
 {
     QVector<ProblemEntry> entries;
-    auto rs = db.OpenRecordset(kSqlProblemsOfApplication, {applicationName});
+    // Only what the list shows: the long texts of every row would cost more than the rest.
+    auto rs = db.OpenRecordset(kSqlProblemTitlesOfApplication, {applicationName});
     for (; !rs->Eof(); rs->MoveNext())
-        entries.append(ProblemEntry{static_cast<int>(rs->Fields(kSelProbleemID).Value().toLongLong()),
-                                    rs->Fields(kSelProbleem).Text()});
+        entries.append(ProblemEntry{static_cast<int>(rs->Fields(0).Value().toLongLong()), rs->Fields(1).Text()});
     rs->Close();
     std::vector<ProblemEntry> sorted(entries.begin(), entries.end());
     StableSortDutch(sorted, [](const ProblemEntry &entry) { return entry.title; });
@@ -106,20 +109,27 @@ std::optional<ShownProblem> ReadProblem(dao::Database &db, int id)
     return shown;
 }
 
-SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QDate &today)
+LoadedProblem LoadedFrom(int id, const ShownProblem &shown)
 {
-    SaveOutcome outcome;
-    outcome.label2 = label2;
-    const QString refusal = Refusal(texts);
-    if (!refusal.isEmpty()) {
-        outcome.message = refusal;
-        outcome.warning = true;
-        return outcome;
-    }
-    // The engine turns the short date text into a stored date.
-    const QString todayText = DateForms::ShortDate(today);
-    QString currentProblem = label2;
+    return LoadedProblem{id, shown.title, shown.elaboration, shown.solution};
+}
 
+namespace {
+
+// A conflict found inside the transaction: nothing is stored.
+struct Conflict {
+    SaveConflict kind;
+};
+
+// Attempts at a save that meets other connections' saves of the same moment.
+constexpr int kSaveAttempts = 5;
+
+// One attempt: the whole save inside one transaction. Returns the current problem after
+// it; throws Stop, Conflict or dao::DaoError, after which nothing is stored.
+QString StoreOnce(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QString &todayText,
+                  const LoadedProblem *loaded)
+{
+    QString currentProblem = label2;
     db.BeginTrans();
     try {
         // Phase 1: the application, found by name without regard to case, or made.
@@ -168,9 +178,17 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
             const int id = currentProblem.toInt(&isNumber);
             if (isNumber && id >= 1 && id <= kHighestId)
                 problems->Seek(QStringLiteral("="), id);
-            if (!isNumber || id < 1 || id > kHighestId || problems->NoMatch())
+            const bool missing = !isNumber || id < 1 || id > kHighestId || problems->NoMatch();
+            const bool checked = loaded && isNumber && loaded->id == id;
+            if (missing && checked)
+                throw Conflict{SaveConflict::RemovedMeanwhile};
+            if (missing)
                 throw Stop{QStringLiteral("Het getoonde probleem (nummer %1) staat niet meer in de kennisbank.")
                                .arg(currentProblem) + kNothingStored, true};
+            // Only the texts a save writes count: the same texts saved again lose nothing.
+            if (checked && (problems->Fields(kUitwerking).Text() != loaded->elaboration
+                            || problems->Fields(kOplossing).Text() != loaded->solution))
+                throw Conflict{SaveConflict::ChangedMeanwhile};
             problems->Edit();
         }
         problems->Fields(kUitwerking).SetValue(texts.elaboration);
@@ -181,20 +199,50 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
         // The index takes the problem in before the commit: found at once, or not stored.
         OpenSearchIndex(db)->ApplyChanges();
         db.CommitTrans();
-    } catch (const Stop &stop) {
+    } catch (...) {
         db.Rollback();
-        outcome.message = stop.message;
-        outcome.warning = stop.warning;
-        return outcome;
-    } catch (const dao::DaoError &error) {
-        db.Rollback();
-        outcome.message = QStringLiteral("Het probleem is niet bewaard: %1").arg(error.Message());
+        throw;
+    }
+    return currentProblem;
+}
+
+}  // namespace
+
+SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QDate &today,
+                        const LoadedProblem *loaded)
+{
+    SaveOutcome outcome;
+    outcome.label2 = label2;
+    const QString refusal = Refusal(texts);
+    if (!refusal.isEmpty()) {
+        outcome.message = refusal;
         outcome.warning = true;
         return outcome;
     }
-    outcome.stored = true;
-    outcome.label2 = currentProblem;
-    return outcome;
+    // The engine turns the short date text into a stored date.
+    const QString todayText = DateForms::ShortDate(today);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            outcome.label2 = StoreOnce(db, texts, label2, todayText, loaded);
+            outcome.stored = true;
+            return outcome;
+        } catch (const Stop &stop) {
+            outcome.message = stop.message;
+            outcome.warning = stop.warning;
+            return outcome;
+        } catch (const Conflict &conflict) {
+            outcome.conflict = conflict.kind;
+            outcome.message = conflict.kind == SaveConflict::ChangedMeanwhile ? kChangedMeanwhile : kRemovedMeanwhile;
+            outcome.warning = true;
+            return outcome;
+        } catch (const dao::DaoError &error) {
+            if (error.Contention() && attempt < kSaveAttempts)
+                continue;
+            outcome.message = QStringLiteral("Het probleem is niet bewaard: %1").arg(error.Message());
+            outcome.warning = true;
+            return outcome;
+        }
+    }
 }
 
 }  // namespace kb

@@ -48,17 +48,42 @@ struct ProblemTexts {
     QString solution;
 };
 
+// The texts of a shown problem as they were stored when it was shown. Someone else may
+// save the same problem in the meantime; a save that is handed these finds out.
+struct LoadedProblem {
+    int id = 0;
+    QString title;
+    QString elaboration;
+    QString solution;
+};
+LoadedProblem LoadedFrom(int id, const ShownProblem &shown);
+
+// What a conflict says to the user.
+extern const QString kChangedMeanwhile;
+extern const QString kRemovedMeanwhile;
+
+enum class SaveConflict {
+    None,
+    ChangedMeanwhile,  // the stored texts are no longer those that were loaded
+    RemovedMeanwhile,  // the problem is no longer stored
+};
+
 struct SaveOutcome {
     bool stored = false;
     QString label2;   // the current problem after the save
     QString message;  // to show the user, when not empty
     bool warning = false;  // show the message with the warning icon
+    SaveConflict conflict = SaveConflict::None;  // nothing was stored when not None
 };
 
 // Stores the texts: under the named application (made when new), as a change of the
 // problem in label2 or as a new problem when label2 is empty or the application is new.
 // Everything is stored in one transaction, or nothing; the outcome says which and why.
+// With loaded (the problem in label2 as it was shown), a change of a problem that
+// someone else changed or removed since is not stored but reported as a conflict; the
+// caller may then save again without loaded to overwrite. A save that meets another
+// connection's save of the same moment (a new application both made) is done again.
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2,
-                        const QDate &today = QDate::currentDate());
+                        const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr);
 
 }  // namespace kb

@@ -49,6 +49,10 @@ struct AdditionDefinition {
     bool atOpen;  // applied whenever a knowledge base is opened
     const char *const *statements;
     int statementCount;
+    // Where a database server needs other statements than those the engine layer
+    // translates (a search index, say); nullptr: the statements above.
+    const char *const *serverStatements = nullptr;
+    int serverStatementCount = 0;
 };
 
 const char *const kVerbinding[] = {
@@ -82,11 +86,24 @@ const char *const kZoeken[] = {
     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END",
 };
 
+// On a server the index is made by the server's own search index (kb/SearchIndexPostgres),
+// in statements of its own that the engine layer does not translate.
+const char *const kZoekenServer[] = {""};
+
+// One row per page file (a bare name such as "qen12.html") whose problem or application
+// was removed, until the page is gone from htmldirectory and, when publishing, the server.
+const char *const kVerwijderd[] = {
+    "CREATE TABLE IF NOT EXISTS Verwijderd ("
+    " Pagina VARCHAR(255) NOT NULL PRIMARY KEY,"
+    " Datum DATE)",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
-    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken))},
+    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
+    {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
 };
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)
@@ -95,8 +112,12 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
     if (ownTransaction)
         db.BeginTrans();
     try {
-        for (int i = 0; i < definition.statementCount; ++i)
-            db.Execute(QString::fromLatin1(definition.statements[i]));
+        db.PrepareSchemaChange();
+        const bool server = db.EngineKind() == dao::Engine::Postgres && definition.serverStatements;
+        const char *const *statements = server ? definition.serverStatements : definition.statements;
+        const int count = server ? definition.serverStatementCount : definition.statementCount;
+        for (int i = 0; i < count; ++i)
+            db.Execute(QString::fromLatin1(statements[i]));
         if (ownTransaction)
             db.CommitTrans();
     } catch (...) {
@@ -126,6 +147,25 @@ void EnsureAllAdditions(dao::Database &db)
 {
     for (const AdditionDefinition &definition : kAdditions)
         Apply(db, definition);
+}
+
+void CreateKnowledgeBaseTables(dao::Database &db)
+{
+    db.BeginTrans();
+    try {
+        db.PrepareSchemaChange();
+        // Another copy may have made them while this one waited for the schema lock.
+        db.ReloadCatalogue();
+        if (!db.Table(QStringLiteral("Applicatie"))) {
+            for (const char *statement : kSchema)
+                db.Execute(QString::fromLatin1(statement));
+        }
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    db.ReloadCatalogue();
 }
 
 void CreateEmptyKnowledgeBase(const QString &path)

@@ -12,12 +12,17 @@ inline constexpr const char *kDatabaseFileName = "dezizor.mdb";
 // Throws dao::DaoError when the file exists already or cannot be made.
 void CreateEmptyKnowledgeBase(const QString &path);
 
+// Makes the three tables with their indexes in an empty database (a new database on a
+// server). Throws dao::DaoError.
+void CreateKnowledgeBaseTables(dao::Database &db);
+
 // What later versions added to the knowledge base, each in tables of its own; the tables
 // above never change. Every addition is applied once and idempotently.
 enum class Addition {
     Verbinding,  // how to reach the FTP server: mode, security, pinned certificate
     Website,     // the site's search and the check of typed HTML
     Zoeken,      // the full-text index of the problems, kept in step by the program
+    Verwijderd,  // pages of removed problems and applications that the site must still lose
 };
 
 // Creates the tables of one addition when they are missing. Throws dao::DaoError.

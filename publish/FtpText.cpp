@@ -1,5 +1,6 @@
 #include "publish/FtpText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace FtpText {
@@ -56,7 +57,15 @@ bool StartsWithCode(const QString &line)
 
 std::optional<Reply> ReplyAssembler::Add(const QString &line)
 {
+    if (overflowed_)
+        return std::nullopt;
     if (open_) {
+        openChars_ += line.size() + 1;
+        if (open_->lines.size() >= kMaxReplyLines || openChars_ > kMaxReplyChars) {
+            open_.reset();
+            overflowed_ = true;
+            return std::nullopt;
+        }
         open_->lines << line;
         if (line == closing_ || line.startsWith(closing_ + QLatin1Char(' '))) {
             std::optional<Reply> done = std::move(open_);
@@ -70,6 +79,7 @@ std::optional<Reply> ReplyAssembler::Add(const QString &line)
         reply.code = ReadReplyCode(line).value_or(-1);
         reply.lines << line;
         open_ = reply;
+        openChars_ = line.size() + 1;
         closing_ = line.left(3);
         return std::nullopt;
     }
@@ -86,6 +96,51 @@ void ReplyAssembler::Reset()
 {
     open_.reset();
     closing_.clear();
+    openChars_ = 0;
+    overflowed_ = false;
+}
+
+QString ForLog(const QString &serverText, const QString &secret, int maxChars)
+{
+    QString text = serverText;
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("***"));
+    QString shown;
+    shown.reserve(std::min<qsizetype>(text.size(), maxChars) + 16);
+    for (const QChar c : text) {
+        if (shown.size() >= maxChars) {
+            shown += QStringLiteral("... (%1 tekens)").arg(text.size());
+            break;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QStringList ReadFeatures(const Reply &reply)
+{
+    QStringList features;
+    if (reply.code != 211)
+        return features;
+    for (const QString &line : reply.lines)
+        if (line.startsWith(QLatin1Char(' ')))
+            features << line.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return features;
+}
+
+std::optional<qint64> ReadSizeReply(const Reply &reply)
+{
+    if (reply.code != 213 || reply.lines.isEmpty())
+        return std::nullopt;
+    const QString last = reply.lines.last();
+    bool ok = false;
+    const qint64 size = last.mid(4).trimmed().toLongLong(&ok);
+    if (!ok || size < 0)
+        return std::nullopt;
+    return size;
 }
 
 std::optional<QString> BuildPortCommand(const QString &dottedAddress, quint16 port)

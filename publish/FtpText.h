@@ -19,6 +19,11 @@ struct Reply {
     QString Text() const { return lines.join(QLatin1Char('\n')); }
 };
 
+// A reply longer than this ends the connection, like an over-long line: a server must not
+// take the memory with a reply that never ends.
+constexpr int kMaxReplyLines = 1000;
+constexpr qsizetype kMaxReplyChars = 1024 * 1024;
+
 // Collects reply lines until a reply is complete. "NNN-" opens a multi-line reply; the
 // first later line that starts with the same code and a blank (or is just the code)
 // closes it. Outside a reply, a line that does not start with a code is skipped.
@@ -28,11 +33,26 @@ public:
     std::optional<Reply> Add(const QString &line);
     void Reset();
     bool InsideReply() const { return open_.has_value(); }
+    // True once an open reply grew past kMaxReplyLines or kMaxReplyChars; it is dropped
+    // and nothing more is taken until Reset.
+    bool Overflowed() const { return overflowed_; }
 
 private:
     std::optional<Reply> open_;
     QString closing_;
+    qsizetype openChars_ = 0;
+    bool overflowed_ = false;
 };
+
+// A server's text as it may go into the log or a message: the secret (the password)
+// replaced by "***", control characters shown as \xNN, at most maxChars characters.
+QString ForLog(const QString &serverText, const QString &secret, int maxChars = 300);
+
+// The features of a FEAT reply (211): the first word of each indented line, upper-cased.
+QStringList ReadFeatures(const Reply &reply);
+
+// The size in a reply 213 to SIZE ("213 70000"), std::nullopt when it holds none.
+std::optional<qint64> ReadSizeReply(const Reply &reply);
 
 // "PORT a,b,c,d,p1,p2" for an IPv4 address in dotted form and a port; std::nullopt when
 // the address does not hold three dots or is the any-address 0.0.0.0.

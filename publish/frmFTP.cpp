@@ -11,11 +11,13 @@ frmFTP::frmFTP(modFTP &ftp, modDSSock &dssock) : ftp_(ftp), dssock_(dssock)
     connect(&dsSocket1, &DsSocket::SendReady, this, &frmFTP::dsSocket1_SendReady);
     connect(&dsSocket1, &DsSocket::Receive, this, [this](const QByteArray &data) { ftp_.dsSocket1_Receive(data); });
     connect(&dsSocket1, &DsSocket::Close, this, &frmFTP::dsSocket1_Close);
+    connect(&dsSocket1, &DsSocket::Encrypted, this, [this] { ftp_.dsSocket1_Encrypted(); });
     for (int i = 0; i < 2; ++i) {
         DsSocket *socket = &dsSocket2[i];
         connect(socket, &DsSocket::Connect, this, [this, i] { dsSocket2_Connect(i); });
         connect(socket, &DsSocket::SendReady, this, [this, i] { dsSocket2_SendReady(i); });
         connect(socket, &DsSocket::Accept, this, [this, i](int id) { dsSocket2_Accept(i, id); });
+        connect(socket, &DsSocket::Encrypted, this, [this, i] { ftp_.dsSocket2_Encrypted(i); });
         connect(socket, &DsSocket::Close, this,
                 [this, i](int code, const QString &desc) { dsSocket2_Close(i, code, desc); });
         // What the server sends on a data connection is not kept.
@@ -46,9 +48,10 @@ void frmFTP::dsSocket1_Close(int ErrorCode, const QString &ErrorDesc)
     ftp_.dsSocket1_Close(ErrorCode, ErrorDesc);
 }
 
-void frmFTP::dsSocket2_Connect(int)
+void frmFTP::dsSocket2_Connect(int Index)
 {
     dssock_.blnConnected = true;
+    ftp_.dsSocket2_Connect(Index);
 }
 
 void frmFTP::dsSocket2_SendReady(int Index)

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 using dssocket::DsSocket;
+using dssocket::DsSocketError;
 
 namespace {
 
@@ -35,9 +36,9 @@ bool IsTransferWord(const QString &word)
     return words.contains(word);
 }
 
-QString OneLine(const QString &text)
+QString Seconds(int ms)
 {
-    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QString::number(ms / 1000.0);
 }
 
 }  // namespace
@@ -61,6 +62,48 @@ bool modFTP::IsControlConnected() const
     return form_ && form_->dsSocket1.IsConnected();
 }
 
+// ---- The operations, built up front ----
+
+std::deque<modFTP::Line> modFTP::LogOnLines() const
+{
+    std::deque<Line> lines;
+    const bool secure = connection_.security == ConnectionSettings::Security::Ftps;
+    if (secure)
+        lines.push_back({Control::AuthTls, QStringLiteral("AUTH TLS")});
+    lines.push_back({Control::User, QStringLiteral("USER ") + strLoginUser});
+    lines.push_back({Control::Pass, QStringLiteral("PASS ") + strLoginPassword});
+    if (secure) {
+        lines.push_back({Control::Pbsz, QStringLiteral("PBSZ 0")});
+        lines.push_back({Control::Prot, QStringLiteral("PROT P")});
+    }
+    lines.push_back({Control::Feat, QStringLiteral("FEAT")});
+    return lines;
+}
+
+std::deque<modFTP::Line> modFTP::CommandLines(const QString &strCommand, bool blnMode) const
+{
+    std::deque<Line> lines;
+    const QString word = strCommand.left(4).toUpper();
+    if (blnMode != blnTypeImage)
+        lines.push_back({Control::Type, blnMode ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A")});
+    if (!IsTransferWord(word)) {
+        lines.push_back({word == QLatin1String("QUIT") ? Control::Quit : Control::Command, strCommand});
+        return lines;
+    }
+    if (connection_.mode == ConnectionSettings::Mode::Passief)
+        lines.push_back(epsvRefused_ ? Line{Control::Pasv, QStringLiteral("PASV")}
+                                     : Line{Control::Epsv, QStringLiteral("EPSV")});
+    else
+        lines.push_back({Control::Port, QString()});
+    lines.push_back({Control::Transfer, strCommand});
+    // Only in binary is the size the server tells the number of bytes that went out.
+    if (word == QLatin1String("STOR") && blnMode && features_.contains(QLatin1String("SIZE")))
+        lines.push_back({Control::Size, QStringLiteral("SIZE ") + strCommand.mid(5)});
+    return lines;
+}
+
+// ---- Log-on and commands ----
+
 bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const QString &strPassword, int timeoutMs,
                          Feedback &feedback)
 {
@@ -71,127 +114,169 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     strLoginUser = strUser;
     strLoginPassword = strPassword;
     blnLoggedIn = false;
-
+    features_.clear();
+    epsvRefused_ = false;
+    peerFingerprint_.clear();
+    logOnError_.clear();
     CloseDataConnection();
     transfer_ = Transfer();
     strPendingCommand.clear();
     replies_.Reset();
-    intRepliesOwed_ = 1;  // the greeting
-    awaiting_ = Awaiting::Greeting;
-    logOn_ = LogOn::InProgress;
-    logOnError_.clear();
-    outcome_ = Outcome::None;
 
     const auto [host, port] = SplitHostPort(strHost);
-    if (FtpText::BreaksCommand(strUser) || FtpText::BreaksCommand(strPassword)) {
-        LogOnFailed(QStringLiteral("gebruikersnaam of wachtwoord bevat een regeleinde"));
-    } else {
-        const qint16 result = dssock_.ConnectSocket(control, port, host, timeoutMs);
-        if (result == modDSSock::kTimedOut)
-            LogOnFailed(QStringLiteral("geen verbinding met %1 poort %2 binnen %3 seconden")
-                            .arg(host)
-                            .arg(port)
-                            .arg(timeoutMs / 1000.0));
-        else if (result != modDSSock::kConnected)
-            LogOnFailed(QStringLiteral("verbinding met %1 poort %2 mislukt: %3")
-                            .arg(host)
-                            .arg(port)
-                            .arg(control.LastError().isEmpty() ? QStringLiteral("geweigerd") : control.LastError()));
+    host_ = host.trimmed();
+    outcome_ = Outcome::Pending;
+    outcomeText_.clear();
+    replyCode_ = 0;
+    lines_.clear();
+    SetControl(Control::Closed);
+    const qint16 result = dssock_.ConnectSocket(control, port, host, timeoutMs);
+    if (result == modDSSock::kTimedOut)
+        Fail(QStringLiteral("geen verbinding met %1 poort %2 binnen %3 seconden").arg(host).arg(port).arg(Seconds(timeoutMs)));
+    else if (result != modDSSock::kConnected)
+        Fail(QStringLiteral("verbinding met %1 poort %2 mislukt: %3")
+                 .arg(host)
+                 .arg(port)
+                 .arg(control.LastError().isEmpty() ? QStringLiteral("geweigerd") : control.LastError()));
+    else {
+        Begin(LogOnLines(), timeoutMs,
+              QStringLiteral("%1 meldde zich niet aan binnen %2 seconden").arg(host).arg(Seconds(timeoutMs)));
+        SetControl(Control::Greeting);
+        WaitForOutcome();
     }
-    if (logOn_ == LogOn::InProgress) {
-        Progress();
-        EventWait::WaitFor([this] { return blnLoggedIn || logOn_ != LogOn::InProgress; }, timeoutMs);
-        if (!blnLoggedIn && logOn_ == LogOn::InProgress)
-            LogOnFailed(QStringLiteral("%1 meldde zich niet aan binnen %2 seconden").arg(host).arg(timeoutMs / 1000.0));
-    }
-    if (!blnLoggedIn) {
+    const bool loggedOn = outcome_ == Outcome::Succeeded;
+    if (!loggedOn) {
+        logOnError_ = outcomeText_;
         dssock_.CloseSocket(control);
-        intRepliesOwed_ = 0;
-        awaiting_ = Awaiting::Nothing;
+        SetControl(Control::Closed);
     }
+    blnLoggedIn = loggedOn;
     feedback.SetBusy(false);
-    return blnLoggedIn;
+    return loggedOn;
 }
 
 bool modFTP::SendCommand(const QString &strCommand, bool blnMode, const QString &strFile)
 {
     outcome_ = Outcome::Pending;
     outcomeText_.clear();
-    Progress();
-    if (FtpText::BreaksCommand(strCommand) || FtpText::BreaksCommand(strFile)) {
-        Fail(QStringLiteral("opdracht geweigerd: de tekst bevat een regeleinde"));
-        return false;
-    }
+    replyCode_ = 0;
     if (!IsControlConnected()) {
         Fail(QStringLiteral("geen verbinding met de server"));
         return false;
     }
-    return IssueCommand(strCommand, blnMode, strFile);
-}
-
-bool modFTP::IssueCommand(const QString &strCommand, bool blnMode, const QString &strFile)
-{
+    if (control_ == Control::Abandoned
+        && !EventWait::WaitFor([this] { return control_ != Control::Abandoned; }, timeouts.fileMs)) {
+        TimeOut(QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs)));
+        return false;
+    }
+    if (control_ != Control::Idle) {
+        Fail(control_ == Control::Closed ? QStringLiteral("geen verbinding met de server")
+                                         : QStringLiteral("de server heeft de vorige opdracht nog niet beantwoord"));
+        return false;
+    }
     const QString word = strCommand.left(4).toUpper();
-    strCommandWord = word;
-    if (word != QLatin1String("TYPE") && blnMode != blnTypeImage) {
-        // The command waits until the server has confirmed the type.
-        blnTypeBefore_ = blnTypeImage;
-        blnTypeImage = blnMode;
-        blnTypeAsked_ = blnMode;
-        strPendingCommand = strCommand;
-        strCommandWord = QStringLiteral("TYPE");
-        strLocalFile = strFile;
-        return SendLine(blnMode ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"), Awaiting::Type);
-    }
     strLocalFile = strFile;
-    if (!IsTransferWord(word)) {
-        if (strPendingCommand == strCommand)
-            strPendingCommand.clear();
-        const Awaiting awaiting = word == QLatin1String("QUIT") ? Awaiting::Quit : Awaiting::Other;
-        return SendLine(strCommand, awaiting);
+    blnImageMode = blnMode;
+    if (IsTransferWord(word)) {
+        if (connection_.security == ConnectionSettings::Security::Ftps)
+            WaitForSessionTicket();
+        if (!PrepareTransfer(strCommand))
+            return false;
     }
-    return PrepareTransfer(strCommand, blnMode);
+    strPendingCommand = strCommand;
+    Begin(CommandLines(strCommand, blnMode), timeouts.commandMs,
+          QStringLiteral("de opdracht duurde langer dan %1 seconden").arg(Seconds(timeouts.commandMs)));
+    Next();
+    return outcome_ != Outcome::Failed;
 }
 
-bool modFTP::SendLine(const QString &text, Awaiting awaiting)
+void modFTP::Begin(std::deque<Line> lines, int deadlineMs, const QString &deadlineText)
 {
-    awaiting_ = awaiting;
-    ++intRepliesOwed_;
+    lines_ = std::move(lines);
+    operationDeadline_ = QDeadlineTimer(deadlineMs);
+    deadlineText_ = deadlineText;
+    Progress();
+}
+
+// Sends the operation's next line, or ends the operation when none is left.
+void modFTP::Next()
+{
+    if (outcome_ != Outcome::Pending)
+        return;
+    if (lines_.empty()) {
+        Succeed(outcomeText_);
+        return;
+    }
+    Line line = lines_.front();
+    lines_.pop_front();
+    if (line.awaits == Control::Size && !blnImageMode) {
+        Next();  // the server switched to text: its size would not be the bytes sent
+        return;
+    }
+    if (line.awaits == Control::Port) {
+        line.text = OpenListener();
+        if (line.text.isEmpty())
+            return;
+    }
+    current_ = line;
+    SetControl(line.awaits);
+    SendLine(line.text);
+}
+
+void modFTP::SetControl(Control next)
+{
+    control_ = next;
+}
+
+bool modFTP::SendLine(const QString &text)
+{
+    // The one gate to the wire: a line break would end the command early and start
+    // another one at the server.
+    if (FtpText::BreaksCommand(text)) {
+        Fail(QStringLiteral("%1 geweigerd: de tekst bevat een regeleinde").arg(text.left(4).toUpper()));
+        return false;
+    }
     if (!dssock_.SendData(Form().dsSocket1, text.toUtf8() + "\r\n")) {
-        --intRepliesOwed_;
-        awaiting_ = Awaiting::Nothing;
-        const QString word = text.left(4).toUpper();
-        if (logOn_ == LogOn::InProgress)
-            LogOnFailed(QStringLiteral("%1 kon niet worden verzonden").arg(word));
-        FailTransfer(QStringLiteral("%1 kon niet worden verzonden").arg(word));
+        Fail(QStringLiteral("%1 kon niet worden verzonden").arg(text.left(4).toUpper()));
         return false;
     }
     return true;
 }
+
+// ---- Replies ----
 
 void modFTP::dsSocket1_Receive(const QByteArray &ReceiveData)
 {
     QString line = QString::fromUtf8(ReceiveData);
     if (line.endsWith(QLatin1Char('\r')))
         line.chop(1);
-    Progress();
     const std::optional<FtpText::Reply> reply = replies_.Add(line);
+    if (replies_.Overflowed()) {
+        dssock_.CloseSocket(Form().dsSocket1);
+        ControlLost(QStringLiteral("antwoord van de server langer dan %1 regels of %2 bytes")
+                        .arg(FtpText::kMaxReplyLines)
+                        .arg(FtpText::kMaxReplyChars));
+        return;
+    }
     if (reply)
-        HandleReply(*reply);
+        OnReply(*reply);
 }
 
-void modFTP::HandleReply(const FtpText::Reply &reply)
+QString modFTP::ServerText(const FtpText::Reply &reply) const
+{
+    return FtpText::ForLog(reply.lines.join(QLatin1Char(' ')), strLoginPassword);
+}
+
+void modFTP::OnReply(const FtpText::Reply &reply)
 {
     const int code = reply.code;
     if (code <= 0)
         return;
-    const QString text = OneLine(reply.Text());
+    const QString text = ServerText(reply);
     if (code < 200) {
-        // Preliminary: the transfer has begun, if it is the current one that was answered.
-        if ((code == 125 || code == 150) && transfer_.active && transfer_.store && intRepliesOwed_ == 1
-            && awaiting_ == Awaiting::Transfer) {
-            transfer_.begun = true;
-            MaybeStartSending();
+        if ((code == 125 || code == 150) && control_ == Control::Transfer) {
+            SetControl(Control::Transferring);
+            StartSendingWhenReady();
         }
         return;
     }
@@ -200,137 +285,208 @@ void modFTP::HandleReply(const FtpText::Reply &reply)
         ControlLost(text);
         return;
     }
-    if (intRepliesOwed_ <= 0)
-        return;  // nothing was asked
-    if (--intRepliesOwed_ > 0)
-        return;  // the answer to a command that was already given up
-    const bool positive = code >= 200 && code < 300;
-    const Awaiting awaiting = awaiting_;
-    awaiting_ = Awaiting::Nothing;
-    switch (awaiting) {
-    case Awaiting::Greeting:
-        if (code == 220)
-            SendLine(QStringLiteral("USER ") + strLoginUser, Awaiting::User);
-        else
-            LogOnFailed(text);
+    if (control_ == Control::Abandoned) {
+        SetControl(Control::Idle);  // the answer to what failed here
         return;
-    case Awaiting::User:
-        if (code == 230) {
-            blnLoggedIn = true;
-            logOn_ = LogOn::Done;
-        } else if (code == 331) {
-            SendLine(QStringLiteral("PASS ") + strLoginPassword, Awaiting::Pass);
+    }
+    if (!AwaitsReply())
+        return;  // nothing asked: not an answer
+    Progress();
+    replyCode_ = code;
+    outcomeText_ = text;
+    const bool positive = code >= 200 && code < 300;
+    const Control answered = control_;
+    SetControl(Control::Idle);  // the reply is taken; what follows sets the next state
+    switch (answered) {
+    case Control::Greeting:
+        code == 220 ? Next() : Fail(text);
+        return;
+    case Control::AuthTls:
+        if (code == 234)
+            SecureControl();
+        else
+            Fail(QStringLiteral("de server weigert een versleutelde verbinding (AUTH TLS): %1").arg(text));
+        return;
+    case Control::User:
+        if (code == 230 && !lines_.empty() && lines_.front().awaits == Control::Pass)
+            lines_.pop_front();
+        if (code == 230 || code == 331) {
+            blnLoggedIn = code == 230;
+            Next();
         } else {
-            LogOnFailed(text);
+            Fail(text);
         }
         return;
-    case Awaiting::Pass:
+    case Control::Pass:
         if (code == 230 || code == 202) {
             blnLoggedIn = true;
-            logOn_ = LogOn::Done;
+            Next();
         } else {
-            LogOnFailed(text);
+            Fail(text);
         }
         return;
-    case Awaiting::Type:
-        HandleTypeReply(code, text);
+    case Control::Pbsz:
+    case Control::Prot:
+    case Control::Port:
+        positive ? Next() : Fail(text);
         return;
-    case Awaiting::Port:
-        if (!positive) {
-            FailTransfer(text);
-        } else if (transfer_.active && !strPendingCommand.isEmpty()) {
-            strCommandWord = strPendingCommand.left(4).toUpper();
-            const QString command = strPendingCommand;
-            SendLine(command, Awaiting::Transfer);
+    case Control::Feat:
+        features_ = FtpText::ReadFeatures(reply);
+        Next();
+        return;
+    case Control::Type:
+        OnTypeReply(current_, code, text);
+        return;
+    case Control::Epsv: {
+        static const QRegularExpression epsv(QStringLiteral("\\(([^0-9])\\1\\1([0-9]{1,5})\\1\\)"));
+        const QRegularExpressionMatch m = epsv.match(text);
+        const int port = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (code == 229 && port >= 1 && port <= 65535) {
+            ConnectPassive(static_cast<quint16>(port));
+        } else if (code == 500 || code == 501 || code == 502) {
+            epsvRefused_ = true;
+            lines_.push_front({Control::Pasv, QStringLiteral("PASV")});
+            Next();
+        } else {
+            Fail(text);
         }
         return;
-    case Awaiting::Transfer:
-        if (positive)
-            FinishTransfer(text);
-        else
-            FailTransfer(text);
-        return;
-    case Awaiting::Quit:
-        if (code == 221)
-            dssock_.CloseSocket(Form().dsSocket1);
-        Succeed(text);
-        return;
-    case Awaiting::Other:
-        if (code == 202 || code == 250 || !positive)
-            CloseDataConnection();
-        if (positive)
-            Succeed(text);
+    }
+    case Control::Pasv: {
+        // The address in the reply is ignored: behind NAT it is the server's private one.
+        static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+        const QRegularExpressionMatch m = pasv.match(text);
+        const int port = m.hasMatch() ? m.captured(5).toInt() * 256 + m.captured(6).toInt() : 0;
+        if (code == 227 && port >= 1 && port <= 65535 && m.captured(5).toInt() < 256 && m.captured(6).toInt() < 256)
+            ConnectPassive(static_cast<quint16>(port));
         else
             Fail(text);
         return;
-    case Awaiting::Nothing:
+    }
+    case Control::Transfer:
+    case Control::Transferring:
+        positive ? FinishTransfer(text) : Fail(text);
+        return;
+    case Control::Size:
+        OnSizeReply(reply, text);
+        return;
+    case Control::Command:
+        if (code == 202 || code == 250 || !positive)
+            CloseDataConnection();
+        positive ? Next() : Fail(text);
+        return;
+    case Control::Quit:
+        if (code == 221)
+            dssock_.CloseSocket(Form().dsSocket1);
+        Next();
+        return;
+    case Control::Closed:
+    case Control::Idle:
+    case Control::Securing:
+    case Control::DataConnect:
+    case Control::Abandoned:
         return;
     }
 }
 
-void modFTP::HandleTypeReply(int code, const QString &text)
+bool modFTP::AwaitsReply() const
+{
+    switch (control_) {
+    case Control::Closed:
+    case Control::Idle:
+    case Control::Securing:
+    case Control::DataConnect:
+    case Control::Abandoned:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void modFTP::OnTypeReply(const Line &asked, int code, const QString &text)
 {
     if (code < 200 || code >= 300) {
         // The server keeps the type it had; the command behind the TYPE is not given.
-        blnTypeImage = blnTypeBefore_;
-        strPendingCommand.clear();
-        CloseDataConnection();
         Fail(text);
         return;
     }
     // The type asked for, unless the reply names the other one.
     const QString upper = text.toUpper();
-    blnImageMode = blnTypeAsked_;
+    bool image = asked.text == QLatin1String("TYPE I");
     if (upper.contains(QLatin1String("SET TO A")))
-        blnImageMode = false;
+        image = false;
     else if (upper.contains(QLatin1String("SET TO I")))
-        blnImageMode = true;
-    blnTypeImage = blnImageMode;
-    if (strPendingCommand.isEmpty()) {
-        Succeed(text);
+        image = true;
+    blnImageMode = image;
+    blnTypeImage = image;
+    Next();
+}
+
+void modFTP::OnSizeReply(const FtpText::Reply &reply, const QString &text)
+{
+    const std::optional<qint64> size = FtpText::ReadSizeReply(reply);
+    if (!size) {
+        Fail(QStringLiteral("de server noemt de grootte van %1 niet: %2").arg(transfer_.name, text));
         return;
     }
-    const QString held = strPendingCommand;  // IssueCommand changes the member
-    const QString file = strLocalFile;
-    IssueCommand(held, blnImageMode, file);
+    if (*size != transfer_.bytesHanded) {
+        Fail(QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden").arg(*size).arg(transfer_.name).arg(transfer_.bytesHanded));
+        return;
+    }
+    Next();
 }
 
 void modFTP::Succeed(const QString &text)
 {
     if (outcome_ != Outcome::Pending)
         return;
+    lines_.clear();
+    strPendingCommand.clear();
+    if (control_ != Control::Closed)
+        SetControl(IsControlConnected() ? Control::Idle : Control::Closed);
     outcome_ = Outcome::Succeeded;
     outcomeText_ = text;
 }
 
 void modFTP::Fail(const QString &reason)
 {
+    CloseDataConnection();
+    lines_.clear();
+    strPendingCommand.clear();
+    if (!IsControlConnected())
+        SetControl(Control::Closed);
+    else if (AwaitsReply())
+        SetControl(Control::Abandoned);
+    else if (control_ != Control::Abandoned)
+        SetControl(Control::Idle);
     if (outcome_ != Outcome::Pending)
         return;
     outcome_ = Outcome::Failed;
     outcomeText_ = reason;
 }
 
-void modFTP::LogOnFailed(const QString &reason)
-{
-    if (logOn_ != LogOn::InProgress)
-        return;
-    logOn_ = LogOn::Failed;
-    logOnError_ = reason;
-}
-
 void modFTP::ControlLost(const QString &reason)
 {
-    intRepliesOwed_ = 0;
-    awaiting_ = Awaiting::Nothing;
     replies_.Reset();
-    LogOnFailed(reason);
-    FailTransfer(reason);
+    SetControl(Control::Closed);
     Fail(reason);
 }
 
-void modFTP::dsSocket1_Close(int, const QString &ErrorDesc)
+void modFTP::TimeOut(const QString &reason)
 {
+    // After a time-out later replies can no longer be matched to their commands: the
+    // conversation ends here, and the files still to go fail at once.
+    dssock_.CloseSocket(Form().dsSocket1);
+    ControlLost(reason);
+}
+
+void modFTP::dsSocket1_Close(int ErrorCode, const QString &ErrorDesc)
+{
+    if (ErrorCode == dssocket::kErrTls) {
+        peerFingerprint_ = Form().dsSocket1.PeerCertificateFingerprint();
+        ControlLost(CertificateRefusal(ErrorDesc));
+        return;
+    }
     ControlLost(QStringLiteral("de verbinding met de server is verbroken (%1)").arg(ErrorDesc));
 }
 
@@ -341,22 +497,73 @@ modFTP::Outcome modFTP::WaitForOutcome()
             ControlLost(QStringLiteral("geen verbinding met de server"));
             break;
         }
-        const bool acceptDue = transfer_.active && !transfer_.accepted;
-        qint64 left = timeouts.fileMs - lastProgress_.elapsed();
-        if (acceptDue)
-            left = std::min(left, transfer_.acceptDeadline.remainingTime());
+        const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
+        qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
+        if (dataDue)
+            left = std::min(left, dataDeadline_.remainingTime());
         if (left <= 0) {
-            // After a time-out later replies can no longer be matched to their commands:
-            // the conversation ends here, and the files still to go fail at once.
-            const QString reason =
-                acceptDue && transfer_.acceptDeadline.hasExpired()
-                    ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(timeouts.acceptMs / 1000.0)
-                    : QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(timeouts.fileMs / 1000.0);
-            dssock_.CloseSocket(Form().dsSocket1);
-            ControlLost(reason);
+            QString reason = QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs));
+            if (operationDeadline_.hasExpired())
+                reason = deadlineText_;
+            else if (dataDue && dataDeadline_.hasExpired())
+                reason = data_ == Data::Listening
+                             ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(Seconds(timeouts.acceptMs))
+                             : QStringLiteral("de dataverbinding met %1 poort %2 kwam niet tot stand binnen %3 seconden")
+                                   .arg(Form().dsSocket1.RemoteDotAddr())
+                                   .arg(transfer_.passivePort)
+                                   .arg(Seconds(timeouts.acceptMs));
+            TimeOut(reason);
             break;
         }
         EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, static_cast<int>(left));
     }
     return outcome_;
+}
+
+// ---- TLS on the control connection ----
+
+dssocket::TlsSettings modFTP::Tls() const
+{
+    dssocket::TlsSettings tls;
+    tls.verifyName = host_;
+    tls.caFile = qEnvironmentVariable("SSL_CERT_FILE");
+    tls.pinnedFingerprint = connection_.fingerprint;
+    return tls;
+}
+
+void modFTP::SecureControl()
+{
+    SetControl(Control::Securing);
+    try {
+        Form().dsSocket1.StartClientEncryption(Tls());
+    } catch (const DsSocketError &error) {
+        Fail(QStringLiteral("versleutelen van de verbinding mislukt: %1").arg(error.Description()));
+    }
+}
+
+void modFTP::dsSocket1_Encrypted()
+{
+    peerFingerprint_ = Form().dsSocket1.PeerCertificateFingerprint();
+    if (control_ == Control::Securing)
+        Next();
+}
+
+QString modFTP::CertificateRefusal(const QString &reason) const
+{
+    if (peerFingerprint_.isEmpty())
+        return QStringLiteral("versleutelde verbinding met %1 mislukt: %2").arg(host_, reason);
+    return QStringLiteral("het certificaat van %1 is geweigerd: %2; vingerafdruk (SHA-256) %3")
+        .arg(host_, reason, peerFingerprint_);
+}
+
+void modFTP::WaitForSessionTicket()
+{
+    // With TLS 1.3 the session to resume comes after the handshake; a data connection that
+    // does not resume it is refused by servers that require so.
+    DsSocket &control = Form().dsSocket1;
+    if (!control.IsEncrypted() || !control.IsTls13() || !control.SessionTicket().isEmpty())
+        return;
+    if (!EventWait::WaitFor([&] { return !control.SessionTicket().isEmpty() || !control.IsConnected(); },
+                            timeouts.acceptMs))
+        objAlgemeen_.WriteLogFile(QStringLiteral("Geen TLS-sessie van %1 om te hervatten").arg(host_));
 }

@@ -1,7 +1,40 @@
 #pragma once
-// A small FTP client on one control connection with active data connections: log-on,
-// commands, the reaction to each reply, and storing local files. Everything runs on the
-// one thread; the replies arrive as socket events inside the waits.
+// A small FTP client on one control connection: log-on, commands, the reaction to each
+// reply, and storing local files over active or passive data connections, in the clear
+// or secured with explicit TLS. Everything runs on the one thread; the replies arrive as
+// socket events inside the waits.
+//
+// An operation (the log-on, one command with the TYPE and data connection it needs) is
+// built up front as its list of protocol lines. The control state names the reply the
+// client awaits; the data state says where the data connection stands.
+//
+//   control state  line sent          final reply          then
+//   Greeting       (connected)        220                  next line; else log-on fails
+//   AuthTls        AUTH TLS           234                  Securing; else fails, nothing in clear
+//   Securing       (TLS handshake)    -                    next line once the certificate is accepted
+//   User           USER name          331 / 230            PASS / PASS skipped; else fails
+//   Pass           PASS word          230, 202             logged on, next line; else fails
+//   Pbsz, Prot     PBSZ 0, PROT P     2xx                  next line; else fails
+//   Feat           FEAT               any                  the features noted (SIZE), next line
+//   Type           TYPE I / TYPE A    2xx                  the type its text names (or the one asked)
+//   Port           PORT a,b,c,d,p,q   2xx                  next line (the transfer command)
+//   Epsv           EPSV               229                  DataConnect; 500/501/502: PASV instead
+//   Pasv           PASV               227                  DataConnect, to the control peer's address
+//   DataConnect    (connecting)       -                    next line once connected
+//   Transfer       STOR name          125/150 (1xx)        Transferring: the file goes out
+//   Transferring                      2xx                  stored once every byte went out on a
+//                                                          cleanly closed data connection
+//   Size           SIZE name          213 n                stored only when n is the bytes sent
+//   Command        CWD, DELE, MKD...  2xx                  done (202, 250 and failures close the
+//                                                          data connection)
+//   Quit           QUIT               221                  the control connection closed
+//   Abandoned      (failed here)      any                  Idle: the next command may go out
+//
+// Any other final reply in these states fails the operation with the server's text; 421
+// or a lost control connection fails it and ends the conversation. Preliminary replies
+// and the continuation lines of a reply are not progress: only final replies and bytes on
+// the data connection restart the no-progress clock, and every operation also has an
+// overall deadline.
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"
 
@@ -9,18 +42,24 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <deque>
 #include <memory>
 
 class ClassAlgemeenCore;
 class Feedback;
 class frmFTP;
 class modDSSock;
+namespace dssocket {
+struct TlsSettings;
+}
 
 struct FtpTimeouts {
-    int logOnMs = 15000;      // connecting, and again logging on once connected
-    int fileMs = 30000;       // a command or transfer that makes no progress this long fails
-    int acceptMs = 30000;     // the server's data connection must come within this
-    int sendReadyMs = 30000;  // one wait for a full control to take data again
+    int logOnMs = 15000;       // connecting, and again logging on once connected
+    int fileMs = 30000;        // a command or transfer that makes no progress this long fails
+    int acceptMs = 30000;      // the data connection must be up (and secured) within this
+    int sendReadyMs = 30000;   // one wait for a full control to take data again
+    int commandMs = 600000;    // no command, transfer included, takes longer than this
 };
 
 class modFTP {
@@ -34,42 +73,53 @@ public:
     modFTP(const modFTP &) = delete;
     modFTP &operator=(const modFTP &) = delete;
 
-    // Connects to the host (port 21, or the port after a trailing ":") and logs on. False
-    // at once on a greeting other than 220 or a refused USER or PASS; LastLogOnError()
-    // then says why (never with the password).
-    bool LogOnServer(const QString &strHost, const QString &strUser, const QString &strPassword, int timeoutMs,
-                     Feedback &feedback);
-    // Gives a command (a TYPE first when the mode differs; PORT and a data connection first
-    // for a transfer command). False when it could not even go out; otherwise its outcome
-    // follows, see WaitForOutcome.
-    bool SendCommand(const QString &strCommand, bool blnMode, const QString &strFile = QString());
-    void CloseDataConnection();
-
-    // Waits until the outcome of the last SendCommand is known: the server's final reply
-    // to it (for STOR only after every byte went out on a cleanly closed data connection),
-    // a lost connection, or a time-out.
-    Outcome WaitForOutcome();
-    Outcome CommandOutcome() const { return outcome_; }
-    // The server's reply or the reason of the failure, on one line.
-    QString OutcomeText() const { return outcomeText_; }
-    QString LastLogOnError() const { return logOnError_; }
-    bool IsControlConnected() const;
-
     // How the next LogOnServer reaches the server: the data connection's mode, the
     // security, a pinned certificate. Active and plain until set.
     void SetConnectionSettings(const ConnectionSettings &settings) { connection_ = settings; }
     const ConnectionSettings &Connection() const { return connection_; }
+
+    // Connects to the host (port 21, or the port after a trailing ":"), secures the
+    // connection when the settings ask for it, and logs on. False at once on a greeting
+    // other than 220, a refused AUTH TLS, a refused certificate, or a refused USER or
+    // PASS; LastLogOnError() then says why (never with the password).
+    bool LogOnServer(const QString &strHost, const QString &strUser, const QString &strPassword, int timeoutMs,
+                     Feedback &feedback);
+    // Gives a command (a TYPE first when the mode differs; a data connection first for a
+    // transfer command, and SIZE after a STOR when the server offers it). False when it
+    // could not even go out; otherwise its outcome follows, see WaitForOutcome.
+    bool SendCommand(const QString &strCommand, bool blnMode, const QString &strFile = QString());
+    void CloseDataConnection();
+
+    // Waits until the outcome of the last SendCommand is known: the server's final reply
+    // to it (for STOR only after every byte went out on a cleanly closed data connection
+    // and, where the server tells sizes, it holds that many), a lost connection, or a
+    // time-out.
+    Outcome WaitForOutcome();
+    Outcome CommandOutcome() const { return outcome_; }
+    // The server's reply (password removed, control characters shown, shortened) or the
+    // reason of the failure, on one line.
+    QString OutcomeText() const { return outcomeText_; }
+    // The code of the final reply that ended the last operation; 0 when none did.
+    int ReplyCode() const { return replyCode_; }
+    QString LastLogOnError() const { return logOnError_; }
+    bool IsControlConnected() const;
+    // The features the server listed in its answer to FEAT, upper-cased.
+    QStringList Features() const { return features_; }
     // The SHA-256 fingerprint ("AB:CD:...") of the certificate the server showed in the
-    // last TLS handshake, accepted or refused; empty when there was none.
+    // last TLS handshake of the control connection, accepted or refused; empty when none.
     QString PeerCertificateFingerprint() const { return peerFingerprint_; }
+    bool IsLocalFileOpen() const { return localFile_.isOpen(); }
 
     // The hidden form with the sockets; made at first use, kept to the end.
     frmFTP &Form();
 
     // Event handlers of the form's sockets.
     void dsSocket1_Receive(const QByteArray &ReceiveData);
+    void dsSocket1_Encrypted();
     void dsSocket1_Close(int ErrorCode, const QString &ErrorDesc);
     void dsSocket2_Accept(int Index, int SocketID);
+    void dsSocket2_Connect(int Index);
+    void dsSocket2_Encrypted(int Index);
     void dsSocket2_SendReady(int Index);
     void dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc);
 
@@ -78,69 +128,102 @@ public:
     QString strLoginUser;
     QString strLoginPassword;
     bool blnLoggedIn = false;
-    QString strCommandWord;
-    QString strPendingCommand;
+    QString strPendingCommand;  // the command of the operation in progress
     QString strLocalFile;
-    bool blnImageMode = false;
-    bool blnTypeImage = false;
-    qint16 intFileNo = 0;  // 1 while the local file of a transfer is open
+    bool blnImageMode = false;  // mode of the command in progress: true image, false ASCII
+    bool blnTypeImage = false;  // the type the server last confirmed; kept across log-ons
     qint16 intBlockSize = 0;
 
 private:
-    // What the next final reply answers.
-    enum class Awaiting { Nothing, Greeting, User, Pass, Type, Port, Transfer, Quit, Other };
-    enum class LogOn { Idle, InProgress, Done, Failed };
-
+    enum class Control {
+        Closed, Greeting, AuthTls, Securing, User, Pass, Pbsz, Prot, Feat, Idle,
+        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Size, Command, Quit,
+        Abandoned  // the operation failed here; the server still owes its final reply
+    };
+    enum class Data {
+        None,        // no data connection
+        Listening,   // active: the server's connection awaited
+        Connecting,  // passive: connecting to the port the server named
+        Securing,    // the TLS handshake of the data connection
+        Open,        // carried, ready for the file
+        Sending,     // the file goes out
+        Sent         // every byte queued and the connection closed gracefully
+    };
+    struct Line {
+        Control awaits;
+        QString text;  // built when sent for PORT
+    };
     struct Transfer {
-        bool active = false;
-        bool store = false;     // STOR or STOU: a local file goes out
-        bool accepted = false;  // the server's data connection is carried by dsSocket2(1)
-        bool begun = false;     // 125 or 150 came
-        bool sending = false;
-        bool allSent = false;
-        bool eof = false;
-        bool asciiSkipLf = false;
-        bool asciiLineOpen = false;
+        bool store = false;  // STOR or STOU: a local file goes out
+        QString name;        // the command's argument, for SIZE
         qint64 fileSize = 0;
         qint64 bytesRead = 0;
         qint64 bytesHanded = 0;
         QByteArray block;
-        QDeadlineTimer acceptDeadline;
+        bool eof = false;
+        bool asciiSkipLf = false;
+        bool asciiLineOpen = false;
+        quint16 passivePort = 0;
     };
 
-    bool IssueCommand(const QString &strCommand, bool blnMode, const QString &strFile);
-    bool SendLine(const QString &text, Awaiting awaiting);
-    bool PrepareTransfer(const QString &strCommand, bool blnMode);
-    void HandleReply(const FtpText::Reply &reply);
-    void HandleTypeReply(int code, const QString &text);
-    void FinishTransfer(const QString &text);
-    void FailTransfer(const QString &reason);
+    // The operations, as lists of lines.
+    std::deque<Line> LogOnLines() const;
+    std::deque<Line> CommandLines(const QString &strCommand, bool blnMode) const;
+
+    void Begin(std::deque<Line> lines, int deadlineMs, const QString &deadlineText);
+    void Next();
+    void SetControl(Control next);
+    void SetData(Data next);
+    bool SendLine(const QString &text);
+    bool AwaitsReply() const;
+    void OnReply(const FtpText::Reply &reply);
+    void OnTypeReply(const Line &asked, int code, const QString &text);
+    void OnSizeReply(const FtpText::Reply &reply, const QString &text);
+    QString ServerText(const FtpText::Reply &reply) const;
     void Succeed(const QString &text);
     void Fail(const QString &reason);
-    void LogOnFailed(const QString &reason);
     void ControlLost(const QString &reason);
-    void MaybeStartSending();
+    void TimeOut(const QString &reason);
+    void SecureControl();
+    QString CertificateRefusal(const QString &reason) const;
+    dssocket::TlsSettings Tls() const;
+
+    bool PrepareTransfer(const QString &strCommand);
+    QString OpenListener();
+    void ConnectPassive(quint16 port);
+    void DataUp();
+    void StartSendingWhenReady();
     void PumpFile();
     bool ReadNextBlock();
+    void FinishTransfer(const QString &text);
     void CloseLocalFile();
+    void WaitForSessionTicket();
     void Progress() { lastProgress_.start(); }
 
     modDSSock &dssock_;
     ClassAlgemeenCore &objAlgemeen_;
     std::unique_ptr<frmFTP> form_;
 
+    ConnectionSettings connection_;
+    QString host_;  // the host of the last log-on, without its port
+    Control control_ = Control::Closed;
+    Data data_ = Data::None;
+    std::deque<Line> lines_;  // what the operation still has to send
+    Line current_{Control::Closed, QString()};
     FtpText::ReplyAssembler replies_;
-    int intRepliesOwed_ = 0;
-    Awaiting awaiting_ = Awaiting::Nothing;
-    LogOn logOn_ = LogOn::Idle;
-    QString logOnError_;
-    bool blnTypeAsked_ = false;
-    bool blnTypeBefore_ = false;
+
     Outcome outcome_ = Outcome::None;
     QString outcomeText_;
+    int replyCode_ = 0;
+    QString logOnError_;
+    QStringList features_;
+    bool epsvRefused_ = false;
+    QString peerFingerprint_;
+
     Transfer transfer_;
     QFile localFile_;
     QElapsedTimer lastProgress_;
-    ConnectionSettings connection_;
-    QString peerFingerprint_;
+    QDeadlineTimer operationDeadline_;
+    QString deadlineText_;
+    QDeadlineTimer dataDeadline_;
 };

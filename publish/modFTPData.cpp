@@ -1,4 +1,4 @@
-// The data connection of modFTP: listening, PORT, taking over the server's connection,
+// The data connection of modFTP: listening (active) or connecting (passive), securing,
 // sending the local file and closing.
 #include "platform/dssocket/DsSocket.h"
 #include "publish/FtpText.h"
@@ -10,87 +10,93 @@
 using dssocket::DsSocket;
 using dssocket::DsSocketError;
 
-bool modFTP::PrepareTransfer(const QString &strCommand, bool blnMode)
+void modFTP::SetData(Data next)
 {
-    blnImageMode = blnMode;
+    data_ = next;
+    if (next == Data::Listening || next == Data::Connecting || next == Data::Securing)
+        dataDeadline_ = QDeadlineTimer(timeouts.acceptMs);
+}
+
+bool modFTP::PrepareTransfer(const QString &strCommand)
+{
     CloseDataConnection();
-    strPendingCommand = strCommand;
     transfer_ = Transfer();
-    transfer_.active = true;
     const QString word = strCommand.left(4).toUpper();
     transfer_.store = word == QLatin1String("STOR") || word == QLatin1String("STOU");
-
-    if (transfer_.store) {
-        // Opened before anything goes out: a file that cannot be read never reaches the server.
-        localFile_.setFileName(strLocalFile);
-        if (!localFile_.open(QIODevice::ReadOnly)) {
-            FailTransfer(QStringLiteral("%1 kan niet worden geopend: %2").arg(strLocalFile, localFile_.errorString()));
-            return false;
-        }
-        intFileNo = 1;
-        transfer_.fileSize = localFile_.size();
+    transfer_.name = strCommand.mid(5);
+    if (!transfer_.store)
+        return true;
+    // Opened before anything goes out: a file that cannot be read never reaches the server.
+    localFile_.setFileName(strLocalFile);
+    if (!localFile_.open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("%1 kan niet worden geopend: %2").arg(strLocalFile, localFile_.errorString()));
+        return false;
     }
+    transfer_.fileSize = localFile_.size();
+    return true;
+}
 
+// Active mode: listens on the address the server already talks to, so that PORT names a
+// reachable one. The PORT line, or empty text when the operation failed.
+QString modFTP::OpenListener()
+{
     frmFTP &form = Form();
     DsSocket &listener = form.dsSocket2[0];
-    try {
-        listener.SetAction(DsSocket::ActionClose);
-    } catch (const DsSocketError &) {
-    }
     QString address;
     quint16 port = 0;
     try {
-        // Only on the address the server already talks to, so PORT names a reachable one.
+        listener.SetAction(DsSocket::ActionClose);
         listener.SetLocalPort(0);
         listener.SetLocalDotAddr(form.dsSocket1.LocalDotAddr());
         listener.SetAction(DsSocket::ActionListen);
         address = listener.LocalDotAddr();
         port = listener.LocalPort();
     } catch (const DsSocketError &error) {
-        FailTransfer(QStringLiteral("kan niet luisteren voor de dataverbinding: %1").arg(error.Description()));
-        return false;
+        Fail(QStringLiteral("kan niet luisteren voor de dataverbinding: %1").arg(error.Description()));
+        return QString();
     }
     const std::optional<QString> portCommand = FtpText::BuildPortCommand(address, port);
     if (!portCommand) {
-        FailTransfer(QStringLiteral("geen IPv4-adres voor de dataverbinding (%1)").arg(address));
-        return false;
+        Fail(QStringLiteral("geen IPv4-adres voor de dataverbinding (%1)").arg(address));
+        return QString();
     }
-    transfer_.acceptDeadline = QDeadlineTimer(timeouts.acceptMs);
-    strCommandWord = QStringLiteral("PORT");
-    return SendLine(*portCommand, Awaiting::Port);
+    SetData(Data::Listening);
+    return *portCommand;
 }
 
-void modFTP::CloseLocalFile()
+// Passive mode: to the address of the control connection's peer, whatever the server named.
+void modFTP::ConnectPassive(quint16 port)
 {
-    if (localFile_.isOpen())
-        localFile_.close();
-    intFileNo = 0;
-}
-
-void modFTP::CloseDataConnection()
-{
-    CloseLocalFile();
-    if (!form_)
-        return;
-    dssock_.CloseSocket(form_->dsSocket2[1]);
+    frmFTP &form = Form();
+    DsSocket &data = form.dsSocket2[1];
+    transfer_.passivePort = port;
+    SetControl(Control::DataConnect);
+    SetData(Data::Connecting);
     try {
-        form_->dsSocket2[0].SetAction(DsSocket::ActionClose);
-    } catch (const DsSocketError &) {
+        data.SetAction(DsSocket::ActionClose);
+        data.SetRemotePort(port);
+        data.SetRemoteDotAddr(form.dsSocket1.RemoteDotAddr());
+        data.SetAction(DsSocket::ActionConnect);
+    } catch (const DsSocketError &error) {
+        Fail(QStringLiteral("dataverbinding met %1 poort %2 mislukt: %3")
+                         .arg(form.dsSocket1.RemoteDotAddr())
+                         .arg(port)
+                         .arg(error.Description()));
     }
 }
 
-void modFTP::FailTransfer(const QString &reason)
+void modFTP::dsSocket2_Connect(int Index)
 {
-    transfer_.active = false;
-    transfer_.sending = false;
-    strPendingCommand.clear();
-    CloseDataConnection();
-    Fail(reason);
+    if (Index != 1 || data_ != Data::Connecting)
+        return;
+    DataUp();
+    if (control_ == Control::DataConnect)
+        Next();  // the transfer command
 }
 
 void modFTP::dsSocket2_Accept(int Index, int SocketID)
 {
-    if (Index != 0 || !form_ || !transfer_.active || transfer_.accepted)
+    if (Index != 0 || !form_ || data_ != Data::Listening)
         return;  // not taken: the platform closes it
     DsSocket &data = form_->dsSocket2[1];
     try {
@@ -103,45 +109,100 @@ void modFTP::dsSocket2_Accept(int Index, int SocketID)
     const QString peer = data.RemoteDotAddr();
     const QString server = form_->dsSocket1.RemoteDotAddr();
     if (peer != server) {
-        objAlgemeen_.WriteLogFile(
-            QStringLiteral("Dataverbinding van %1 geweigerd: de server is %2").arg(peer, server));
-        FailTransfer(QStringLiteral("dataverbinding van een onbekend adres (%1) geweigerd").arg(peer));
+        objAlgemeen_.WriteLogFile(QStringLiteral("Dataverbinding van %1 geweigerd: de server is %2").arg(peer, server));
+        Fail(QStringLiteral("dataverbinding van een onbekend adres (%1) geweigerd").arg(peer));
         return;
     }
-    transfer_.accepted = true;
     // One data connection per transfer.
     try {
         form_->dsSocket2[0].SetAction(DsSocket::ActionClose);
     } catch (const DsSocketError &) {
     }
-    Progress();
-    MaybeStartSending();
+    DataUp();
+}
+
+// The data connection is carried: secured first when the settings ask for it.
+void modFTP::DataUp()
+{
+    if (connection_.security != ConnectionSettings::Security::Ftps) {
+        SetData(Data::Open);
+        StartSendingWhenReady();
+        return;
+    }
+    SetData(Data::Securing);
+    dssocket::TlsSettings tls = Tls();
+    tls.sessionTicket = Form().dsSocket1.SessionTicket();
+    try {
+        Form().dsSocket2[1].StartClientEncryption(tls);
+    } catch (const DsSocketError &error) {
+        Fail(QStringLiteral("versleutelen van de dataverbinding mislukt: %1").arg(error.Description()));
+    }
+}
+
+void modFTP::dsSocket2_Encrypted(int Index)
+{
+    if (Index != 1 || data_ != Data::Securing)
+        return;
+    SetData(Data::Open);
+    StartSendingWhenReady();
+}
+
+void modFTP::StartSendingWhenReady()
+{
+    // Only on the carried (and secured) connection, and only once the server has said
+    // that the transfer has begun.
+    if (data_ != Data::Open || control_ != Control::Transferring || !transfer_.store)
+        return;
+    SetData(Data::Sending);
+    PumpFile();
 }
 
 void modFTP::dsSocket2_SendReady(int Index)
 {
-    if (Index != 1 || !transfer_.sending)
+    if (Index != 1 || data_ != Data::Sending)
         return;
     Progress();
     PumpFile();
 }
 
-void modFTP::dsSocket2_Close(int Index, int, const QString &ErrorDesc)
+void modFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
 {
     if (Index != 1)
         return;
-    CloseLocalFile();
-    if (transfer_.active && transfer_.store && transfer_.accepted && !transfer_.allSent)
-        FailTransfer(QStringLiteral("de dataverbinding is verbroken (%1)").arg(ErrorDesc));
+    if (data_ == Data::None || data_ == Data::Sent || data_ == Data::Listening)
+        return;
+    if (!transfer_.store && ErrorCode == 0) {
+        SetData(Data::None);  // a listing ends when the server closes
+        return;
+    }
+    if (ErrorCode == dssocket::kErrTls)
+        Fail(QStringLiteral("TLS op de dataverbinding mislukt: %1").arg(ErrorDesc));
+    else if (data_ == Data::Connecting)
+        Fail(QStringLiteral("geen dataverbinding met %1 poort %2: %3")
+                 .arg(Form().dsSocket1.RemoteDotAddr())
+                 .arg(transfer_.passivePort)
+                 .arg(ErrorDesc));
+    else
+        Fail(QStringLiteral("de dataverbinding is verbroken (%1)").arg(ErrorDesc));
 }
 
-void modFTP::MaybeStartSending()
+void modFTP::CloseLocalFile()
 {
-    // Only on the accepted connection, and only once the server has said it has begun.
-    if (!transfer_.active || !transfer_.store || !transfer_.accepted || !transfer_.begun || transfer_.sending)
+    if (localFile_.isOpen())
+        localFile_.close();
+}
+
+void modFTP::CloseDataConnection()
+{
+    CloseLocalFile();
+    SetData(Data::None);
+    if (!form_)
         return;
-    transfer_.sending = true;
-    PumpFile();
+    dssock_.CloseSocket(form_->dsSocket2[1]);
+    try {
+        form_->dsSocket2[0].SetAction(DsSocket::ActionClose);
+    } catch (const DsSocketError &) {
+    }
 }
 
 bool modFTP::ReadNextBlock()
@@ -151,7 +212,7 @@ bool modFTP::ReadNextBlock()
         const QByteArray raw = localFile_.read(size);
         if (raw.isEmpty() && localFile_.error() != QFileDevice::NoError) {
             objAlgemeen_.WriteLogFile(QStringLiteral("Lezen van %1 mislukt: %2").arg(strLocalFile, localFile_.errorString()));
-            FailTransfer(QStringLiteral("%1 kan niet worden gelezen: %2").arg(strLocalFile, localFile_.errorString()));
+            Fail(QStringLiteral("%1 kan niet worden gelezen: %2").arg(strLocalFile, localFile_.errorString()));
             return false;
         }
         if (raw.isEmpty()) {
@@ -194,15 +255,16 @@ void modFTP::PumpFile()
     if (!form_)
         return;
     DsSocket &data = form_->dsSocket2[1];
-    while (transfer_.active && transfer_.sending && !transfer_.allSent) {
+    while (data_ == Data::Sending) {
         if (transfer_.block.isEmpty()) {
             if (!ReadNextBlock())
                 return;
             if (transfer_.block.isEmpty()) {
-                // Everything is queued: the graceful close marks the end of the file.
-                transfer_.allSent = true;
-                transfer_.sending = false;
-                CloseDataConnection();
+                // Everything is queued: the graceful close (with TLS its close_notify)
+                // marks the end of the file.
+                CloseLocalFile();
+                dssock_.CloseSocket(data);
+                SetData(Data::Sent);
                 return;
             }
         }
@@ -212,37 +274,32 @@ void modFTP::PumpFile()
             if (error.Code() == dssocket::kErrWouldBlock)
                 return;  // goes on at SendReady
             objAlgemeen_.WriteLogFile(QStringLiteral("SendData Error: ") + error.Description());
-            FailTransfer(QStringLiteral("verzenden van %1 mislukt: %2").arg(strLocalFile, error.Description()));
+            Fail(QStringLiteral("verzenden van %1 mislukt: %2").arg(strLocalFile, error.Description()));
             return;
         }
         transfer_.bytesHanded += transfer_.block.size();
         transfer_.block.clear();
-        Progress();
     }
 }
 
 void modFTP::FinishTransfer(const QString &text)
 {
-    if (!transfer_.active)
-        return;
     if (transfer_.store) {
         const DsSocket &data = Form().dsSocket2[1];
-        if (!transfer_.allSent) {
-            FailTransfer(QStringLiteral("de server bevestigde voordat het bestand verzonden was: %1").arg(text));
+        if (data_ != Data::Sent) {
+            Fail(QStringLiteral("de server bevestigde voordat het bestand verzonden was: %1").arg(text));
             return;
         }
         const bool wholeFile = transfer_.bytesRead == transfer_.fileSize
                                && (!blnImageMode || transfer_.bytesHanded == transfer_.fileSize);
         if (!wholeFile || data.BytesToWrite() > 0 || data.BytesWritten() != transfer_.bytesHanded) {
-            FailTransfer(QStringLiteral("slechts %1 van %2 bytes verzonden: %3")
+            Fail(QStringLiteral("slechts %1 van %2 bytes verzonden: %3")
                              .arg(data.BytesWritten())
                              .arg(transfer_.fileSize)
                              .arg(text));
             return;
         }
     }
-    transfer_.active = false;
-    strPendingCommand.clear();
     CloseDataConnection();
-    Succeed(text);
+    Next();  // SIZE, or done
 }

@@ -1,6 +1,7 @@
 #include "publish/modHelpQEN.h"
 
 #include "publish/FtpText.h"
+#include "settings/ConnectionSettings.h"
 #include "publish/frmFTP.h"
 #include "util/ClassAlgemeenCore.h"
 #include "util/EventWait.h"
@@ -47,9 +48,28 @@ bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
     if (blnPublishing_)
         return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er wordt al gepubliceerd."));
     blnPublishing_ = true;
-    const bool published = Publish(runValues, feedback);
+    bool published = false;
+    const Result<ConnectionSettings> connection =
+        dbHelp_ ? ReadConnectionSettings(*dbHelp_) : Result<ConnectionSettings>(ftp_.Connection());
+    dbHelp_ = nullptr;  // handed over for this run only
+    if (!connection) {
+        Refuse(feedback, QStringLiteral("Niet gepubliceerd: ") + connection.message());
+    } else {
+        ftp_.SetConnectionSettings(*connection);
+        published = Publish(runValues, feedback);
+    }
     blnPublishing_ = false;
     return published;
+}
+
+void modHelpQEN::StopPublishing()
+{
+    if (!blnPublishing_)
+        return;
+    objAlgemeen_.WriteLogFile(QStringLiteral("Publiceren gestopt: het programma wordt afgesloten; de overdracht "
+                                             "die bezig was telt als mislukt."));
+    if (ftp_.IsControlConnected())
+        dssock_.CloseSocket(ftp_.Form().dsSocket1);
 }
 
 bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)

@@ -17,6 +17,13 @@ public:
     // True only when every listed page was stored and confirmed. Otherwise LastMessage()
     // says why; pages that did not reach the server stay in strHtmlDir.
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
+    // The connection settings (mode, security, pinned certificate) of the next PublishSite
+    // come from this knowledge base's Verbinding table; without one handed over, the FTP
+    // client keeps what was set on it (active and plain unless set).
+    void UseKnowledgeBase(dao::Database &dbHelp) override { dbHelp_ = &dbHelp; }
+    // Ends the control connection, so the transfer in progress fails and the files still
+    // to go are not tried; pages the server did not confirm stay in strHtmlDir.
+    void StopPublishing() override;
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -40,4 +47,5 @@ private:
     modFTP ftp_;
     QString strLastMessage_;
     bool blnPublishing_ = false;
+    dao::Database *dbHelp_ = nullptr;
 };

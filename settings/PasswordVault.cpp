@@ -26,21 +26,76 @@ void EnsureSodium()
         throw std::runtime_error("libsodium kan niet worden gestart");
 }
 
-// The key, made on first need. Returns an empty array when there is none and create is false.
-QByteArray LoadKey(bool create)
+const QString kCannotOpen = QStringLiteral("Het opgeslagen FTP-wachtwoord kan niet worden geopend: ");
+const QString kEnterAgain = QStringLiteral(" Vul het wachtwoord opnieuw in bij Instellingen.");
+
+// What is wrong with the key file as it stands, or empty when it can be used.
+QString KeyFileProblem(const QString &path)
+{
+#ifndef Q_OS_WIN
+    // As ssh does with a private key: a key others may read no longer protects anything.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFile::permissions(path) & others)
+        return QStringLiteral("het sleutelbestand %1 is ook voor anderen toegankelijk en wordt daarom niet gebruikt. "
+                              "Maak het alleen voor uzelf leesbaar met: chmod 600 %1")
+            .arg(path);
+#else
+    Q_UNUSED(path);
+#endif
+    return QString();
+}
+
+struct Key {
+    QByteArray bytes;
+    QString problem;  // why there is none, in the words of kCannotOpen's sentence
+    bool missing = false;
+};
+
+Key ReadKey()
 {
     const QString path = KeyFilePath();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.readAll();
-        if (key.size() == crypto_secretbox_KEYBYTES)
-            return key;
-        if (!create)
-            return QByteArray();
-        throw std::runtime_error(QStringLiteral("Het sleutelbestand %1 is beschadigd.").arg(path).toStdString());
+    Key key;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        key.missing = true;
+        key.problem = QStringLiteral("het sleutelbestand %1 ontbreekt.").arg(path);
+        return key;
     }
-    if (!create)
-        return QByteArray();
+    if (!info.isFile()) {
+        key.problem = QStringLiteral("het sleutelbestand %1 kan niet worden gelezen: het is geen gewoon bestand.").arg(path);
+        return key;
+    }
+    key.problem = KeyFileProblem(path);
+    if (!key.problem.isEmpty())
+        return key;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        key.problem = QStringLiteral("het sleutelbestand %1 kan niet worden gelezen: %2.").arg(path, file.errorString());
+        return key;
+    }
+    const QByteArray bytes = file.read(crypto_secretbox_KEYBYTES + 1);
+    if (bytes.size() != crypto_secretbox_KEYBYTES) {
+        key.problem = QStringLiteral("het sleutelbestand %1 is beschadigd.").arg(path);
+        return key;
+    }
+    key.bytes = bytes;
+    return key;
+}
+
+// The key, made on first need. Throws when there is a key file that cannot be used: it
+// may still open passwords stored before, so it is never replaced.
+QByteArray LoadOrMakeKey()
+{
+    const Key existing = ReadKey();
+    if (!existing.bytes.isEmpty())
+        return existing.bytes;
+    if (!existing.missing) {
+        QString problem = existing.problem;
+        problem[0] = problem[0].toUpper();
+        throw std::runtime_error(problem.toStdString());
+    }
+    const QString path = KeyFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray key(crypto_secretbox_KEYBYTES, '\0');
     randombytes_buf(key.data(), key.size());
@@ -82,7 +137,7 @@ QString Protect(const QString &password)
     if (password.isEmpty())
         return QString();
     EnsureSodium();
-    const QByteArray key = LoadKey(true);
+    const QByteArray key = LoadOrMakeKey();
     const QByteArray plain = password.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
@@ -92,29 +147,42 @@ QString Protect(const QString &password)
     return kMark + QString::fromLatin1(box.toBase64());
 }
 
-std::optional<QString> Reveal(const QString &stored)
+Result<QString> Open(const QString &stored)
 {
     if (!IsProtected(stored))
         return stored;
     EnsureSodium();
-    const QByteArray key = LoadKey(false);
-    if (key.isEmpty())
-        return std::nullopt;
+    const Key key = ReadKey();
+    if (key.bytes.isEmpty())
+        return Failure{kCannotOpen + key.problem + kEnterAgain};
+    const Failure mismatch{kCannotOpen
+                           + QStringLiteral("het past niet bij het sleutelbestand %1 (een andere sleutel, of een "
+                                            "beschadigde waarde).")
+                                 .arg(KeyFilePath())
+                           + kEnterAgain};
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kMark.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return std::nullopt;
+        return mismatch;
     const QByteArray box = *decoded;
     if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
-        return std::nullopt;
+        return mismatch;
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
     const qsizetype cipherLength = box.size() - crypto_secretbox_NONCEBYTES;
     QByteArray plain(cipherLength - crypto_secretbox_MACBYTES, '\0');
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   cipherLength, nonce, reinterpret_cast<const unsigned char *>(key.constData()))
+                                   cipherLength, nonce, reinterpret_cast<const unsigned char *>(key.bytes.constData()))
         != 0)
-        return std::nullopt;
+        return mismatch;
     return QString::fromUtf8(plain);
+}
+
+std::optional<QString> Reveal(const QString &stored)
+{
+    const Result<QString> password = Open(stored);
+    if (!password)
+        return std::nullopt;
+    return *password;
 }
 
 }  // namespace PasswordVault

@@ -52,4 +52,45 @@ Result Compute(const Input &input)
     return r;
 }
 
+WindowResult ComputeWindow(const Input &input)
+{
+    WindowResult w;
+    Input columnInput = input;
+    columnInput.windowWidth = (input.windowWidth < kWindowMinimumWidth ? kWindowMinimumWidth : input.windowWidth)
+        - kGroupStrip;
+    w.column = Compute(columnInput);
+    w.windowWidth = w.column.windowWidth + kGroupStrip;
+    w.windowHeight = w.column.windowHeight;
+
+    // The strip starts a gap right of the column's boxes and keeps the column's right margin.
+    constexpr int kGap = 120;
+    constexpr int kPad = 120;
+    constexpr int kRowGap = 90;
+    const int th = input.textHeight;
+    const int columnRight = kBoxLeft + w.column.boxes[0].width;
+    const int groupLeft = columnRight + kGap;
+    const int groupWidth = kGroupStrip - kGap;
+    const int innerWidth = groupWidth - 2 * kPad;
+    const int firstTop = th + kPad;  // below the group box's title
+
+    GroupResult &g = w.groups;
+    int top = firstTop;
+    const auto row = [&](TwipsRect &label, TwipsRect &box) {
+        label = {kPad, top, innerWidth, kLabelHeight};
+        box = {kPad, top + kLabelHeight, innerWidth, kBoxHeight};
+        top += kLabelHeight + kBoxHeight + kRowGap;
+    };
+    row(g.modusLabel, g.modus);
+    row(g.beveiligingLabel, g.beveiliging);
+    row(g.vingerafdrukLabel, g.vingerafdruk);
+    g.testVerbinding = {kPad, top, kButtonWidth, kButtonHeight};
+    g.verbinding = {groupLeft, th, groupWidth, top + kButtonHeight + kPad};
+
+    g.zoeken = {kPad, firstTop, innerWidth, kBoxHeight};
+    g.controle = {kPad, firstTop + kBoxHeight + kRowGap, innerWidth, kBoxHeight};
+    g.website = {groupLeft, g.verbinding.top + g.verbinding.height + kGap, groupWidth,
+                 g.controle.top + kBoxHeight + kPad};
+    return w;
+}
+
 }  // namespace SettingsLayout

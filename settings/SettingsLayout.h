@@ -46,4 +46,32 @@ int Whole(double value);
 
 Result Compute(const Input &input);
 
+// The group of the connection and website settings stands right of that column: the column
+// is laid out as above in the window's width less kGroupStrip, so its figures are those of
+// the column alone, and the window is kGroupStrip wider.
+constexpr int kGroupStrip = 3600;
+constexpr int kWindowMinimumWidth = kMinimumWidth + kGroupStrip;
+
+struct GroupResult {
+    // The two group boxes, in the window.
+    TwipsRect verbinding;
+    TwipsRect website;
+    // Their controls, in their group box: a label above each box.
+    TwipsRect modusLabel, modus;
+    TwipsRect beveiligingLabel, beveiliging;
+    TwipsRect vingerafdrukLabel, vingerafdruk;
+    TwipsRect testVerbinding;
+    TwipsRect zoeken, controle;
+};
+
+struct WindowResult {
+    int windowWidth = 0;   // the whole window after holding its minimum
+    int windowHeight = 0;
+    Result column;         // the column, with its width less the strip
+    GroupResult groups;
+};
+
+// input.windowWidth is the whole window's.
+WindowResult ComputeWindow(const Input &input);
+
 }  // namespace SettingsLayout

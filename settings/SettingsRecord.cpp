@@ -100,16 +100,25 @@ QStringList SettingsRecord::Texts(const QString &programDir)
     return texts;
 }
 
-SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
+Result<SettingsRecord::Additions> SettingsRecord::ReadAdditions()
+{
+    const Result<ConnectionSettings> connection = ReadConnectionSettings(dbHelp_);
+    if (!connection)
+        return Failure{connection.message()};
+    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp_);
+    if (!website)
+        return Failure{website.message()};
+    return Additions{*connection, *website};
+}
+
+Result<QVector<std::optional<QVariant>>> SettingsRecord::StoredValues(const QStringList &texts)
 {
     if (texts.size() != kFieldCount)
-        return {false, kNotSaved + QStringLiteral("Er zijn %1 waarden in plaats van %2.").arg(texts.size()).arg(kFieldCount)};
+        return Failure{kNotSaved + QStringLiteral("Er zijn %1 waarden in plaats van %2.").arg(texts.size()).arg(kFieldCount)};
     const dao::TableInfo *table = dbHelp_.Table(kTableName);
     if (!table)
-        return {false, kNotSaved + QStringLiteral("De tabel %1 ontbreekt.").arg(kTableName)};
+        return Failure{kNotSaved + QStringLiteral("De tabel %1 ontbreekt.").arg(kTableName)};
 
-    // First every value in its stored form, so that nothing is written unless all are right.
-    // std::nullopt leaves the field as it is.
     QVector<std::optional<QVariant>> values(kFieldCount);
     try {
         const bool hasRow = HasRow();
@@ -120,11 +129,11 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
                 bool ok = false;
                 const bool yes = dao::ParseYesNo(text, &ok);
                 if (!ok && text.trimmed().isEmpty())
-                    return {false, kNotSaved + QStringLiteral("Het veld %1 is leeg; vul True of False in.").arg(column.name)};
+                    return Failure{kNotSaved + QStringLiteral("Het veld %1 is leeg; vul True of False in.").arg(column.name)};
                 if (!ok)
-                    return {false, kNotSaved
-                                       + QStringLiteral("Het veld %1: \"%2\" is geen ja/nee-waarde; vul True of False in.")
-                                             .arg(column.name, text)};
+                    return Failure{kNotSaved
+                                   + QStringLiteral("Het veld %1: \"%2\" is geen ja/nee-waarde; vul True of False in.")
+                                         .arg(column.name, text)};
                 values[i] = QVariant(yes);
             } else if (i == kWachtwoord) {
                 if (text.isEmpty()) {
@@ -139,11 +148,11 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
                 }
                 const QString protectedForm = PasswordVault::Protect(text);
                 if (column.maxLength > 0 && protectedForm.size() > column.maxLength)
-                    return {false, kNotSaved
-                                       + QStringLiteral("Het veld %1: het wachtwoord is te lang om beveiligd te bewaren "
-                                                        "(ten hoogste %2 tekens zonder accenten).")
-                                             .arg(column.name)
-                                             .arg(LongestPassword(column.maxLength))};
+                    return Failure{kNotSaved
+                                   + QStringLiteral("Het veld %1: het wachtwoord is te lang om beveiligd te bewaren "
+                                                    "(ten hoogste %2 tekens zonder accenten).")
+                                         .arg(column.name)
+                                         .arg(LongestPassword(column.maxLength))};
                 values[i] = QVariant(protectedForm);
             } else if (!text.isEmpty()) {
                 dao::ToStored(column, QVariant(text));  // throws naming the field
@@ -151,12 +160,26 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
             }
         }
     } catch (const dao::DaoError &error) {
-        return {false, kNotSaved + error.Message()};
+        return Failure{kNotSaved + error.Message()};
     } catch (const std::runtime_error &error) {
-        return {false, kNotSaved + QString::fromStdString(error.what())};
+        return Failure{kNotSaved + QString::fromStdString(error.what())};
     }
+    return values;
+}
+
+Status SettingsRecord::Store(const QStringList &texts, const std::optional<Additions> &additions)
+{
+    // First every value in its stored form, so that nothing is written unless all are right.
+    const Result<QVector<std::optional<QVariant>>> values = StoredValues(texts);
+    if (!values)
+        return Failure{values.message()};
 
     const bool ownTransaction = !dbHelp_.InTransaction();
+    const auto undo = [&] {
+        rsInstellingen->CancelUpdate();
+        if (ownTransaction)
+            dbHelp_.Rollback();
+    };
     try {
         if (ownTransaction)
             dbHelp_.BeginTrans();
@@ -165,16 +188,26 @@ SettingsStoreOutcome SettingsRecord::Store(const QStringList &texts)
         else
             rsInstellingen->AddNew();
         for (int i = 0; i < kFieldCount; ++i)
-            if (values[i])
-                rsInstellingen->Fields(i).SetValue(*values[i]);
+            if ((*values)[i])
+                rsInstellingen->Fields(i).SetValue(*(*values)[i]);
         rsInstellingen->Update();
+        if (additions) {
+            const Status connection = StoreConnectionSettings(dbHelp_, additions->connection);
+            if (!connection) {
+                undo();
+                return connection;
+            }
+            const Status website = StoreWebsiteSettings(dbHelp_, additions->website);
+            if (!website) {
+                undo();
+                return website;
+            }
+        }
         if (ownTransaction)
             dbHelp_.CommitTrans();
     } catch (const dao::DaoError &error) {
-        rsInstellingen->CancelUpdate();
-        if (ownTransaction)
-            dbHelp_.Rollback();
-        return {false, kNotSaved + error.Message()};
+        undo();
+        return Failure{kNotSaved + error.Message()};
     }
     return {};
 }

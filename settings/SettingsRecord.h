@@ -1,18 +1,18 @@
 #pragma once
 // The one settings record: the first row of Instellingen, as the eleven texts that the
 // settings window shows, and the store of those texts back into the row.
+#include "platform/Result.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/WebsiteSettings.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <memory>
-
-struct SettingsStoreOutcome {
-    bool ok = true;
-    // Names the field and what is wrong with it; empty on success.
-    QString message;
-};
+#include <optional>
 
 class SettingsRecord {
 public:
@@ -53,12 +53,24 @@ public:
     QStringList Texts(const QString &programDir);
     static QStringList DefaultTexts(const QString &programDir);
 
-    // Stores the eleven texts into the first row, or into a new row when there is none.
-    // Every text is checked before anything is written, and the write is one transaction:
-    // a refused store leaves the table exactly as it was.
-    SettingsStoreOutcome Store(const QStringList &texts);
+    // The settings kept beside the row, as the window shows them: the stored ones, or the
+    // defaults while their tables are missing. Reading creates no table.
+    struct Additions {
+        ConnectionSettings connection;
+        WebsiteSettings website;
+    };
+    Result<Additions> ReadAdditions();
+
+    // Stores the eleven texts into the first row, or into a new row when there is none, and
+    // with them the additions when given (their tables made when missing). Every text is
+    // checked before anything is written, and the write is one transaction: a refused
+    // store leaves every table exactly as it was. The failure names the field.
+    Status Store(const QStringList &texts, const std::optional<Additions> &additions = std::nullopt);
 
 private:
+    // The eleven texts in their stored form; std::nullopt leaves a field as it is.
+    Result<QVector<std::optional<QVariant>>> StoredValues(const QStringList &texts);
+
     dao::Database &dbHelp_;
     std::unique_ptr<dao::Recordset> rsInstellingen;
 };

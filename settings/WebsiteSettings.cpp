@@ -17,7 +17,7 @@ Result<bool> YesNo(dao::Database &db, const QString &field, const QVariant &valu
     if (value.isNull())
         return false;
     bool ok = false;
-    const bool yes = dao::ParseYesNo(value.toString(), &ok);
+    const bool yes = dao::ParseStoredYesNo(value.toString(), &ok);
     if (!ok)
         return Failure{QStringLiteral("De tabel %1 in %2: het veld %3 heeft de waarde \"%4\", die geen ja/nee-waarde is.")
                            .arg(kTable, db.Path(), field, value.toString())};

@@ -2,6 +2,7 @@
 
 #include "platform/dao/DaoError.h"
 #include "settings/SettingsLayout.h"
+#include "settings/VerbindingWebsiteBoxes.h"
 #include "util/MsgBox.h"
 #include "util/OwnedWindow.h"
 #include "util/Twips.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <exception>
 
@@ -83,6 +85,9 @@ frmInstelling::frmInstelling(dao::Database &dbHelp, QWidget *mainWindow)
         Text1[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
         Text1[i]->move(Twips::ToPixels(2040, tpp), Twips::ToPixels(SettingsLayout::kDesignTextTop, tpp));
     }
+    Groups = std::make_unique<VerbindingWebsiteBoxes>(this);
+    Groups->cmdTestVerbinding->setEnabled(false);
+    connect(Groups->cmdTestVerbinding, &QPushButton::clicked, this, [this] { cmdTestVerbinding_Click(); });
     Command1[0] = new QPushButton(QStringLiteral("&Bewaren"), this);
     Command1[1] = new QPushButton(QStringLiteral("&Annuleer"), this);
     for (int i = 0; i < 2; ++i) {
@@ -90,7 +95,15 @@ frmInstelling::frmInstelling(dao::Database &dbHelp, QWidget *mainWindow)
         Command1[i]->setAutoDefault(false);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
-    resize(Twips::ToPixels(kDesignWidth, tpp), Twips::ToPixels(kDesignHeight, tpp));
+    resize(Twips::ToPixels(kDesignWidth + SettingsLayout::kGroupStrip, tpp), Twips::ToPixels(kDesignHeight, tpp));
+}
+
+frmInstelling::~frmInstelling() = default;
+
+void frmInstelling::SetConnectionTester(ConnectionTester tester)
+{
+    tester_ = std::move(tester);
+    Groups->cmdTestVerbinding->setEnabled(bool(tester_) && !testing_);
 }
 
 void frmInstelling::Form_Load(const QString &programDir)
@@ -105,6 +118,18 @@ void frmInstelling::Form_Load(const QString &programDir)
         SetBoxText(i, texts.value(i));
     }
     FitLabelFont();
+
+    // A value another program stored that is not one of ours must not keep the window shut:
+    // the defaults are shown, and saving replaces it.
+    const Result<SettingsRecord::Additions> additions = rsInstellingen->ReadAdditions();
+    if (additions) {
+        Groups->Show(additions->connection, additions->website);
+    } else {
+        Groups->Show(ConnectionSettings{}, WebsiteSettings{});
+        MsgBox::Show(additions.message() + QStringLiteral("\nDe standaardwaarden worden getoond; Bewaren vervangt de "
+                                                          "opgeslagen waarden."),
+                     QString(), MsgBox::Icon::Warning, parentWidget());
+    }
 }
 
 void frmInstelling::FitLabelFont()
@@ -153,16 +178,59 @@ void frmInstelling::Command1_Click(int Index)
         QStringList texts;
         for (int i = 0; i < SettingsRecord::kFieldCount; ++i)
             texts << BoxText(i);
-        const SettingsStoreOutcome outcome = rsInstellingen->Store(texts);
-        if (!outcome.ok) {
+        const Result<ConnectionSettings> connection = Groups->Connection();
+        if (!connection) {
+            MsgBox::Show(QStringLiteral("De instellingen zijn niet bewaard.\n") + connection.message(), QString(),
+                         MsgBox::Icon::Warning, this);
+            return;
+        }
+        const Status stored = rsInstellingen->Store(texts, SettingsRecord::Additions{*connection, Groups->Website()});
+        if (!stored) {
             // The window stays open with what was typed, so nothing of it is lost.
-            MsgBox::Show(outcome.message, QString(), MsgBox::Icon::Warning, this);
+            MsgBox::Show(stored.message(), QString(), MsgBox::Icon::Warning, this);
             return;
         }
         close();
     } else if (Index == 1) {
         close();
     }
+}
+
+void frmInstelling::cmdTestVerbinding_Click()
+{
+    if (!tester_ || testing_)
+        return;
+    const Result<ConnectionSettings> connection = Groups->Connection();
+    if (!connection) {
+        MsgBox::Show(QStringLiteral("De verbinding is niet getest.\n") + connection.message(), QString(),
+                     MsgBox::Icon::Warning, this);
+        return;
+    }
+    ConnectionProbeInput input;
+    input.host = BoxText(SettingsRecord::kHost);
+    input.user = BoxText(SettingsRecord::kUsernaam);
+    input.password = BoxText(SettingsRecord::kWachtwoord);
+    input.ftpDirectory = BoxText(SettingsRecord::kFtpDirectory);
+    input.connection = *connection;
+
+    // The test waits with events going on: the window may be closed meanwhile, taking the
+    // tester it holds with it.
+    const ConnectionTester tester = tester_;
+    const QPointer<frmInstelling> self(this);
+    testing_ = true;
+    Groups->cmdTestVerbinding->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConnectionProbeReport report = tester(input);
+    QApplication::restoreOverrideCursor();
+    if (!self)
+        return;
+    testing_ = false;
+    Groups->cmdTestVerbinding->setEnabled(bool(tester_));
+    QString text = report.findings.join(QLatin1Char('\n'));
+    if (text.isEmpty())
+        text = report.settingsWork ? QStringLiteral("De verbinding werkt.") : QStringLiteral("De verbinding werkt niet.");
+    MsgBox::Show(text, QStringLiteral("Test verbinding"),
+                 report.settingsWork ? MsgBox::Icon::None : MsgBox::Icon::Warning, this);
 }
 
 void frmInstelling::closeEvent(QCloseEvent *event)
@@ -207,9 +275,10 @@ void frmInstelling::Form_Resize()
     input.text0Top = text0TopTwips_;
     for (int i = 0; i < SettingsRecord::kFieldCount; ++i)
         input.multiLine[i] = qobject_cast<QPlainTextEdit *>(Text1[i]) != nullptr;
-    const SettingsLayout::Result layout = SettingsLayout::Compute(input);
+    const SettingsLayout::WindowResult window = SettingsLayout::ComputeWindow(input);
+    const SettingsLayout::Result &layout = window.column;
 
-    const QSize minimum(Twips::ToPixels(SettingsLayout::kMinimumWidth, tpp) - frameWidth,
+    const QSize minimum(Twips::ToPixels(SettingsLayout::kWindowMinimumWidth, tpp) - frameWidth,
                         Twips::ToPixels(SettingsLayout::kMinimumHeight, tpp) - frameHeight);
     if (minimumSize() != minimum)
         setMinimumSize(minimum);
@@ -222,5 +291,6 @@ void frmInstelling::Form_Resize()
     }
     for (int i = 0; i < 2; ++i)
         Command1[i]->setGeometry(Twips::ToPixels(layout.buttons[i], tpp));
+    Groups->Place(window.groups, tpp);
     text0TopTwips_ = layout.boxes[0].top;
 }

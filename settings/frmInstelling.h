@@ -1,6 +1,8 @@
 #pragma once
 // The settings window: one label and one box per field of the settings record, in the
-// table's order, with "&Bewaren" and "&Annuleer". Modeless, owned by the main window.
+// table's order, with "&Bewaren" and "&Annuleer"; beside them the group of the connection
+// and website settings with "&Test verbinding". Modeless, owned by the main window.
+#include "settings/ConnectionProbe.h"
 #include "settings/SettingsRecord.h"
 
 #include <QString>
@@ -10,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class VerbindingWebsiteBoxes;
 
 namespace dao {
 class Database;
@@ -24,13 +27,21 @@ public:
     // window, or nullptr when the record cannot be read (a warning box then says why).
     static frmInstelling *ShowFor(dao::Database &dbHelp, const QString &programDir, QWidget *mainWindow);
 
+    ~frmInstelling() override;
+
     // 0: "&Bewaren" (store, then close); 1: "&Annuleer" (close); any other index does nothing.
     void Command1_Click(int Index);
+    // Tries the connection with the values as they stand in the boxes and shows the findings.
+    void cmdTestVerbinding_Click();
+
+    // What "&Test verbinding" asks; without one the button is disabled.
+    void SetConnectionTester(ConnectionTester tester);
 
     std::array<QLabel *, SettingsRecord::kFieldCount> Label1{};
     // A QLineEdit, or a QPlainTextEdit for the long texts.
     std::array<QWidget *, SettingsRecord::kFieldCount> Text1{};
     std::array<QPushButton *, 2> Command1{};
+    std::unique_ptr<VerbindingWebsiteBoxes> Groups;
 
     // The box's text; line breaks of the long texts as CR LF, as they are stored.
     QString BoxText(int Index) const;
@@ -51,6 +62,8 @@ private:
 
     dao::Database &dbHelp_;
     std::unique_ptr<SettingsRecord> rsInstellingen;
+    ConnectionTester tester_;
     int text0TopTwips_;
     bool unloading_ = false;
+    bool testing_ = false;
 };

@@ -6,11 +6,13 @@
 #include "site/HtmlCheck.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
+#include "site/RemovedPages.h"
 #include "site/SearchPage.h"
 #include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
 #include "settings/WebsiteSettings.h"
+#include "util/EventWait.h"
 
 #include <memory>
 
@@ -27,9 +29,13 @@ private:
     bool &flag_;
 };
 
+// Where a run was when it stopped; what the user is told depends on it.
+enum class Phase { Pages, Publishing, CutOff };
+
 // The phases up to and including the Verwerking update. Returns false when publishing did
-// not succeed (the publisher has reported why); throws where the run has to stop.
-bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction,
+// not succeed (the publisher has reported why); throws where the run has to stop, with
+// phase telling how far it came. checker, when the check is on, holds its findings.
+bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase,
                std::unique_ptr<HtmlChecker> &checker)
 {
     dao::Database &dbHelp = run.dbHelp;
@@ -73,16 +79,27 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
         dbHelp.CommitTrans();
     }
 
-    if (run.settings.ftp && !publisher->PublishSite(run.runValues, feedback))
-        return false;
+    phase = Phase::Publishing;
+    if (run.settings.ftp) {
+        publisher->UseKnowledgeBase(dbHelp);
+        const bool published = publisher->PublishSite(run.runValues, feedback);
+        // Deletions the server confirmed count even when some upload failed.
+        ForgetPagesDeletedOnServer(run);
+        if (!published)
+            return false;
+    }
+    if (EventWait::StopRequested())
+        throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
 
     if (search)
         search->Commit();
+    phase = Phase::CutOff;
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
     rsInstellingen->Update();
@@ -99,6 +116,31 @@ void ReportFindings(const QVector<HtmlFinding> &findings, Feedback &feedback)
     feedback.ShowReport(kSiteWarningTitle, FindingsReport(findings));
 }
 
+// What the warning says after a failure in phase: what failed, and what the run had done.
+QString FailureText(Phase phase, bool ftp, const QString &failure)
+{
+    const QString stopped = EventWait::StopRequested() ? QStringLiteral(" De run is gestopt.") : QString();
+    switch (phase) {
+    case Phase::Pages:
+        return QStringLiteral("Het maken van de web site is gestopt. %1%2\n"
+                              "De pagina's die klaar waren blijven staan; er is niets gepubliceerd "
+                              "en Verwerking is niet gewijzigd.")
+            .arg(failure, stopped);
+    case Phase::Publishing:
+        return QStringLiteral("Het publiceren van de web site is gestopt. %1%2\n"
+                              "De pagina's zijn gemaakt; wat de server niet heeft bevestigd staat nog in de "
+                              "html-directory, en Verwerking is niet gewijzigd.")
+            .arg(failure, stopped);
+    case Phase::CutOff:
+        break;
+    }
+    return ftp ? QStringLiteral("De pagina's zijn gemaakt en gepubliceerd, maar Verwerking kan niet worden "
+                                "opgeslagen. %1\nDe volgende run maakt en publiceert dezelfde probleempagina's "
+                                "opnieuw.").arg(failure)
+               : QStringLiteral("De pagina's zijn gemaakt, maar Verwerking kan niet worden opgeslagen. %1\n"
+                                "De volgende run maakt dezelfde probleempagina's opnieuw.").arg(failure);
+}
+
 }  // namespace
 
 bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feedback, SitePublisher *publisher)
@@ -108,14 +150,17 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     RunningFlag running(runValues.blnGenerating);
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
+    runValues.astrDeleteFiles.clear();
+    runValues.astrDeletedFiles.clear();
 
     SiteRun run(dbHelp, runValues);
     bool ownTransaction = false;
     bool published = false;
+    Phase phase = Phase::Pages;
     QString failure;
     std::unique_ptr<HtmlChecker> checker;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction, checker);
+        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker);
     } catch (const SiteError &error) {
         failure = error.Message();
     } catch (const dao::DaoError &error) {
@@ -137,12 +182,11 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     if (checker)
         ReportFindings(checker->Findings(), feedback);
     if (!failure.isEmpty()) {
-        feedback.ShowWarning(kSiteWarningTitle,
-                             QStringLiteral("Het maken van de web site is gestopt. %1\n"
-                                            "De pagina's die klaar waren blijven staan; er is niets gepubliceerd "
-                                            "en Verwerking is niet gewijzigd.")
-                                 .arg(failure));
+        feedback.ShowWarning(kSiteWarningTitle, FailureText(phase, run.settings.ftp, failure));
         return false;
     }
+    if (!published && EventWait::StopRequested())
+        feedback.ShowWarning(kSiteWarningTitle, FailureText(Phase::Publishing, true,
+                                                            QStringLiteral("Het programma wordt afgesloten.")));
     return published;
 }

@@ -1,7 +1,13 @@
 #include "site/SiteRun.h"
 
+#include "site/SiteError.h"
+#include "util/EventWait.h"
+
 PageWriter &SiteRun::StartPage(const QString &fileName)
 {
+    // Between two pages is a safe point to stop at: every page on disk is whole.
+    if (EventWait::StopRequested())
+        throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
     page.Create(PagePath(fileName));
     runValues.astrUploadFiles.append(fileName);
     return page.Writer();

@@ -66,15 +66,25 @@ SiteSettings LoadSiteSettings(dao::Recordset &rs, RunValues &runValues)
     runValues.strHtmlDir = HtmlDirectory(htmldirectory);
     runValues.strFtpDir = FtpDirectory(RequiredText(rs, QStringLiteral("ftpdirectory")));
 
-    settings.ftp = rs.Fields(QStringLiteral("ftp")).Value().toBool();
+    // Another program may have stored the setting as text; a word that is no yes/no must not
+    // quietly mean "no publishing".
+    const QVariant ftp = rs.Fields(QStringLiteral("ftp")).Value();
+    if (!ftp.isNull() && ftp.typeId() != QMetaType::Bool)
+        throw SiteError(QStringLiteral("De instelling 'ftp' heeft de waarde \"%1\", die geen ja/nee-waarde is. "
+                                       "Vul True of False in bij Instellingen.")
+                            .arg(ftp.toString()));
+    settings.ftp = ftp.toBool();
     if (settings.ftp) {
         const QString host = RequiredText(rs, QStringLiteral("host"));
         if (host.trimmed().isEmpty())
             Missing(QStringLiteral("host"));
         runValues.strFtpHost = host;
         runValues.strFtpUser = RequiredText(rs, QStringLiteral("usernaam"));
-        // A password that no longer decrypts counts as none: publishing then asks for it.
-        runValues.strFtpPassword = PasswordVault::Reveal(rs.Fields(QStringLiteral("wachtwoord")).Text()).value_or(QString());
+        // A stored password that cannot be opened is not "no password": the user is told why.
+        const Result<QString> password = PasswordVault::Open(rs.Fields(QStringLiteral("wachtwoord")).Text());
+        if (!password)
+            throw SiteError(password.message());
+        runValues.strFtpPassword = *password;
     }
 
     settings.paginaheader = PageText(rs, QStringLiteral("paginaheader"));

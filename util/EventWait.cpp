@@ -7,10 +7,31 @@
 
 namespace EventWait {
 
+namespace {
+bool stopRequested = false;
+}
+
+void RequestStop()
+{
+    stopRequested = true;
+}
+
+bool StopRequested()
+{
+    return stopRequested;
+}
+
+void ClearStopForTesting()
+{
+    stopRequested = false;
+}
+
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     if (condition())
         return true;
+    if (stopRequested)
+        return false;
     QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     // The timer only wakes the sleeping loop at the deadline.
     QTimer wake;
@@ -20,8 +41,8 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
     if (timeoutMs >= 0)
         wake.start(timeoutMs);
     while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired() || stopRequested)
+            return condition();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -12,4 +12,12 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs);
 // Handles events for the given number of milliseconds.
 void Sleep(int milliseconds);
 
+// The program is ending (its main window went away during a run): from now on every wait
+// returns at once, its condition as it stands, so nested runs unwind to their next safe
+// point instead of going on unseen.
+void RequestStop();
+bool StopRequested();
+// For tests, which go on after a stop.
+void ClearStopForTesting();
+
 }  // namespace EventWait

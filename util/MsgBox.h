@@ -3,6 +3,7 @@
 // themselves: each box is then recorded and answered from a queue instead of shown.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,16 @@ void Show(const QString &text, const QString &title = QString(), Icon icon = Ico
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultAnswer = QString(),
                  bool masked = false, QWidget *parent = nullptr);
 
+// A question with the buttons "Ja" and "Nee", and "Annuleren" when withCancel; Enter
+// answers defaultAnswer. Escape and the close box answer Annuleren, or Nee when there is
+// no Annuleren.
+enum class Answer { Ja, Nee, Annuleren };
+Answer Ask(const QString &text, const QString &title = QString(), bool withCancel = false, QWidget *parent = nullptr,
+           Answer defaultAnswer = Answer::Ja);
+
+// A list to choose one of items from, with OK and Annuleren; the empty text on Annuleren.
+QString ChooseItem(const QString &prompt, const QString &title, const QStringList &items, QWidget *parent = nullptr);
+
 // The program's title: the title of boxes without one of their own. It is the
 // application's name until SetProgramTitle gives another (the empty text included).
 QString ProgramTitle();
@@ -30,9 +41,13 @@ struct Shown {
     Icon icon = Icon::None;
     QString defaultAnswer;
     bool masked = false;
+    QStringList buttons;  // of a question: "Ja", "Nee" and perhaps "Annuleren"
+    QStringList items;    // of a choice
 };
 // While on, no box is shown: each is recorded, and an input box takes the next queued
-// answer (the empty text when none is queued).
+// answer (the empty text when none is queued). A question takes the next queued answer
+// as the button's text ("Ja", "Nee", "Annuleren"), a choice as the item; anything else,
+// or nothing queued, answers as Escape does.
 void SetAnswering(bool on);
 void QueueAnswer(const QString &answer);
 QList<Shown> TakeShown();

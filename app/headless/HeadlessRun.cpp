@@ -1,13 +1,15 @@
 #include "app/headless/HeadlessRun.h"
 
+#include "app/cli/ConfigFile.h"
 #include "app/headless/HeadlessFeedback.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-int Dispatch(const HeadlessContext &context)
+int Dispatch(HeadlessContext context)
 {
+    context.line.databaseUrl = ChosenDatabaseUrl(context.programDir, context.line);
     switch (context.line.mode) {
     case CommandLine::Mode::Help:
         std::fputs(UsageText().toLocal8Bit().constData(), context.out);

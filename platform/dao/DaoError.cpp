@@ -2,8 +2,8 @@
 
 namespace dao {
 
-DaoError::DaoError(const QString &message)
-    : std::runtime_error(message.toStdString()), message_(message)
+DaoError::DaoError(const QString &message, bool contention)
+    : std::runtime_error(message.toStdString()), message_(message), contention_(contention)
 {
 }
 

@@ -7,11 +7,15 @@ namespace dao {
 
 class DaoError : public std::runtime_error {
 public:
-    explicit DaoError(const QString &message);
+    explicit DaoError(const QString &message, bool contention = false);
     QString Message() const { return message_; }
+    // Another connection got there first (a lock, a key it took a moment earlier): the
+    // same work done again may succeed.
+    bool Contention() const { return contention_; }
 
 private:
     QString message_;
+    bool contention_;
 };
 
 }  // namespace dao

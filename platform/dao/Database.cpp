@@ -2,7 +2,6 @@
 
 #include "platform/dao/DaoError.h"
 #include "platform/dao/SnapshotRecordset.h"
-#include "platform/dao/SqlDialect.h"
 #include "platform/dao/TableRecordset.h"
 
 #include <QAtomicInt>
@@ -12,8 +11,53 @@
 
 namespace dao {
 namespace {
+
+// Another copy saving at the same moment holds the file for a few milliseconds, and a
+// generation run for longer: wait for it rather than fail.
 constexpr int kBusyTimeoutMs = 10000;
+// A server that does not answer is reported after this many seconds.
+constexpr int kConnectTimeoutSeconds = 10;
+
+QString NextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("dao-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool IsSchemaStatement(const QString &sql)
+{
+    const QString head = sql.left(12).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
+           || head.startsWith(QLatin1String("DROP"));
+}
+
+// libpq's reason, on one line, without its hints.
+QString ServerReason(const QSqlError &error)
+{
+    QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    reason.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QStringList lines = reason.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList kept;
+    for (const QString &line : lines)
+        if (!line.trimmed().startsWith(QLatin1String("Is the server running")))
+            kept << line.trimmed();
+    reason = kept.join(QLatin1Char(' '));
+    reason.remove(QStringLiteral("QPSQL: Unable to connect"));
+    return reason.trimmed();
+}
+
+bool IsRefusedLogOn(const QString &reason)
+{
+    for (const char *mark : {"authentication", "pg_hba.conf", "password", "role ", "permission denied",
+                             "does not exist", "rejected", "not permitted"})
+        if (reason.contains(QLatin1String(mark), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+Database::Database(Engine engine) : connectionName_(NextConnectionName()), dialect_(SqlDialect::For(engine)) {}
 
 std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
 {
@@ -23,14 +67,10 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
     if (!info.isFile() || !info.isReadable())
         throw DaoError(QStringLiteral("Het bestand '%1' kan niet worden gelezen.").arg(path));
 
-    static QAtomicInt counter;
-    std::unique_ptr<Database> database(new Database);
+    std::unique_ptr<Database> database(new Database(Engine::Sqlite));
     database->path_ = path;
-    database->connectionName_ = QStringLiteral("dao-%1").arg(counter.fetchAndAddRelaxed(1));
     database->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), database->connectionName_);
     database->db_.setDatabaseName(path);
-    // Another copy saving at the same moment holds the file for a few milliseconds: wait
-    // for it rather than fail.
     database->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!database->db_.open())
         throw DaoError(QStringLiteral("Het bestand '%1' kan niet worden geopend: %2")
@@ -40,6 +80,43 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
         throw DaoError(QStringLiteral("Het bestand '%1' is geen database: %2")
                            .arg(path, probe.lastError().databaseText()));
     probe.finish();
+    database->LoadCatalogue();
+    return database;
+}
+
+std::unique_ptr<Database> Database::OpenServer(const ServerAddress &address)
+{
+    const QString where = address.Display();
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DaoError(QStringLiteral("De databaseserver %1 kan niet worden gebruikt: het stuurprogramma voor "
+                                      "PostgreSQL (Qt's QPSQL, pakket libqt6sql6-psql) ontbreekt.")
+                           .arg(where));
+    std::unique_ptr<Database> database(new Database(Engine::Postgres));
+    database->path_ = where;
+    QSqlDatabase &db = database->db_;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), database->connectionName_);
+    db.setHostName(address.host);
+    if (address.port > 0)
+        db.setPort(address.port);
+    db.setUserName(address.user);
+    db.setDatabaseName(address.database);
+    QStringList options = address.options;
+    bool hasTimeout = false;
+    for (const QString &option : options)
+        hasTimeout = hasTimeout || option.startsWith(QLatin1String("connect_timeout="));
+    if (!hasTimeout)
+        options << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        const QString reason = ServerReason(db.lastError());
+        if (IsRefusedLogOn(reason))
+            throw DaoError(QStringLiteral("De databaseserver %1 weigert de aanmelding: %2").arg(where, reason));
+        throw DaoError(QStringLiteral("De databaseserver %1 is niet bereikbaar: %2").arg(where, reason));
+    }
+    QSqlQuery quiet(db);
+    // The server's notices ("already exists, skipping") are no news to the user.
+    if (!quiet.exec(QStringLiteral("SET client_min_messages TO warning")))
+        database->Fail(QStringLiteral("De verbinding kan niet worden ingesteld"), quiet.lastError());
     database->LoadCatalogue();
     return database;
 }
@@ -58,23 +135,15 @@ Database::~Database()
 
 void Database::LoadCatalogue()
 {
-    tables_.clear();
-    QSqlQuery names(db_);
-    if (!names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
-        Fail(QStringLiteral("De tabellen kunnen niet worden gelezen"), names.lastError());
-    QStringList tableNames;
-    while (names.next())
-        tableNames << names.value(0).toString();
-    for (const QString &name : tableNames) {
-        TableInfo table;
-        table.name = name;
-        QSqlQuery columns(db_);
-        if (!columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(name))))
-            Fail(QStringLiteral("De velden van tabel %1 kunnen niet worden gelezen").arg(name), columns.lastError());
-        while (columns.next())
-            table.columns << DescribeColumn(columns.value(1).toString(), columns.value(2).toString());
-        tables_.insert(name.toLower(), table);
-    }
+    translated_.clear();
+    tables_ = dialect_->LoadCatalogue(db_);
+}
+
+void Database::ReloadCatalogue()
+{
+    prepared_.clear();
+    indexColumns_.clear();
+    LoadCatalogue();
 }
 
 const TableInfo *Database::Table(const QString &name) const
@@ -88,30 +157,16 @@ QString Database::IndexColumn(const TableInfo &table, const QString &indexName)
     const QString cacheKey = table.name.toLower() + QLatin1Char('\n') + indexName.toLower();
     if (const auto it = indexColumns_.constFind(cacheKey); it != indexColumns_.constEnd())
         return it.value();
-    const QString column = FindIndexColumn(table, indexName);
+    QString column = dialect_->IndexColumn(db_, table, indexName);
+    if (column.isEmpty()) {
+        for (const ColumnInfo &c : table.columns)
+            if (c.name.compare(indexName, Qt::CaseInsensitive) == 0)
+                column = c.name;
+    }
+    if (column.isEmpty())
+        throw DaoError(QStringLiteral("De tabel %1 heeft geen index '%2'.").arg(table.name, indexName));
     indexColumns_.insert(cacheKey, column);
     return column;
-}
-
-QString Database::FindIndexColumn(const TableInfo &table, const QString &indexName)
-{
-    QSqlQuery list(db_);
-    if (list.exec(QStringLiteral("PRAGMA index_list(%1)").arg(QuoteIdentifier(table.name)))) {
-        while (list.next()) {
-            if (list.value(1).toString().compare(indexName, Qt::CaseInsensitive) != 0)
-                continue;
-            const QString realName = list.value(1).toString();
-            list.finish();
-            QSqlQuery info(db_);
-            if (info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(QuoteIdentifier(realName))) && info.next())
-                return info.value(2).toString();
-            break;
-        }
-    }
-    for (const ColumnInfo &column : table.columns)
-        if (column.name.compare(indexName, Qt::CaseInsensitive) == 0)
-            return column.name;
-    throw DaoError(QStringLiteral("De tabel %1 heeft geen index '%2'.").arg(table.name, indexName));
 }
 
 ColumnInfo Database::ColumnForResult(const QString &table, const QString &column) const
@@ -131,6 +186,14 @@ ColumnInfo Database::ColumnForResult(const QString &table, const QString &column
     return unknown;
 }
 
+QString Database::Translate(const QString &statement)
+{
+    auto it = translated_.constFind(statement);
+    if (it == translated_.constEnd())
+        it = translated_.insert(statement, dialect_->Translate(statement, tables_));
+    return it.value();
+}
+
 QSqlQuery &Database::Prepared(const QString &statement)
 {
     auto it = prepared_.find(statement);
@@ -148,37 +211,42 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, const 
 {
     if (const TableInfo *table = Table(source.trimmed()); table && parameters.isEmpty())
         return std::make_unique<TableRecordset>(*this, *table);
-    return std::make_unique<SnapshotRecordset>(*this, TranslateStatement(source), parameters);
+    return std::make_unique<SnapshotRecordset>(*this, Translate(source), parameters);
 }
 
 void Database::Execute(const QString &statement, const QVariantList &parameters)
 {
-    const QString sql = TranslateStatement(statement);
+    const QString sql = Translate(statement);
+    if (!IsSchemaStatement(sql)) {
+        QSqlQuery &query = Prepared(sql);
+        for (int i = 0; i < parameters.size(); ++i)
+            query.bindValue(i, parameters.at(i));
+        const bool done = query.exec();
+        const QSqlError error = query.lastError();
+        query.finish();
+        if (!done)
+            Fail(QStringLiteral("De opdracht kan niet worden uitgevoerd"), error);
+        return;
+    }
+    // Schema statements take no parameters, and a server does not prepare them.
     QSqlQuery query(db_);
-    if (!query.prepare(sql))
-        Fail(QStringLiteral("De opdracht kan niet worden uitgevoerd"), query.lastError());
-    for (const QVariant &p : parameters)
-        query.addBindValue(p);
-    if (!query.exec())
+    if (!parameters.isEmpty())
+        throw DaoError(QStringLiteral("Een wijziging van de tabellen heeft geen parameters."));
+    if (!query.exec(sql))
         Fail(QStringLiteral("De opdracht kan niet worden uitgevoerd"), query.lastError());
     query.finish();
-    const QString head = sql.left(12).toUpper();
-    if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
-        || head.startsWith(QLatin1String("DROP"))) {
-        prepared_.clear();
-        indexColumns_.clear();
-        LoadCatalogue();
-    }
+    prepared_.clear();
+    indexColumns_.clear();
+    LoadCatalogue();
+    schemaChangedInTransaction_ = inTransaction_;
 }
 
 void Database::BeginTrans()
 {
     if (inTransaction_)
         throw DaoError(QStringLiteral("Er loopt al een transactie."));
-    // Every transaction here writes. Taking the write lock at the start lets a busy file
-    // be waited for; a lock upgraded halfway would fail at once instead.
     QSqlQuery begin(db_);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (!begin.exec(dialect_->BeginStatement()))
         Fail(QStringLiteral("De transactie kan niet beginnen"), begin.lastError());
     inTransaction_ = true;
 }
@@ -190,6 +258,7 @@ void Database::CommitTrans()
     if (!db_.commit())
         Fail(QStringLiteral("De wijzigingen kunnen niet worden vastgelegd"), db_.lastError());
     inTransaction_ = false;
+    schemaChangedInTransaction_ = false;
 }
 
 void Database::Rollback()
@@ -198,6 +267,26 @@ void Database::Rollback()
         return;
     inTransaction_ = false;
     db_.rollback();
+    if (schemaChangedInTransaction_) {
+        // A table made in the transaction is gone again.
+        schemaChangedInTransaction_ = false;
+        prepared_.clear();
+        indexColumns_.clear();
+        try {
+            LoadCatalogue();
+        } catch (const DaoError &) {
+            // Rollback is the way out of a failure; the next statement reports the engine's.
+        }
+    }
+}
+
+void Database::PrepareSchemaChange()
+{
+    for (const QString &statement : dialect_->SchemaPreparation()) {
+        QSqlQuery query(db_);
+        if (!query.exec(statement))
+            Fail(QStringLiteral("De kennisbank kan niet worden bijgewerkt"), query.lastError());
+    }
 }
 
 void Database::Fail(const QString &what, const QSqlError &error) const
@@ -205,7 +294,8 @@ void Database::Fail(const QString &what, const QSqlError &error) const
     QString detail = error.databaseText();
     if (detail.isEmpty())
         detail = error.text();
-    throw DaoError(QStringLiteral("%1 (%2): %3").arg(what, path_, detail));
+    throw DaoError(QStringLiteral("%1 (%2): %3").arg(what, path_, detail.trimmed()),
+                   dialect_->IsContention(error.nativeErrorCode()));
 }
 
 }  // namespace dao

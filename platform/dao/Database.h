@@ -1,7 +1,10 @@
 #pragma once
-// The one open database file, over SQLite. Opening a name that is a table gives an
-// updatable table recordset; anything else is a statement whose rows are read forward.
+// The one open database: an SQLite file, or a PostgreSQL database on a server. Opening a
+// name that is a table gives an updatable table recordset; anything else is a statement
+// whose rows are read forward. What differs between the engines lives in the dialect.
 #include "platform/dao/Recordset.h"
+#include "platform/dao/ServerAddress.h"
+#include "platform/dao/SqlDialect.h"
 #include "platform/dao/ValueConversion.h"
 
 #include <QHash>
@@ -14,15 +17,13 @@
 
 namespace dao {
 
-struct TableInfo {
-    QString name;
-    QVector<ColumnInfo> columns;
-};
-
 class Database {
 public:
     // Throws DaoError when the file is missing or is not a database.
     static std::unique_ptr<Database> OpenDatabase(const QString &path);
+    // Throws DaoError, naming the server and the reason, when it cannot be reached or
+    // refuses the log-on.
+    static std::unique_ptr<Database> OpenServer(const ServerAddress &address);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -31,36 +32,51 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(const QString &source, const QVariantList &parameters = {});
     // A statement without rows (schema changes included).
     void Execute(const QString &statement, const QVariantList &parameters = {});
+    // A statement as this engine runs it.
+    QString Translate(const QString &statement);
 
+    // Transactions write: each takes what it needs to write when it begins.
     void BeginTrans();
     void CommitTrans();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+    // Inside a transaction, before schema changes: they go one at a time across connections.
+    void PrepareSchemaChange();
 
+    // The file, or the server and database, for messages.
     QString Path() const { return path_; }
+    Engine EngineKind() const { return dialect_->Kind(); }
+    const SqlDialect &Dialect() const { return *dialect_; }
 
-    // The catalogue the recordsets use.
+    // The catalogue the recordsets use; read again after another connection may have
+    // changed the schema.
+    void ReloadCatalogue();
     const TableInfo *Table(const QString &name) const;
+    const Catalogue &Tables() const { return tables_; }
     // The column an index covers: a declared index of that name, else a column of that name.
     QString IndexColumn(const TableInfo &table, const QString &indexName);
     ColumnInfo ColumnForResult(const QString &table, const QString &column) const;
     // A prepared statement kept for reuse; callers read it at once and finish() it.
     QSqlQuery &Prepared(const QString &statement);
     QSqlDatabase Connection() const { return db_; }
+    // Throws DaoError with what failed, where, and the engine's reason; contention (another
+    // connection was first) is marked so that callers may try again.
+    [[noreturn]] void Fail(const QString &what, const QSqlError &error) const;
 
 private:
-    Database() = default;
+    explicit Database(Engine engine);
     void LoadCatalogue();
-    QString FindIndexColumn(const TableInfo &table, const QString &indexName);
-    [[noreturn]] void Fail(const QString &what, const QSqlError &error) const;
 
     QString path_;
     QString connectionName_;
+    std::unique_ptr<SqlDialect> dialect_;
     QSqlDatabase db_;
-    QHash<QString, TableInfo> tables_;  // key: lower-case name
+    Catalogue tables_;
     QHash<QString, QSqlQuery> prepared_;
+    QHash<QString, QString> translated_;
     QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
     bool inTransaction_ = false;
+    bool schemaChangedInTransaction_ = false;  // the catalogue must be read again on Rollback
 };
 
 }  // namespace dao

@@ -1,5 +1,8 @@
 #pragma once
 // The rows of a statement, read forward one at a time: nothing is gathered in memory.
+// On a server the rows come through a cursor, a batch at a time, so that other
+// statements can run between two rows (a forward-only result of the server's driver
+// would be lost by them).
 #include "platform/dao/Recordset.h"
 #include "platform/dao/ValueConversion.h"
 
@@ -28,11 +31,17 @@ public:
 
 private:
     void Run();
+    // Moves to the next row of the result; false after the last.
+    bool Step();
+    void CloseCursor();
+    [[noreturn]] void Fail(const QSqlQuery &query) const;
 
     Database &database_;
     QString statement_;
     QVariantList parameters_;
     QSqlQuery query_;
+    QString cursor_;  // the server-side cursor, when rows come a batch at a time
+    bool cursorDone_ = false;
     QVector<ColumnInfo> columns_;
     QVector<QVariant> heldRow_;  // the last row after MoveLast, when the query has moved past it
     bool holding_ = false;

@@ -7,6 +7,14 @@
 
 namespace dao {
 
+std::unique_ptr<SqlDialect> MakeSqliteDialect();
+std::unique_ptr<SqlDialect> MakePostgresDialect();
+
+std::unique_ptr<SqlDialect> SqlDialect::For(Engine engine)
+{
+    return engine == Engine::Postgres ? MakePostgresDialect() : MakeSqliteDialect();
+}
+
 QString TranslateStatement(const QString &statement)
 {
     static const QRegularExpression literal(QStringLiteral("#(\\d{1,2})/(\\d{1,2})/(\\d{4}|\\d{2})#"));

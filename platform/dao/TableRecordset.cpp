@@ -12,7 +12,7 @@ TableRecordset::TableRecordset(Database &database, const TableInfo &table)
     MoveFirst();
 }
 
-QString TableRecordset::OrderKey() const { return indexColumn_.isEmpty() ? QStringLiteral("rowid") : QuoteIdentifier(indexColumn_); }
+QString TableRecordset::OrderKey() const { return indexColumn_.isEmpty() ? table_.rowKey : QuoteIdentifier(indexColumn_); }
 
 void TableRecordset::CheckOpen() const
 {
@@ -32,13 +32,13 @@ bool TableRecordset::ReadRow(const QString &statement, const QVariantList &bindi
     for (int i = 0; i < bindings.size(); ++i)
         query.bindValue(i, bindings.at(i));
     if (!query.exec()) {
-        const QString detail = query.lastError().databaseText();
+        const QSqlError error = query.lastError();
         query.finish();
-        throw DaoError(QStringLiteral("De tabel %1 kan niet worden gelezen: %2").arg(table_.name, detail));
+        database_.Fail(QStringLiteral("De tabel %1 kan niet worden gelezen").arg(table_.name), error);
     }
     const bool found = query.next();
     if (found) {
-        rowid_ = query.value(0).toLongLong();
+        rowid_ = query.value(0);
         row_.resize(table_.columns.size());
         for (int i = 0; i < table_.columns.size(); ++i)
             row_[i] = query.value(i + 1);
@@ -51,7 +51,7 @@ bool TableRecordset::ReadRow(const QString &statement, const QVariantList &bindi
 void TableRecordset::MoveFirst()
 {
     CheckOpen();
-    const bool found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY %2, rowid LIMIT 1").arg(quotedTable_, OrderKey()), {});
+    const bool found = ReadRow(QStringLiteral("SELECT %3, * FROM %1 ORDER BY %2, %3 LIMIT 1").arg(quotedTable_, OrderKey(), table_.rowKey), {});
     eof_ = bof_ = !found;
     noMatch_ = false;
 }
@@ -59,7 +59,7 @@ void TableRecordset::MoveFirst()
 void TableRecordset::MoveLast()
 {
     CheckOpen();
-    const bool found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY %2 DESC, rowid DESC LIMIT 1").arg(quotedTable_, OrderKey()), {});
+    const bool found = ReadRow(QStringLiteral("SELECT %3, * FROM %1 ORDER BY %2 DESC, %3 DESC LIMIT 1").arg(quotedTable_, OrderKey(), table_.rowKey), {});
     eof_ = bof_ = !found;
     noMatch_ = false;
 }
@@ -71,7 +71,7 @@ void TableRecordset::MoveNext()
         throw DaoError(QStringLiteral("Er is geen huidige record in tabel %1.").arg(table_.name));
     bool found;
     if (indexColumn_.isEmpty()) {
-        found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(quotedTable_), {rowid_});
+        found = ReadRow(QStringLiteral("SELECT %2, * FROM %1 WHERE %2 > ? ORDER BY %2 LIMIT 1").arg(quotedTable_, table_.rowKey), {rowid_});
     } else {
         int keyPos = 0;
         for (int i = 0; i < table_.columns.size(); ++i)
@@ -80,11 +80,11 @@ void TableRecordset::MoveNext()
         const QVariant key = row_.value(keyPos);
         const QString k = QuoteIdentifier(indexColumn_);
         if (key.isNull())
-            found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE (%2 IS NULL AND rowid > ?) OR %2 IS NOT NULL ORDER BY %2, rowid LIMIT 1")
-                                .arg(quotedTable_, k), {rowid_});
+            found = ReadRow(QStringLiteral("SELECT %3, * FROM %1 WHERE (%2 IS NULL AND %3 > ?) OR %2 IS NOT NULL ORDER BY %2, %3 LIMIT 1")
+                                .arg(quotedTable_, k, table_.rowKey), {rowid_});
         else
-            found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 > ? OR (%2 = ? AND rowid > ?) ORDER BY %2, rowid LIMIT 1")
-                                .arg(quotedTable_, k), {key, key, rowid_});
+            found = ReadRow(QStringLiteral("SELECT %3, * FROM %1 WHERE %2 > ? OR (%2 = ? AND %3 > ?) ORDER BY %2, %3 LIMIT 1")
+                                .arg(quotedTable_, k, table_.rowKey), {key, key, rowid_});
     }
     eof_ = !found;
     bof_ = false;
@@ -140,8 +140,10 @@ void TableRecordset::Seek(const QString &comparison, const QVariant &key)
             keyColumn = c;
     const QVariant stored = ToStored(keyColumn, key);
     const QString k = QuoteIdentifier(indexColumn_);
-    const bool found = ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 %3 ? ORDER BY %2 %4, rowid %4 LIMIT 1")
-                                   .arg(quotedTable_, k, op, order), {stored});
+    // Inside a transaction the row found is about to be changed: hold it until the end.
+    const QString lock = database_.InTransaction() ? database_.Dialect().LockRowClause() : QString();
+    const bool found = ReadRow(QStringLiteral("SELECT %5, * FROM %1 WHERE %2 %3 ? ORDER BY %2 %4, %5 %4 LIMIT 1")
+                                   .arg(quotedTable_, k, op, order, table_.rowKey) + lock, {stored});
     noMatch_ = !found;
     eof_ = bof_ = false;
 }
@@ -197,19 +199,30 @@ void TableRecordset::Update()
         QStringList sets;
         for (const QString &n : names)
             sets << n + QLatin1String(" = ?");
-        statement = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quotedTable_, sets.join(QLatin1String(", ")));
+        statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quotedTable_, sets.join(QLatin1String(", ")), table_.rowKey);
         values << rowid_;
     }
+    // Where the engine does not report the key of a new row, the statement returns it; an
+    // updated row's address may move, and comes back the same way.
+    const QString returning = database_.Dialect().ReturningKeyClause(table_);
+    statement += returning;
     QSqlQuery &query = database_.Prepared(statement);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec()) {
-        const QString detail = query.lastError().databaseText();
+        const QSqlError error = query.lastError();
         query.finish();
-        throw DaoError(QStringLiteral("De wijziging in tabel %1 kan niet worden opgeslagen: %2").arg(table_.name, detail));
+        database_.Fail(QStringLiteral("De wijziging in tabel %1 kan niet worden opgeslagen").arg(table_.name), error);
     }
-    if (mode_ == Mode::Adding)
-        lastAddedKey_ = query.lastInsertId().toLongLong();
+    if (returning.isEmpty()) {
+        if (mode_ == Mode::Adding)
+            lastAddedKey_ = query.lastInsertId().toLongLong();
+    } else if (query.next()) {
+        if (mode_ == Mode::Adding)
+            lastAddedKey_ = query.value(0).toLongLong();
+        else
+            rowid_ = query.value(0);
+    }
     query.finish();
     const Mode was = mode_;
     mode_ = Mode::Browse;
@@ -219,8 +232,8 @@ void TableRecordset::Update()
 
 void TableRecordset::Reload()
 {
-    const qint64 id = rowid_;
-    if (!ReadRow(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(quotedTable_), {id}))
+    const QVariant id = rowid_;
+    if (!ReadRow(QStringLiteral("SELECT %2, * FROM %1 WHERE %2 = ?").arg(quotedTable_, table_.rowKey), {id}))
         hasCurrent_ = false;
 }
 

@@ -48,7 +48,7 @@ private:
     QVector<QVariant> row_;  // stored form
     QVector<QVariant> buffer_;
     QVector<bool> dirty_;
-    qint64 rowid_ = 0;
+    QVariant rowid_;  // the current row's key
     qint64 lastAddedKey_ = 0;
     bool hasCurrent_ = false;
     bool eof_ = true;

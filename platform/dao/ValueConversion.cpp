@@ -4,6 +4,7 @@
 #include "platform/dao/DaoError.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace dao {
 
@@ -39,10 +40,16 @@ QVariant FromStored(const ColumnInfo &column, const QVariant &stored)
         return QVariant();
     switch (column.kind) {
     case ColumnKind::Date: {
+        if (stored.typeId() == QMetaType::QDate)
+            return stored;
+        if (stored.typeId() == QMetaType::QDateTime)
+            return QVariant(stored.toDateTime().date());
         const QDate d = QDate::fromString(stored.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : stored;
     }
     case ColumnKind::DateTime: {
+        if (stored.typeId() == QMetaType::QDateTime)
+            return stored;
         QDateTime dt = QDateTime::fromString(stored.toString(), Qt::ISODate);
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(stored.toString(), Qt::ISODate);
@@ -51,8 +58,13 @@ QVariant FromStored(const ColumnInfo &column, const QVariant &stored)
         }
         return dt.isValid() ? QVariant(dt) : stored;
     }
-    case ColumnKind::YesNo:
-        return QVariant(stored.toLongLong() != 0);
+    case ColumnKind::YesNo: {
+        if (stored.typeId() != QMetaType::QString)
+            return QVariant(stored.toDouble() != 0.0);
+        bool ok = false;
+        const bool yes = ParseStoredYesNo(stored.toString(), &ok);
+        return ok ? QVariant(yes) : stored;
+    }
     case ColumnKind::Integer:
         return QVariant(stored.toLongLong());
     case ColumnKind::Text:
@@ -70,10 +82,32 @@ bool ParseYesNo(const QString &text, bool *ok)
         return true;
     if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    bool isNumber = false;
-    const double number = QLocale::c().toDouble(t, &isNumber);
-    if (isNumber)
-        return number != 0.0;
+    static const QRegularExpression ordinaryNumber(QStringLiteral("^[+-]?([0-9]+)(\\.([0-9]+))?$"));
+    const QRegularExpressionMatch number = ordinaryNumber.match(t);
+    if (number.hasMatch()) {
+        // Zero in any length of digits; no conversion, so no digit count can overflow.
+        const auto nonZero = [](const QString &digits) {
+            return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != QLatin1Char('0'); });
+        };
+        return nonZero(number.captured(1)) || nonZero(number.captured(3));
+    }
+    *ok = false;
+    return false;
+}
+
+bool ParseStoredYesNo(const QString &text, bool *ok)
+{
+    const bool yes = ParseYesNo(text, ok);
+    if (*ok)
+        return yes;
+    const QString t = text.trimmed();
+    *ok = true;
+    for (const char *word : {"Yes", "Ja"})
+        if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char *word : {"No", "Nee"})
+        if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return false;
     *ok = false;
     return false;
 }
@@ -109,13 +143,14 @@ QVariant ToStored(const ColumnInfo &column, const QVariant &value)
         return dt.toString(Qt::ISODate);
     }
     case ColumnKind::YesNo: {
+        // Bound as a yes/no: the file stores 1 or 0, a server its boolean.
         if (value.typeId() == QMetaType::Bool)
-            return value.toBool() ? 1 : 0;
+            return value.toBool();
         bool ok = false;
         const bool yes = ParseYesNo(value.toString(), &ok);
         if (!ok)
             Refuse(column, QStringLiteral("\"%1\" is geen ja/nee-waarde (True of False).").arg(value.toString()));
-        return yes ? 1 : 0;
+        return yes;
     }
     case ColumnKind::Integer: {
         bool ok = false;

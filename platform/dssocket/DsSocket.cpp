@@ -1,9 +1,11 @@
 #include "platform/dssocket/DsSocket.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace dssocket {
@@ -12,13 +14,42 @@ namespace {
 
 // Connections accepted by a listener and not yet taken over by an instance, by the
 // 16-bit handle that Accept announced.
-QHash<int, QTcpSocket *> &PendingConnections()
+QHash<int, QSslSocket *> &PendingConnections()
 {
-    static QHash<int, QTcpSocket *> table;
+    static QHash<int, QSslSocket *> table;
     return table;
 }
 
-int RegisterPending(QTcpSocket *socket)
+// Accepted connections arrive as TLS-capable sockets, so that they can be secured later.
+class Listener : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
+
+QString Fingerprint(const QSslCertificate &certificate)
+{
+    if (certificate.isNull())
+        return QString();
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QString PlainFingerprint(const QString &text)
+{
+    QString plain;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            plain += c.toUpper();
+    return plain;
+}
+
+int RegisterPending(QSslSocket *socket)
 {
     static int lastId = 0;
     auto &table = PendingConnections();
@@ -37,7 +68,7 @@ QString Dotted(const QHostAddress &address)
 }
 
 // Lets a connection nobody carries any more finish its graceful close on its own.
-void LetGo(QTcpSocket *socket)
+void LetGo(QSslSocket *socket)
 {
     socket->setParent(nullptr);
     if (socket->state() != QAbstractSocket::UnconnectedState)
@@ -160,7 +191,7 @@ void DsSocket::SetAction(int action)
                 throw DsSocketError(kErrInvalidArgument, QStringLiteral("Ongeldig adres %1").arg(host));
         }
         CloseListener();
-        Attach(new QTcpSocket(this));
+        Attach(new QSslSocket(this));
         // PORT can only name IPv4 addresses, so the control connection stays on IPv4.
         socket_->connectToHost(host, static_cast<quint16>(remotePort_), QIODevice::ReadWrite,
                                QAbstractSocket::IPv4Protocol);
@@ -173,7 +204,7 @@ void DsSocket::SetAction(int action)
             && (!address.setAddress(localDotAddr_.trimmed())
                 || address.protocol() != QAbstractSocket::IPv4Protocol))
             throw DsSocketError(kErrListen, QStringLiteral("Ongeldig lokaal adres %1").arg(localDotAddr_));
-        server_ = std::make_unique<QTcpServer>();
+        server_ = std::make_unique<Listener>();
         if (!server_->listen(address, localPort_)) {
             const QString why = server_->errorString();
             server_.reset();
@@ -201,7 +232,7 @@ void DsSocket::Send(const QByteArray &data)
 
 void DsSocket::SetSocketHandle(int socketId)
 {
-    QTcpSocket *socket = PendingConnections().take(socketId);
+    QSslSocket *socket = PendingConnections().take(socketId);
     if (!socket)
         throw DsSocketError(kErrBadHandle, QStringLiteral("Geen wachtende verbinding %1").arg(socketId));
     CloseListener();
@@ -209,7 +240,7 @@ void DsSocket::SetSocketHandle(int socketId)
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // What arrived, or a close that came, before the take-over is delivered as usual.
     if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState)
-        QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(socket)] {
+        QTimer::singleShot(0, this, [this, guard = QPointer<QSslSocket>(socket)] {
             if (!guard || guard != socket_)
                 return;
             if (guard->state() == QAbstractSocket::ConnectedState)
@@ -219,7 +250,7 @@ void DsSocket::SetSocketHandle(int socketId)
         });
 }
 
-void DsSocket::Attach(QTcpSocket *socket)
+void DsSocket::Attach(QSslSocket *socket)
 {
     Detach();
     socket_ = socket;
@@ -233,7 +264,11 @@ void DsSocket::Attach(QTcpSocket *socket)
     sendRefused_ = false;
     bytesWritten_ = 0;
     lastError_.clear();
+    peerFingerprint_.clear();
+    tlsRefusal_.clear();
     connect(socket, &QAbstractSocket::connected, this, &DsSocket::OnConnected);
+    connect(socket, &QSslSocket::sslErrors, this, &DsSocket::OnSslErrors);
+    connect(socket, &QSslSocket::encrypted, this, &DsSocket::OnEncrypted);
     connect(socket, &QIODevice::readyRead, this, &DsSocket::OnReadyRead);
     connect(socket, &QIODevice::bytesWritten, this, &DsSocket::OnBytesWritten);
     connect(socket, &QAbstractSocket::disconnected, this, &DsSocket::OnDisconnected);
@@ -244,7 +279,7 @@ void DsSocket::Detach()
 {
     if (!socket_)
         return;
-    QTcpSocket *old = socket_;
+    QSslSocket *old = socket_;
     socket_ = nullptr;
     old->disconnect(this);
     LetGo(old);
@@ -319,7 +354,13 @@ void DsSocket::OnError()
     lastError_ = socket_->errorString();
     if (closedByUs_ || peerClosed_)
         return;
-    const bool normalClose = socket_->error() == QAbstractSocket::RemoteHostClosedError;
+    const QAbstractSocket::SocketError error = socket_->error();
+    if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
+        || error == QAbstractSocket::SslInvalidUserDataError) {
+        FailConnection(kErrTls, tlsRefusal_.isEmpty() ? lastError_ : tlsRefusal_);
+        return;
+    }
+    const bool normalClose = error == QAbstractSocket::RemoteHostClosedError;
     if (!TakeIncoming())
         return;
     peerClosed_ = true;
@@ -341,16 +382,87 @@ void DsSocket::FailConnection(int code, const QString &description)
     ScheduleDelivery();
 }
 
+void DsSocket::StartClientEncryption(const TlsSettings &settings)
+{
+    if (!IsConnected())
+        throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
+    tls_ = settings;
+    peerFingerprint_.clear();
+    tlsRefusal_.clear();
+    QSslConfiguration config = socket_->sslConfiguration();
+    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+    if (!settings.caFile.isEmpty())
+        trusted += QSslCertificate::fromPath(settings.caFile, QSsl::Pem);
+    config.setCaCertificates(trusted);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Kept, so that another connection can resume this session.
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    if (!settings.sessionTicket.isEmpty())
+        config.setSessionTicket(settings.sessionTicket);
+    socket_->setSslConfiguration(config);
+    socket_->setPeerVerifyName(settings.verifyName);
+    socket_->startClientEncryption();
+}
+
+bool DsSocket::IsEncrypted() const
+{
+    return socket_ && socket_->isEncrypted();
+}
+
+QByteArray DsSocket::SessionTicket() const
+{
+    return socket_ ? socket_->sslConfiguration().sessionTicket() : QByteArray();
+}
+
+bool DsSocket::IsTls13() const
+{
+    return socket_ && socket_->sessionProtocol() == QSsl::TlsV1_3;
+}
+
+void DsSocket::OnSslErrors()
+{
+    if (!socket_)
+        return;
+    peerFingerprint_ = Fingerprint(socket_->peerCertificate());
+    const QString pin = PlainFingerprint(tls_.pinnedFingerprint);
+    if (!pin.isEmpty()) {
+        if (pin == PlainFingerprint(peerFingerprint_))
+            socket_->ignoreSslErrors();
+        else
+            tlsRefusal_ = QStringLiteral("het certificaat is niet het vastgelegde");
+        return;
+    }
+    QStringList reasons;
+    for (const QSslError &error : socket_->sslHandshakeErrors())
+        if (!reasons.contains(error.errorString()))
+            reasons << error.errorString();
+    tlsRefusal_ = reasons.join(QStringLiteral("; "));
+}
+
+void DsSocket::OnEncrypted()
+{
+    if (!socket_)
+        return;
+    peerFingerprint_ = Fingerprint(socket_->peerCertificate());
+    const QString pin = PlainFingerprint(tls_.pinnedFingerprint);
+    if (!pin.isEmpty() && pin != PlainFingerprint(peerFingerprint_)) {
+        // Trusted by the store, but not the certificate the user accepted.
+        FailConnection(kErrTls, QStringLiteral("het certificaat is niet het vastgelegde"));
+        return;
+    }
+    emit Encrypted();
+}
+
 void DsSocket::OnNewConnection()
 {
     QPointer<DsSocket> self(this);
     while (server_ && server_->hasPendingConnections()) {
-        QTcpSocket *socket = server_->nextPendingConnection();
+        auto *socket = static_cast<QSslSocket *>(server_->nextPendingConnection());
         socket->setParent(nullptr);
         const int id = RegisterPending(socket);
         emit Accept(id);
         // Nobody took it: the peer sees the connection closed.
-        if (QTcpSocket *left = PendingConnections().take(id))
+        if (QSslSocket *left = PendingConnections().take(id))
             LetGo(left);
         if (!self)
             return;

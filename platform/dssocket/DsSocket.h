@@ -7,6 +7,9 @@
 // Text leaves in order through Send. Send refuses with kErrWouldBlock while more than
 // SendBound() bytes wait unsent; SendReady follows when the control can take data again.
 // In line mode Receive carries one line per signal, without its end-of-line character.
+//
+// A connection can be secured (TLS, this side the client) at any point, as explicit FTPS
+// does after its AUTH TLS: Encrypted follows, or Close with kErrTls and the reason.
 #include "platform/dssocket/DsSocketError.h"
 
 #include <QByteArray>
@@ -16,9 +19,19 @@
 #include <memory>
 
 class QTcpServer;
-class QTcpSocket;
+class QSslSocket;
 
 namespace dssocket {
+
+// How a connection is secured. The certificate is checked against the system's trust
+// store plus the CA file, and must name verifyName; with a pinned fingerprint exactly
+// that certificate is accepted instead, whatever the trust store says.
+struct TlsSettings {
+    QString verifyName;
+    QString caFile;             // PEM file of further trusted certificates, may be empty
+    QString pinnedFingerprint;  // SHA-256, hex pairs with or without colons, any case
+    QByteArray sessionTicket;   // the session of another connection to resume
+};
 
 class DsSocket : public QObject {
     Q_OBJECT
@@ -64,6 +77,18 @@ public:
     // Takes over the connection that a listening instance announced with Accept.
     void SetSocketHandle(int socketId);
 
+    // Starts the TLS handshake as the client on the connection carried. Throws
+    // kErrNotConnected when there is none.
+    void StartClientEncryption(const TlsSettings &settings);
+    bool IsEncrypted() const;
+    // The SHA-256 fingerprint ("AB:CD:...") of the certificate the peer showed in the last
+    // handshake, accepted or not; empty when none came.
+    QString PeerCertificateFingerprint() const { return peerFingerprint_; }
+    // The session of this connection for another to resume; with TLS 1.3 it arrives some
+    // time after the handshake. Empty when none (yet).
+    QByteArray SessionTicket() const;
+    bool IsTls13() const;
+
     bool IsConnected() const;
     bool IsConnecting() const;
     bool IsListening() const;
@@ -86,9 +111,10 @@ signals:
     // normally by the peer. Not raised when this side closes.
     void Close(int ErrorCode, const QString &ErrorDesc);
     void Accept(int SocketID);
+    void Encrypted();
 
 private:
-    void Attach(QTcpSocket *socket);
+    void Attach(QSslSocket *socket);
     void Detach();
     void CloseListener();
     void OnConnected();
@@ -101,9 +127,11 @@ private:
     void Deliver();
     bool TakeIncoming();
     void FailConnection(int code, const QString &description);
+    void OnSslErrors();
+    void OnEncrypted();
     void RaiseClose(int code, const QString &description);
 
-    QPointer<QTcpSocket> socket_;
+    QPointer<QSslSocket> socket_;
     std::unique_ptr<QTcpServer> server_;
     qint32 remotePort_ = 0;
     QString remoteHost_;
@@ -126,6 +154,9 @@ private:
     bool sendRefused_ = false;
     qint64 bytesWritten_ = 0;
     QString lastError_;
+    TlsSettings tls_;
+    QString peerFingerprint_;
+    QString tlsRefusal_;
 };
 
 }  // namespace dssocket

@@ -19,6 +19,8 @@ constexpr int kErrBadHandle = 21039;
 constexpr int kErrLineTooLong = 21040;
 // A connection failed or broke; the description says how.
 constexpr int kErrConnection = 21041;
+// The TLS handshake failed or the peer's certificate was refused; the description says why.
+constexpr int kErrTls = 21042;
 
 class DsSocketError : public std::runtime_error {
 public:

@@ -256,6 +256,13 @@ void TestFrmHelpQEN::otherWindowsOpenOnceAndStayOwned()
     Control<QPushButton>(QStringLiteral("Command1_4"))->click();
     QCOMPARE(windowsNamed(QStringLiteral("frmInstelling")), 1);
     QCOMPARE(host->text(), QStringLiteral("niet bewaard"));
+
+    // Without a connection test the button cannot be used; the window opened next has it.
+    auto *test = settings->findChild<QPushButton *>(QStringLiteral("cmdTestVerbinding"));
+    QVERIFY(test && !test->isEnabled());
+    window_->SetConnectionTester([](const ConnectionProbeInput &) { return ConnectionProbeReport{}; });
+    Control<QPushButton>(QStringLiteral("Command1_4"))->click();
+    QVERIFY(test->isEnabled());
 }
 
 void TestFrmHelpQEN::deleteButtonCannotBeReached()
@@ -294,6 +301,8 @@ void TestFrmHelpQEN::browsingWithArrowKeysAndMouse()
     QTRY_COMPARE(Entries(), QStringList{QStringLiteral("Grafiek [%1]").arg(chart_)});
     QCOMPARE(title->text(), QStringLiteral("blijft"));
 
+    // The typed title is given up when asked.
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_0")), Qt::LeftButton);
     QTRY_COMPARE(Entries().size(), 3);
     Choose(QStringLiteral("word"));
@@ -320,7 +329,8 @@ void TestFrmHelpQEN::browsingWithArrowKeysAndMouse()
     title->setFocus();
     QTest::keyClick(title, Qt::Key_Exclam);
     QCOMPARE(label2->text(), QString());
-    // Choosing it again by mouse replaces the edits.
+    // Choosing it again by mouse, the edits given up when asked, replaces them.
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
     Choose(printingEntry);
     QTRY_COMPARE(title->text(), printingEntry);
     QCOMPARE(label2->text(), QString::number(printing_));
@@ -349,12 +359,16 @@ void TestFrmHelpQEN::problemNoLongerStoredShowsNothing()
     auto *solution = Control<QPlainTextEdit>(QStringLiteral("Text1_3"));
     solution->setPlainText(QStringLiteral("oud"));
     window_->DbHelp().Execute(QStringLiteral("DELETE FROM Probleem WHERE ProbleemID = ?"), {chart_});
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
     Choose(entry);
     QTRY_COMPARE(Control<QLineEdit>(QStringLiteral("Text1_1"))->text(), entry);
     QCOMPARE(solution->toPlainText(), QString());
     QCOMPARE(Control<QPlainTextEdit>(QStringLiteral("Text1_2"))->toPlainText(), QString());
     QCOMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString());
-    QVERIFY(MsgBox::TakeShown().isEmpty());
+    // The only box is the question about the typed solution: a missing problem is no error.
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Wijzigingen bewaren?"));
 }
 
 void TestFrmHelpQEN::lijstReturnsToTheApplications()
@@ -371,6 +385,7 @@ void TestFrmHelpQEN::lijstReturnsToTheApplications()
     Control<QLineEdit>(QStringLiteral("Text1_1"))->setText(QStringLiteral("t"));
     Control<QPlainTextEdit>(QStringLiteral("Text1_2"))->setPlainText(QStringLiteral("u"));
     Control<QPlainTextEdit>(QStringLiteral("Text1_3"))->setPlainText(QStringLiteral("o"));
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
     QTest::keyClick(window_.get(), Qt::Key_L, Qt::AltModifier);
     QTRY_COMPARE(Entries(), (QStringList{"Access", "Excel", "Leeg", "word"}));
     for (const char *box : {"Text1_0", "Text1_1"})
@@ -562,7 +577,9 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
 {
     QVERIFY(Open());
     const double tpp = Twips::TwipsPerPixel(window_.get());
-    const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
+    // The search row adds its height below the figures of the other controls.
+    const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
+                        Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kSearchRowHeight, tpp));
     QCOMPARE(window_->size(), minimum);
     window_->resize(100, 100);
     QTRY_COMPARE(window_->size(), minimum);
@@ -576,13 +593,17 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
     window_->resize(minimum + QSize(200, 100));
     QTRY_COMPARE(window_->size(), minimum + QSize(200, 100));
     const int h = Twips::TextHeight(window_.get());
-    const auto r = MainLayout::Compute(MainLayout::Input{Twips::FromPixels(window_->width(), tpp),
-                                                         Twips::FromPixels(window_->height(), tpp), h, 3 * h});
+    const auto r = MainLayout::Compute(MainLayout::Input{
+        Twips::FromPixels(window_->width(), tpp), Twips::FromPixels(window_->height(), tpp) - MainLayout::kSearchRowHeight,
+        h, 3 * h});
     QCOMPARE(Control<QWidget>(QStringLiteral("Text1_3"))->geometry(), Twips::ToPixels(r.Text1[3], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("List1"))->geometry(), Twips::ToPixels(r.List1, tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Command1_5"))->geometry(), Twips::ToPixels(r.Command1[5], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Command2_6"))->geometry(), Twips::ToPixels(r.Command2[6], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Label3"))->geometry(), Twips::ToPixels(r.Label3, tpp));
+    QCOMPARE(Control<QWidget>(QStringLiteral("txtZoeken"))->geometry(),
+             Twips::ToPixels(MainLayout::ComputeSearchRow(r).box, tpp));
+    QVERIFY(window_->rect().contains(Control<QWidget>(QStringLiteral("txtZoeken"))->geometry()));
 }
 
 void TestFrmHelpQEN::closingEndsEveryWindow_data()

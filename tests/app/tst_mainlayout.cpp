@@ -24,6 +24,10 @@ private slots:
     void smallerSizesAreHeldAtTheMinimum();
     void growingMovesAndWidensByHalf_data();
     void growingMovesAndWidensByHalf();
+    void editRowFitsBelowTheRest_data();
+    void editRowFitsBelowTheRest();
+    void searchRowFitsAtTheBottom_data();
+    void searchRowFitsAtTheBottom();
 };
 
 void TestMainLayout::halvesGoToTheEvenNeighbour_data()
@@ -141,6 +145,94 @@ void TestMainLayout::growingMovesAndWidensByHalf()
     }
     QCOMPARE(b.Label3.width, a.Label3.width + wider);
     QCOMPARE(b.Command2[0].top, a.Command2[0].top + taller / 2);
+}
+
+void TestMainLayout::editRowFitsBelowTheRest_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("h");
+    QTest::newRow("minimum") << 8445 << 7125 << 195;
+    QTest::newRow("minimum, larger font") << 8445 << 7125 << 300;
+    QTest::newRow("maximised") << 28800 << 15600 << 195;
+    QTest::newRow("wide and low") << 20000 << 7125 << 240;
+}
+
+void TestMainLayout::editRowFitsBelowTheRest()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, h);
+    const auto r = Compute(Input{width, height, h, 3 * h});
+    auto overlap = [](const TwipsRect &a, const TwipsRect &b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height
+               && b.top < a.top + a.height;
+    };
+    QVector<TwipsRect> others;
+    for (const TwipsRect &rect : r.Label1) others << rect;
+    for (const TwipsRect &rect : r.Text1) others << rect;
+    for (const TwipsRect &rect : r.Command2) others << rect;
+    for (const TwipsRect &rect : r.Command1) others << rect;
+    others << r.Label3 << r.List1;
+    for (int k = 0; k < MainLayout::kEditButtonCount; ++k) {
+        const TwipsRect &button = r.Edit[k];
+        QVERIFY2(button.left >= 0 && button.top >= 0 && button.left + button.width <= r.width
+                     && button.top + button.height <= r.height,
+                 qPrintable(Describe(button)));
+        QVERIFY(button.top >= r.Label3.top + r.Label3.height);
+        for (const TwipsRect &other : others)
+            QVERIFY2(!overlap(button, other), qPrintable(Describe(button) + QStringLiteral(" over ") + Describe(other)));
+        for (int j = k + 1; j < MainLayout::kEditButtonCount; ++j)
+            QVERIFY(!overlap(button, r.Edit[j]));
+    }
+    // Centred under the main row, as that row is in the window.
+    QCOMPARE(r.Edit[0].left + r.Edit[3].left + r.Edit[3].width, r.width - (r.width % 2));
+}
+
+void TestMainLayout::searchRowFitsAtTheBottom_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("titleTop");
+    QTest::newRow("minimum") << 8445 << 7125 << 195 << 585;
+    QTest::newRow("first pass") << 8445 << 7125 << 195 << 480;
+    QTest::newRow("large") << 20000 << 15000 << 195 << 585;
+    QTest::newRow("tall font") << 8445 << 7125 << 420 << 1260;
+    QTest::newRow("tiny font") << 8445 << 7125 << 90 << 270;
+}
+
+void TestMainLayout::searchRowFitsAtTheBottom()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, h);
+    QFETCH(int, titleTop);
+    const auto r = Compute(Input{width, height, h, titleTop});
+    const auto row = MainLayout::ComputeSearchRow(r);
+    const int windowHeight = r.height + MainLayout::kSearchRowHeight;
+    auto overlaps = [](const TwipsRect &a, const TwipsRect &b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height
+               && b.top < a.top + a.height;
+    };
+    QVector<TwipsRect> others{r.Label3, r.List1};
+    for (const auto &rect : r.Label1) others << rect;
+    for (const auto &rect : r.Text1) others << rect;
+    for (const auto &rect : r.Command1) others << rect;
+    for (const auto &rect : r.Command2) others << rect;
+    for (const auto &rect : r.Edit) others << rect;
+    for (const TwipsRect &own : {row.label, row.box}) {
+        QVERIFY2(own.left >= 0 && own.top >= 0 && own.left + own.width <= r.width
+                     && own.top + own.height <= windowHeight,
+                 qPrintable(Describe(own)));
+        for (const TwipsRect &other : others)
+            QVERIFY2(!overlaps(own, other), qPrintable(Describe(own) + QStringLiteral(" / ") + Describe(other)));
+    }
+    QVERIFY(!overlaps(row.label, row.box));
+    // Lined up with what stands above it.
+    QCOMPARE(row.box.left, r.Text1[0].left);
+    QCOMPARE(row.box.left + row.box.width, r.List1.left + r.List1.width);
+    QCOMPARE(row.box.height, r.Text1[1].height);
 }
 
 QTEST_APPLESS_MAIN(TestMainLayout)

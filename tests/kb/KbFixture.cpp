@@ -7,7 +7,7 @@ namespace KbFixture {
 QVariant Scalar(dao::Database &db, const QString &statement, const QVariantList &parameters)
 {
     QSqlQuery query(db.Connection());
-    query.prepare(statement);
+    query.prepare(db.Translate(statement));
     for (int i = 0; i < parameters.size(); ++i)
         query.bindValue(i, parameters.at(i));
     if (!query.exec() || !query.next())

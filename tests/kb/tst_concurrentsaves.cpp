@@ -32,7 +32,7 @@ void TestConcurrentSaves::everySaveStoredOnce()
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int c = 0; c < copies; ++c) {
         auto process = std::make_unique<QProcess>();
-        process->start(saver, {dir.Path(), QString::number(saves), QStringLiteral("k%1").arg(c), QString::number(start)});
+        process->start(saver, {dir.Where(), QString::number(saves), QStringLiteral("k%1").arg(c), QString::number(start)});
         QVERIFY2(process->waitForStarted(), qPrintable(process->errorString()));
         processes.push_back(std::move(process));
     }

@@ -4,6 +4,8 @@
 #include "tests/kb/KbFixture.h"
 #include "tests/support/TempProgramDir.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace KbFixture;
@@ -29,8 +31,13 @@ private slots:
     void savingTwiceStoresTwoProblems();
     void todayIsStoredAsIsoDate_data();
     void todayIsStoredAsIsoDate();
+    void saveFindsWhatOthersDidMeanwhile_data();
+    void saveFindsWhatOthersDidMeanwhile();
+    void overwriteAfterConflictStoresOwnText();
 
 private:
+    // Triggers that make the engine misbehave, in each engine's own words.
+    void EngineStatements(const QStringList &sqlite, const QStringList &postgres);
     QString Text(const QString &statement, const QVariantList &parameters = {});
     int Count(const QString &table);
 
@@ -50,6 +57,15 @@ void TestProblemStore::init()
     word_ = AddApplication(*db_, QStringLiteral("Word"), kOld);
     excel_ = AddApplication(*db_, QStringLiteral("Excel"), kOld);
     shown_ = AddProblem(*db_, word_, QStringLiteral("Oud"), QStringLiteral("e"), QStringLiteral("s"), kOld);
+}
+
+void TestProblemStore::EngineStatements(const QStringList &sqlite, const QStringList &postgres)
+{
+    for (const QString &statement : TestEngine() == dao::Engine::Postgres ? postgres : sqlite) {
+        QSqlQuery query(db_->Connection());
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
+    db_->ReloadCatalogue();
 }
 
 QString TestProblemStore::Text(const QString &statement, const QVariantList &parameters)
@@ -186,9 +202,13 @@ void TestProblemStore::fullCountersRefuseOnlyNewRows()
 void TestProblemStore::applicationNotFoundAfterAddingStopsTheSave()
 {
     // Something in the engine stores the name otherwise than it was given.
-    db_->Execute(QStringLiteral("CREATE TRIGGER rename AFTER INSERT ON Applicatie BEGIN "
-                                "UPDATE Applicatie SET ApplicatieNaam = NEW.ApplicatieNaam || '*' "
-                                "WHERE ApplicatieID = NEW.ApplicatieID; END"));
+    EngineStatements({QStringLiteral("CREATE TRIGGER rename AFTER INSERT ON Applicatie BEGIN "
+                                     "UPDATE Applicatie SET ApplicatieNaam = NEW.ApplicatieNaam || '*' "
+                                     "WHERE ApplicatieID = NEW.ApplicatieID; END")},
+                     {QStringLiteral("CREATE FUNCTION rename() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                     "UPDATE \"Applicatie\" SET \"ApplicatieNaam\" = NEW.\"ApplicatieNaam\" || '*' "
+                                     "WHERE \"ApplicatieID\" = NEW.\"ApplicatieID\"; RETURN NEW; END $$"),
+                      QStringLiteral("CREATE TRIGGER rename AFTER INSERT ON \"Applicatie\" FOR EACH ROW EXECUTE FUNCTION rename()")});
     const kb::SaveOutcome outcome =
         kb::SaveProblem(*db_, {QStringLiteral("Nieuw"), QStringLiteral("t"), {}, {}}, QString::number(shown_), kToday);
     QVERIFY(!outcome.stored);
@@ -201,8 +221,11 @@ void TestProblemStore::applicationNotFoundAfterAddingStopsTheSave()
 
 void TestProblemStore::engineErrorHalfwayStoresNothing()
 {
-    db_->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Probleem BEGIN "
-                                "SELECT RAISE(ABORT, 'schijf vol'); END"));
+    EngineStatements({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Probleem BEGIN "
+                                     "SELECT RAISE(ABORT, 'schijf vol'); END")},
+                     {QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                     "RAISE EXCEPTION 'schijf vol'; END $$"),
+                      QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Probleem\" FOR EACH ROW EXECUTE FUNCTION refuse()")});
     kb::SaveOutcome outcome = kb::SaveProblem(*db_, {QStringLiteral("Nieuw"), QStringLiteral("t"), {}, {}}, QString(), kToday);
     QVERIFY(!outcome.stored);
     QVERIFY(outcome.warning);
@@ -212,7 +235,7 @@ void TestProblemStore::engineErrorHalfwayStoresNothing()
     QCOMPARE(Count(QStringLiteral("Probleem")), 1);
     QVERIFY(!db_->InTransaction());
 
-    db_->Execute(QStringLiteral("DROP TRIGGER refuse"));
+    EngineStatements({QStringLiteral("DROP TRIGGER refuse")}, {QStringLiteral("DROP TRIGGER refuse ON \"Probleem\"")});
     outcome = kb::SaveProblem(*db_, {QStringLiteral("Nieuw"), QStringLiteral("t"), {}, {}}, QString(), kToday);
     QVERIFY(outcome.stored);
     QCOMPARE(Count(QStringLiteral("Applicatie")), 3);
@@ -248,6 +271,69 @@ void TestProblemStore::todayIsStoredAsIsoDate()
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(Text(QStringLiteral("SELECT Datum FROM Probleem WHERE ProbleemID = ?"), {shown_}), today);
     QCOMPARE(Text(QStringLiteral("SELECT ApplicatieDatum FROM Applicatie WHERE ApplicatieID = ?"), {word_}), today);
+}
+
+void TestProblemStore::saveFindsWhatOthersDidMeanwhile_data()
+{
+    QTest::addColumn<QString>("otherStatement");  // what another copy does after this one showed the problem
+    QTest::addColumn<int>("conflict");
+    QTest::newRow("nobody touched it") << QString() << int(kb::SaveConflict::None);
+    QTest::newRow("other changed the elaboration")
+        << QStringLiteral("UPDATE Probleem SET Uitwerking = 'van een ander', Datum = '2024-05-16' WHERE ProbleemID = ?")
+        << int(kb::SaveConflict::ChangedMeanwhile);
+    QTest::newRow("other changed the solution")
+        << QStringLiteral("UPDATE Probleem SET Oplossing = 'van een ander' WHERE ProbleemID = ?")
+        << int(kb::SaveConflict::ChangedMeanwhile);
+    QTest::newRow("other emptied the solution")
+        << QStringLiteral("UPDATE Probleem SET Oplossing = NULL WHERE ProbleemID = ?") << int(kb::SaveConflict::ChangedMeanwhile);
+    QTest::newRow("other saved the same texts again")
+        << QStringLiteral("UPDATE Probleem SET Datum = '2024-05-16' WHERE ProbleemID = ?") << int(kb::SaveConflict::None);
+    QTest::newRow("other removed it")
+        << QStringLiteral("DELETE FROM Probleem WHERE ProbleemID = ?") << int(kb::SaveConflict::RemovedMeanwhile);
+}
+
+void TestProblemStore::saveFindsWhatOthersDidMeanwhile()
+{
+    QFETCH(QString, otherStatement);
+    QFETCH(int, conflict);
+    const std::optional<kb::ShownProblem> shown = kb::ReadProblem(*db_, shown_);
+    QVERIFY(shown);
+    const kb::LoadedProblem loaded = kb::LoadedFrom(shown_, *shown);
+    if (!otherStatement.isEmpty()) {
+        auto other = dir_->Open();
+        other->Execute(otherStatement, {shown_});
+    }
+    const QString before = Text(QStringLiteral("SELECT Uitwerking FROM Probleem WHERE ProbleemID = ?"), {shown_});
+
+    const kb::SaveOutcome outcome = kb::SaveProblem(
+        *db_, {QStringLiteral("Word"), QStringLiteral("Oud"), QStringLiteral("mijn tekst"), QStringLiteral("mijn oplossing")},
+        QString::number(shown_), kToday, &loaded);
+    QCOMPARE(int(outcome.conflict), conflict);
+    QCOMPARE(outcome.stored, conflict == int(kb::SaveConflict::None));
+    QCOMPARE(Count(QStringLiteral("Probleem")), conflict == int(kb::SaveConflict::RemovedMeanwhile) ? 0 : 1);
+    if (conflict == int(kb::SaveConflict::None)) {
+        QVERIFY(outcome.message.isEmpty());
+        QCOMPARE(Text(QStringLiteral("SELECT Uitwerking FROM Probleem WHERE ProbleemID = ?"), {shown_}), QStringLiteral("mijn tekst"));
+        return;
+    }
+    // Nothing of the save happened: the other's text and the application's date stay.
+    QCOMPARE(outcome.message, conflict == int(kb::SaveConflict::ChangedMeanwhile) ? kb::kChangedMeanwhile : kb::kRemovedMeanwhile);
+    QVERIFY(outcome.message.startsWith(QStringLiteral("Dit probleem is intussen door een ander ")));
+    QCOMPARE(outcome.label2, QString::number(shown_));
+    QCOMPARE(Text(QStringLiteral("SELECT Uitwerking FROM Probleem WHERE ProbleemID = ?"), {shown_}), before);
+    QCOMPARE(Text(QStringLiteral("SELECT ApplicatieDatum FROM Applicatie WHERE ApplicatieID = ?"), {word_}),
+             kOld.toString(Qt::ISODate));
+}
+
+void TestProblemStore::overwriteAfterConflictStoresOwnText()
+{
+    const kb::LoadedProblem loaded = kb::LoadedFrom(shown_, *kb::ReadProblem(*db_, shown_));
+    dir_->Open()->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = 'van een ander' WHERE ProbleemID = ?"), {shown_});
+    const kb::ProblemTexts mine{QStringLiteral("Word"), QStringLiteral("Oud"), QStringLiteral("mijn tekst"), QString()};
+    QCOMPARE(kb::SaveProblem(*db_, mine, QString::number(shown_), kToday, &loaded).conflict, kb::SaveConflict::ChangedMeanwhile);
+    const kb::SaveOutcome overwritten = kb::SaveProblem(*db_, mine, QString::number(shown_), kToday);
+    QVERIFY(overwritten.stored);
+    QCOMPARE(Text(QStringLiteral("SELECT Uitwerking FROM Probleem WHERE ProbleemID = ?"), {shown_}), QStringLiteral("mijn tekst"));
 }
 
 QTEST_GUILESS_MAIN(TestProblemStore)

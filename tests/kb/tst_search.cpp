@@ -58,6 +58,8 @@ private slots:
     void matches_data();
     void matches();
     void hitsCarryTitleAndApplication();
+    void limitKeepsTheBestHits_data();
+    void limitKeepsTheBestHits();
     void saveKeepsTheIndexInStep();
     void failedSaveLeavesTheIndexAsItWas();
     void rowsWrittenByTheShellAreFoundAfterReopening();
@@ -66,6 +68,7 @@ private slots:
     void missingOrStaleIndexIsRebuiltAtOpening();
     void rebuildReportsProgress();
     void olderReadersAndWritersStillWork();
+    void rowsWrittenByAnotherClientOfTheServerAreFound();
     void matchExpressionQuotesEveryWord_data();
     void matchExpressionQuotesEveryWord();
 
@@ -191,6 +194,31 @@ void TestSearch::hitsCarryTitleAndApplication()
     QCOMPARE(hits.at(0).applicationName, QStringLiteral("Excel's werkblad"));
 }
 
+void TestSearch::limitKeepsTheBestHits_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("some") << 4;
+    QTest::newRow("all and more") << 50;
+    QTest::newRow("no limit") << -1;
+}
+
+void TestSearch::limitKeepsTheBestHits()
+{
+    QFETCH(int, limit);
+    db_->BeginTrans();
+    for (int i = 0; i < 10; ++i)
+        AddProblem(*db_, word_, i % 3 == 0 ? QStringLiteral("Printer %1").arg(i) : QStringLiteral("Iets %1").arg(i),
+                   QStringLiteral("printer ").repeated(i + 1) + QStringLiteral("woord ").repeated(10 - i));
+    db_->CommitTrans();
+    const Ids all = HitIds(kb::SearchProblems(*db_, QStringLiteral("printer")));
+    QCOMPARE(all.size(), 10);
+    QCOMPARE(all.mid(0, 4), (Ids{10, 7, 4, 1}));  // the titles first, then the most printers
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("printer"), limit)),
+             limit < 0 ? all : all.mid(0, std::min(limit, int(all.size()))));
+}
+
 void TestSearch::saveKeepsTheIndexInStep()
 {
     auto index = kb::OpenSearchIndex(*db_);
@@ -224,8 +252,16 @@ void TestSearch::failedSaveLeavesTheIndexAsItWas()
     auto index = kb::OpenSearchIndex(*db_);
     index->CatchUp();
     // The save fails at its very end, after the index took the new texts in.
-    db_->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ZoekWachtrij BEGIN "
-                                "SELECT RAISE(ABORT, 'schijf vol'); END"));
+    if (TestEngine() == dao::Engine::Postgres) {
+        QSqlQuery refuse(db_->Connection());
+        QVERIFY(refuse.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+                                           " BEGIN RAISE EXCEPTION 'schijf vol'; END $$")));
+        QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON \"ZoekWachtrij\""
+                                           " FOR EACH ROW EXECUTE FUNCTION refuse()")));
+    } else {
+        db_->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ZoekWachtrij BEGIN "
+                                    "SELECT RAISE(ABORT, 'schijf vol'); END"));
+    }
     const kb::SaveOutcome changed = kb::SaveProblem(
         *db_, {QStringLiteral("Word"), QStringLiteral("Printer"), QStringLiteral("nieuw"), QString()}, QString::number(id));
     QVERIFY(!changed.stored);
@@ -242,6 +278,8 @@ void TestSearch::failedSaveLeavesTheIndexAsItWas()
 
 void TestSearch::rowsWrittenByTheShellAreFoundAfterReopening()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     const int kept = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("blijft"));
     const int changed = AddProblem(*db_, word_, QStringLiteral("Scanner"), QStringLiteral("oud"));
     const int removed = AddProblem(*db_, word_, QStringLiteral("Modem"), QStringLiteral("weg"));
@@ -267,6 +305,8 @@ void TestSearch::rowsWrittenByTheShellAreFoundAfterReopening()
 
 void TestSearch::rowsWrittenByTheShellWhileOpenAreFoundAtTheNextSearch()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     kb::OpenSearchIndex(*db_)->CatchUp();
     QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("router")).size(), 0);
     const QString shell = Shell(dir_->KnowledgeBasePath(),
@@ -291,6 +331,8 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening_data()
 
 void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     QFETCH(QString, statements);
     const int id = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("Caf&eacute;"));
     kb::OpenSearchIndex(*db_)->CatchUp();
@@ -325,6 +367,8 @@ void TestSearch::rebuildReportsProgress()
 
 void TestSearch::olderReadersAndWritersStillWork()
 {
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
     const int id = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("oud"));
     kb::OpenSearchIndex(*db_)->CatchUp();
     db_.reset();
@@ -336,6 +380,19 @@ void TestSearch::olderReadersAndWritersStillWork()
                                   "SELECT count(*) FROM Instellingen;")),
              QStringLiteral("1\nPrinter\n0"));
 
+    // An older copy of the program opens the file without the search tables' statements
+    // and saves as it always did.
+    {
+        auto older = dao::Database::OpenDatabase(dir_->KnowledgeBasePath());
+        auto problems = older->OpenRecordset(QStringLiteral("Probleem"));
+        problems->SetIndex(QStringLiteral("ProbleemID"));
+        problems->AddNew();
+        problems->Fields(1).SetValue(1);
+        problems->Fields(2).SetValue(QStringLiteral("Modem"));
+        problems->Fields(3).SetValue(QStringLiteral("ouder programma"));
+        problems->Update();
+        problems->Close();
+    }
     // A program that knows nothing of search reads and writes the three tables as before.
     {
         QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
@@ -360,6 +417,27 @@ void TestSearch::olderReadersAndWritersStillWork()
     kb::OpenSearchIndex(*db_)->CatchUp();
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("nieuw"))), Ids{id});
     QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("scanner")).size(), 1);
+    QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("ouder programma")).size(), 1);
+}
+
+// On a server, another client (psql, a script) writes the tables directly: its rows are
+// found at the next search, as they now stand.
+void TestSearch::rowsWrittenByAnotherClientOfTheServerAreFound()
+{
+    if (TestEngine() != dao::Engine::Postgres)
+        QSKIP("the file's case is the sqlite3 shell's");
+    const int changed = AddProblem(*db_, word_, QStringLiteral("Scanner"), QStringLiteral("oud"));
+    const int removed = AddProblem(*db_, word_, QStringLiteral("Modem"), QStringLiteral("weg"));
+    kb::OpenSearchIndex(*db_)->CatchUp();
+    QSqlQuery other(db_->Connection());
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO \"Probleem\" (\"ApplicatieID\", \"Probleem\", \"Uitwerking\")"
+                                      " VALUES (%1, 'Caf&eacute; Wifi', 'via psql')").arg(word_)));
+    QVERIFY(other.exec(QStringLiteral("UPDATE \"Probleem\" SET \"Oplossing\" = 'nieuw <I>woord</I>'"
+                                      " WHERE \"ProbleemID\" = %1").arg(changed)));
+    QVERIFY(other.exec(QStringLiteral("DELETE FROM \"Probleem\" WHERE \"ProbleemID\" = %1").arg(removed)));
+    QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("cafe psql")).size(), 1);
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("woord"))), Ids{changed});
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("weg"))), Ids{});
 }
 
 void TestSearch::matchExpressionQuotesEveryWord_data()

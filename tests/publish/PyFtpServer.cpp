@@ -11,19 +11,44 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-root, user, password, transcript = sys.argv[1:5]
+root, user, password, transcript, certificate, required, masquerade, refuse_active = sys.argv[1:9]
 logging.basicConfig(level=logging.ERROR)
 
-class Handler(FTPHandler):
+Base = FTPHandler
+if certificate:
+    from pyftpdlib.handlers import TLS_FTPHandler
+    Base = TLS_FTPHandler
+
+class Handler(Base):
     auth_failed_timeout = 0
     def pre_process_command(self, line, cmd, arg):
         with open(transcript, 'a') as f:
             f.write(('PASS ***' if cmd == 'PASS' else line) + '\n')
         super().pre_process_command(line, cmd, arg)
+    if refuse_active == '1':
+        def ftp_PORT(self, line):
+            self.respond('500 Active mode is not available here.')
+        def ftp_EPRT(self, line):
+            self.respond('500 Active mode is not available here.')
+
+if certificate:
+    Handler.certfile = certificate
+    Handler.keyfile = certificate
+    Handler.tls_control_required = required == '1'
+    Handler.tls_data_required = required == '1'
+if masquerade:
+    Handler.masquerade_address = masquerade
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm='elradfmwMT')
 Handler.authorizer = authorizer
+limit = int(sys.argv[9]) if len(sys.argv) > 9 else 0
+if limit > 0:
+    from pyftpdlib.handlers import ThrottledDTPHandler
+    class SlowDTP(ThrottledDTPHandler):
+        read_limit = limit
+        ac_in_buffer_size = 2048  # the limit is checked after each read
+    Handler.dtp_handler = SlowDTP
 server = FTPServer(('127.0.0.1', 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -31,7 +56,8 @@ server.serve_forever()
 
 }  // namespace
 
-PyFtpServer::PyFtpServer(const QString &user, const QString &password) : user_(user), password_(password)
+PyFtpServer::PyFtpServer(const QString &user, const QString &password, const PyFtpOptions &options)
+    : user_(user), password_(password), options_(options)
 {
     QDir(dir_.path()).mkpath(QStringLiteral("root"));
 }
@@ -62,7 +88,10 @@ bool PyFtpServer::Start(QString *error)
     file.close();
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"),
-                   {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt"))});
+                   {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
+                    options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
+                    options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(readLimit_)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

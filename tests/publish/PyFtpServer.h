@@ -7,13 +7,27 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+struct PyFtpOptions {
+    // A PEM file holding the certificate and its key: the server then offers AUTH TLS.
+    QString certificateFile;
+    // With a certificate: log-on and data connections refused without TLS.
+    bool tlsRequired = false;
+    // The address the server names in its PASV reply instead of its own (as behind NAT).
+    QString masqueradeAddress;
+    // PORT and EPRT refused, as from a server that cannot reach the client.
+    bool refuseActive = false;
+};
+
 class PyFtpServer {
 public:
-    PyFtpServer(const QString &user, const QString &password);
+    PyFtpServer(const QString &user, const QString &password, const PyFtpOptions &options = PyFtpOptions());
     ~PyFtpServer();
     PyFtpServer(const PyFtpServer &) = delete;
     PyFtpServer &operator=(const PyFtpServer &) = delete;
 
+    // Before Start: the server takes at most this many bytes a second on each data
+    // connection, so that a transfer lasts long enough to be interrupted. 0: no limit.
+    void SetReadLimit(int bytesPerSecond) { readLimit_ = bytesPerSecond; }
     // Starts the server and waits until it listens; false with a reason when it cannot.
     bool Start(QString *error);
     void Stop();
@@ -31,6 +45,8 @@ private:
     QTemporaryDir dir_;
     QString user_;
     QString password_;
+    PyFtpOptions options_;
     QProcess process_;
     quint16 port_ = 0;
+    int readLimit_ = 0;
 };

@@ -7,6 +7,8 @@ ScriptedFtpPeer::ScriptedFtpPeer(const PeerScript &script) : script_(script)
     server_.listen(QHostAddress::LocalHost, 0);
     drip_.setInterval(1);
     connect(&drip_, &QTimer::timeout, this, &ScriptedFtpPeer::Drip);
+    keepAlive_.setInterval(200);
+    connect(&keepAlive_, &QTimer::timeout, this, [this] { Reply(script_.keepAlive); });
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         QTcpSocket *socket = server_.nextPendingConnection();
         if (control_) {
@@ -73,6 +75,8 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
     transcript << line;
     const QString word = line.section(QLatin1Char(' '), 0, 0).toUpper();
     const QString argument = line.section(QLatin1Char(' '), 1);
+    if (!script_.keepAliveAfter.isEmpty() && word == script_.keepAliveAfter)
+        keepAlive_.start();
     if (script_.replies.contains(word)) {
         Reply(script_.replies.value(word));
         return;
@@ -94,36 +98,103 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
         portHost_ = QStringList(n.mid(0, 4)).join(QLatin1Char('.'));
         portPort_ = static_cast<quint16>(n[4].toUInt() * 256 + n[5].toUInt());
         Reply("200 PORT command successful.\r\n");
-    } else if (word == QLatin1String("STOR"))
+    } else if (word == QLatin1String("EPSV") || word == QLatin1String("PASV"))
+        OnPassive(word == QLatin1String("EPSV"));
+    else if (word == QLatin1String("STOR"))
         OnStor(argument);
+    else if (word == QLatin1String("FEAT"))
+        Reply("211-Features:\r\n MDTM\r\n SIZE\r\n211 End\r\n");
+    else if (word == QLatin1String("SIZE")) {
+        if (received.contains(argument))
+            Reply("213 " + QByteArray::number(received.value(argument).size()) + "\r\n");
+        else
+            Reply("550 No such file.\r\n");
+    }
     else if (word == QLatin1String("QUIT"))
         Reply("221 Goodbye.\r\n");
     else
         Reply("502 Command not implemented.\r\n");
 }
 
+void ScriptedFtpPeer::OnPassive(bool extended)
+{
+    delete passive_;
+    passive_ = new QTcpServer(this);
+    passive_->listen(QHostAddress::LocalHost, 0);
+    connect(passive_, &QTcpServer::newConnection, this, [this] {
+        passiveData_ = passive_->nextPendingConnection();
+        passiveData_->setParent(this);
+    });
+    const quint16 port = passive_->serverPort();
+    if (extended)
+        Reply("229 Entering Extended Passive Mode (|||" + QByteArray::number(port) + "|)\r\n");
+    else
+        Reply("227 Entering Passive Mode (" + script_.pasvAddress + "," + QByteArray::number(port / 256) + ","
+              + QByteArray::number(port % 256) + ").\r\n");
+}
+
 void ScriptedFtpPeer::OnStor(const QString &name)
 {
+    if (passive_) {
+        // The client connects before it sends STOR; its connection may not be taken yet.
+        if (!passiveData_)
+            passive_->waitForNewConnection(2000);  // takes it through newConnection
+        QTcpSocket *data = passiveData_;
+        passiveData_ = nullptr;
+        delete passive_;
+        if (!data) {
+            Reply("425 Can't open data connection.\r\n");
+            return;
+        }
+        received[name].clear();
+        Reply(script_.storBegin);
+        if (script_.passiveDataCloses) {
+            data->abort();
+            Reply("426 Connection closed; transfer aborted.\r\n");
+            return;
+        }
+        TakeData(data, name);
+        return;
+    }
     if (!script_.storConnects) {
         Reply(script_.storBegin);
         return;
     }
     received[name].clear();
     auto *data = new QTcpSocket(this);
-    auto stopped = std::make_shared<bool>(false);
     if (script_.dataSource != QHostAddress(QHostAddress::LocalHost))
         data->bind(script_.dataSource, 0);
     if (script_.beginBeforeConnect)
         Reply(script_.storBegin);
     else
         connect(data, &QAbstractSocket::connected, this, [this] { Reply(script_.storBegin); });
-    connect(data, &QIODevice::readyRead, this, [this, data, name, stopped] {
-        if (*stopped)
+    TakeData(data, name);
+    connect(data, &QAbstractSocket::errorOccurred, this, [this, data](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
             return;
-        received[name] += data->readAll();
+        if (data->state() == QAbstractSocket::UnconnectedState && !data->property("stopped").toBool()) {
+            data->setProperty("stopped", true);
+            Reply("425 Can't open data connection.\r\n");
+        }
+    });
+    data->connectToHost(QHostAddress(portHost_), portPort_);
+}
+
+void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
+{
+    auto keep = [this, name](const QByteArray &bytes) {
+        QByteArray &stored = received[name];
+        stored += bytes;
+        if (script_.keepOnly >= 0 && stored.size() > script_.keepOnly)
+            stored.truncate(script_.keepOnly);
+    };
+    connect(data, &QIODevice::readyRead, this, [this, data, keep] {
+        if (data->property("stopped").toBool())
+            return;
+        keep(data->readAll());
         if (script_.midway == PeerScript::Midway::None)
             return;
-        *stopped = true;
+        data->setProperty("stopped", true);
         if (script_.midway == PeerScript::Midway::Reply421) {
             Reply("421 Service not available, closing control connection.\r\n");
             control_->disconnectFromHost();
@@ -132,20 +203,14 @@ void ScriptedFtpPeer::OnStor(const QString &name)
         }
         data->abort();
     });
-    connect(data, &QAbstractSocket::disconnected, this, [this, data, name, stopped] {
-        if (*stopped)
+    connect(data, &QAbstractSocket::disconnected, this, [this, data, keep] {
+        if (data->property("stopped").toBool())
             return;
+        data->setProperty("stopped", true);
         if (data->isOpen())
-            received[name] += data->readAll();
+            keep(data->readAll());
         Reply(script_.storEnd);
     });
-    connect(data, &QAbstractSocket::errorOccurred, this, [this, data, stopped](QAbstractSocket::SocketError error) {
-        if (*stopped || error == QAbstractSocket::RemoteHostClosedError)
-            return;
-        if (data->state() == QAbstractSocket::UnconnectedState) {
-            *stopped = true;
-            Reply("425 Can't open data connection.\r\n");
-        }
-    });
-    data->connectToHost(QHostAddress(portHost_), portPort_);
+    if (data->state() == QAbstractSocket::ConnectedState && data->bytesAvailable() > 0)
+        QTimer::singleShot(0, data, [data] { emit data->readyRead(); });
 }

@@ -2,6 +2,8 @@
 // An FTP server that plays a script, for what real servers do not do on demand: odd reply
 // framing, refusals, a data connection from elsewhere, silence, a close in the middle.
 // It records every command line and the bytes each STOR brought.
+#include "settings/ConnectionSettings.h"
+
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -24,6 +26,12 @@ struct PeerScript {
     Midway midway = Midway::None;                         // after the first bytes of data
     QHostAddress dataSource = QHostAddress(QHostAddress::LocalHost);
     bool byteByByte = false;                              // every reply byte in a segment of its own
+    int keepOnly = -1;                // keeps only this many bytes of each file, still answering storEnd
+    QString keepAliveAfter;           // after the reply to this command word, send keepAlive ...
+    QByteArray keepAlive;             // ... every 200 ms, for ever
+    QByteArray pasvAddress = "127,0,0,1";  // the address the PASV reply names
+    bool passiveDataCloses = false;   // on STOR: 150, then the data connection closed at once
+    ConnectionSettings client;        // how the client under test connects in this row
 };
 Q_DECLARE_METATYPE(PeerScript)
 
@@ -41,6 +49,8 @@ private:
     void OnControlData();
     void OnCommand(const QString &line);
     void OnStor(const QString &name);
+    void OnPassive(bool extended);
+    void TakeData(QTcpSocket *data, const QString &name);
     void Reply(const QByteArray &bytes);
     void Drip();
 
@@ -50,6 +60,9 @@ private:
     QByteArray incoming_;
     QByteArray outgoing_;
     QTimer drip_;
+    QTimer keepAlive_;
     QString portHost_;
     quint16 portPort_ = 0;
+    QPointer<QTcpServer> passive_;
+    QPointer<QTcpSocket> passiveData_;
 };

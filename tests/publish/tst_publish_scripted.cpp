@@ -7,18 +7,35 @@
 
 namespace {
 
-const QStringList kLogOn = {"USER helpdesk", "PASS geheim42"};
+const QStringList kLogOn = {"USER helpdesk", "PASS geheim42", "FEAT"};
 const QStringList kToDirectory = kLogOn + QStringList{"CWD /www/", "TYPE I"};
 const QString kTwoFailed = QStringLiteral("2 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)");
 
-QStringList Store(const QString &name)
+// A page stored in active mode; with the size asked afterwards where the server offers it.
+QStringList Store(const QString &name, bool size = true)
 {
-    return {QStringLiteral("PORT 127,0,0,1,*"), QStringLiteral("STOR ") + name};
+    QStringList lines{QStringLiteral("PORT 127,0,0,1,*"), QStringLiteral("STOR ") + name};
+    if (size)
+        lines << QStringLiteral("SIZE ") + name;
+    return lines;
 }
 
-QStringList Full()
+// The same in passive mode, after the given passive command(s).
+QStringList StorePassive(const QString &name, const QStringList &passive = {"EPSV"})
 {
-    return kToDirectory + Store("qen1.html") + Store("index.html") + QStringList{"QUIT"};
+    return passive + QStringList{QStringLiteral("STOR ") + name, QStringLiteral("SIZE ") + name};
+}
+
+ConnectionSettings Passive()
+{
+    ConnectionSettings settings;
+    settings.mode = ConnectionSettings::Mode::Passief;
+    return settings;
+}
+
+QStringList Full(bool size = true)
+{
+    return kToDirectory + Store("qen1.html", size) + Store("index.html", size) + QStringList{"QUIT"};
 }
 
 }  // namespace
@@ -70,7 +87,7 @@ void TstPublishScripted::scenarios_data()
     s.replies["USER"] = "230 Al aangemeld\r\n";
     QTest::newRow("230 to USER")
         << s
-        << QStringList{"USER helpdesk", "CWD /www/", "TYPE I"} + Store("qen1.html") + Store("index.html")
+        << QStringList{"USER helpdesk", "FEAT", "CWD /www/", "TYPE I"} + Store("qen1.html") + Store("index.html")
                + QStringList{"QUIT"}
         << both << true << "Ready" << QStringList{};
 
@@ -80,7 +97,7 @@ void TstPublishScripted::scenarios_data()
 
     s = PeerScript();
     s.replies["PASS"] = "530 Login incorrect.\r\n";
-    QTest::newRow("530") << s << kLogOn << QStringList{} << false << "Login failure"
+    QTest::newRow("530") << s << kLogOn.mid(0, 2) << QStringList{} << false << "Login failure"
                          << QStringList{"530 Login incorrect."};
 
     s = PeerScript();
@@ -104,30 +121,30 @@ void TstPublishScripted::scenarios_data()
     s = PeerScript();
     s.storConnects = false;
     s.storBegin = "425 Can't open data connection.\r\n";
-    QTest::newRow("425 to STOR") << s << Full() << QStringList{} << false << kTwoFailed
+    QTest::newRow("425 to STOR") << s << Full(false) << QStringList{} << false << kTwoFailed
                                  << QStringList{"qen1.html: 425 Can't open data connection."};
 
     s = PeerScript();
     s.storConnects = false;
     s.storBegin = "150 Here comes nothing\r\n";
-    QTest::newRow("1xx and no connection") << s << kToDirectory + Store("qen1.html") << QStringList{} << false
+    QTest::newRow("1xx and no connection") << s << kToDirectory + Store("qen1.html", false) << QStringList{} << false
                                            << kTwoFailed
                                            << QStringList{"qen1.html: de server maakte binnen 1 seconden geen dataverbinding",
                                                           "index.html: geen verbinding meer met de server"};
 
     s = PeerScript();
     s.storEnd = "451 Local error in processing.\r\n";
-    QTest::newRow("150, data, then 451") << s << Full() << both << false << kTwoFailed
+    QTest::newRow("150, data, then 451") << s << Full(false) << both << false << kTwoFailed
                                          << QStringList{"qen1.html: 451 Local error", "index.html: 451 Local error"};
 
     s = PeerScript();
     s.storEnd = "552 Exceeded storage allocation.\r\n";
-    QTest::newRow("150, data, then 552") << s << Full() << both << false << kTwoFailed
+    QTest::newRow("150, data, then 552") << s << Full(false) << both << false << kTwoFailed
                                          << QStringList{"qen1.html: 552 Exceeded storage"};
 
     s = PeerScript();
     s.midway = PeerScript::Midway::Reply421;
-    QTest::newRow("421 during the transfer") << s << kToDirectory + Store("qen1.html") << QStringList{}
+    QTest::newRow("421 during the transfer") << s << kToDirectory + Store("qen1.html", false) << QStringList{}
                                              << false << kTwoFailed
                                              << QStringList{"qen1.html: 421 Service not available",
                                                             "index.html: geen verbinding meer met de server"};
@@ -135,13 +152,13 @@ void TstPublishScripted::scenarios_data()
     s = PeerScript();
     s.midway = PeerScript::Midway::CloseControl;
     QTest::newRow("control closed during the transfer")
-        << s << kToDirectory + Store("qen1.html") << QStringList{} << false << kTwoFailed
+        << s << kToDirectory + Store("qen1.html", false) << QStringList{} << false << kTwoFailed
         << QStringList{"qen1.html: de verbinding met de server is verbroken", "index.html: geen verbinding meer"};
 
     s = PeerScript();
     s.dataSource = QHostAddress(QStringLiteral("127.0.0.2"));
     s.storEnd = "426 Connection closed; transfer aborted.\r\n";
-    QTest::newRow("data connection from 127.0.0.2") << s << Full() << QStringList{} << false << kTwoFailed
+    QTest::newRow("data connection from 127.0.0.2") << s << Full(false) << QStringList{} << false << kTwoFailed
                                                     << QStringList{"Dataverbinding van 127.0.0.2 geweigerd",
                                                                    "qen1.html: dataverbinding van een onbekend adres"};
 
@@ -153,7 +170,7 @@ void TstPublishScripted::scenarios_data()
     s = PeerScript();
     s.storBegin.clear();  // connects, takes the data, and never answers
     s.storEnd.clear();
-    QTest::newRow("silent after STOR") << s << kToDirectory + Store("qen1.html") << QStringList{} << false
+    QTest::newRow("silent after STOR") << s << kToDirectory + Store("qen1.html", false) << QStringList{} << false
                                        << kTwoFailed
                                        << QStringList{"qen1.html: geen antwoord van de server binnen 1.5 seconden",
                                                       "index.html: geen verbinding meer"};
@@ -162,6 +179,127 @@ void TstPublishScripted::scenarios_data()
     s.greeting = "220-" + QByteArray(70000, 'x');
     QTest::newRow("reply line over 64 KiB") << s << QStringList{} << QStringList{} << false
                                             << "Login failure" << QStringList{"Regel langer dan 65536 bytes"};
+
+    // A 2xx is no proof that the page arrived: the size the server holds must match.
+    s = PeerScript();
+    s.keepOnly = 1000;
+    QTest::newRow("226, but part of the page kept")
+        << s << Full() << QStringList{} << false << kTwoFailed
+        << QStringList{"qen1.html: de server heeft 1000 bytes van qen1.html, 70000 verzonden",
+                       "index.html: de server heeft 1000 bytes van index.html, 3000 verzonden"};
+
+    s = PeerScript();
+    s.replies["SIZE"] = "550 Could not get file size.\r\n";
+    QTest::newRow("SIZE refused after 226") << s << Full() << both << false << kTwoFailed
+                                            << QStringList{"qen1.html: de server noemt de grootte van qen1.html niet: 550"};
+
+    s = PeerScript();
+    s.replies["FEAT"] = "211-Features:\r\n MDTM\r\n UTF8\r\n211 End\r\n";
+    QTest::newRow("FEAT without SIZE") << s << Full(false) << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.replies["FEAT"] = "500 FEAT not understood.\r\n";
+    QTest::newRow("FEAT refused") << s << Full(false) << both << true << "Ready" << QStringList{};
+
+    // No wait lasts for ever: preliminary replies and continuation lines are no progress.
+    s = PeerScript();
+    s.storEnd.clear();
+    s.keepAliveAfter = QStringLiteral("STOR");
+    s.keepAlive = "110 MARK 0 = 0\r\n";
+    QTest::newRow("110 every 200 ms after STOR")
+        << s << kToDirectory + Store("qen1.html", false) << QStringList{} << false << kTwoFailed
+        << QStringList{"qen1.html: geen antwoord van de server binnen 1.5 seconden"};
+
+    s = PeerScript();
+    s.replies["CWD"] = "250-Even geduld\r\n";
+    s.keepAliveAfter = QStringLiteral("CWD");
+    s.keepAlive = "250-nog even\r\n";
+    QTest::newRow("a continuation line every 200 ms")
+        << s << kLogOn + QStringList{"CWD /www/"} << QStringList{} << false
+        << "Niet gepubliceerd: de server weigert directory /www/ (geen antwoord van de server binnen 1.5 seconden)"
+        << QStringList{"CWD /www/ geweigerd: geen antwoord"};
+
+    // A reply that never ends must not take the memory.
+    s = PeerScript();
+    s.greeting = "220-Welkom\r\n";
+    for (int i = 0; i < 2000; ++i)
+        s.greeting += " regel\r\n";
+    s.greeting += "220 Klaar\r\n";
+    QTest::newRow("reply of 2000 lines") << s << QStringList{} << QStringList{} << false << "Login failure"
+                                         << QStringList{"antwoord van de server langer dan 1000 regels"};
+
+    s = PeerScript();
+    s.greeting = "220-Welkom\r\n";
+    for (int i = 0; i < 20; ++i)
+        s.greeting += "220-" + QByteArray(60000, 'w') + "\r\n";
+    s.greeting += "220 Klaar\r\n";
+    QTest::newRow("reply over 1 MiB") << s << QStringList{} << QStringList{} << false << "Login failure"
+                                      << QStringList{"langer dan 1000 regels of 1048576 bytes"};
+
+    // The server's words reach the log without the password, control characters shown,
+    // shortened.
+    s = PeerScript();
+    s.replies["PASS"] = "530 Wachtwoord geheim42 is onjuist\r\n";
+    QTest::newRow("530 echoing the password") << s << kLogOn.mid(0, 2) << QStringList{} << false << "Login failure"
+                                              << QStringList{"530 Wachtwoord *** is onjuist"};
+
+    s = PeerScript();
+    s.replies["PASS"] = "530 Fout\x1b[31m rood\x07\r\n";
+    QTest::newRow("530 with control characters") << s << kLogOn.mid(0, 2) << QStringList{} << false
+                                                 << "Login failure" << QStringList{"530 Fout\\x1B[31m rood\\x07"};
+
+    // Passive mode: EPSV, PASV where it is refused, always to the control connection's peer.
+    s = PeerScript();
+    s.client = Passive();
+    QTest::newRow("passive") << s
+                             << kToDirectory + StorePassive("qen1.html") + StorePassive("index.html") + QStringList{"QUIT"}
+                             << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["EPSV"] = "500 EPSV not understood.\r\n";
+    QTest::newRow("EPSV refused, then PASV")
+        << s
+        << kToDirectory + StorePassive("qen1.html", {"EPSV", "PASV"}) + StorePassive("index.html", {"PASV"})
+               + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["EPSV"] = "502 Command not implemented.\r\n";
+    s.pasvAddress = "10,1,2,3";  // a private address behind NAT: not reachable from here
+    QTest::newRow("PASV naming another address")
+        << s
+        << kToDirectory + StorePassive("qen1.html", {"EPSV", "PASV"}) + StorePassive("index.html", {"PASV"})
+               + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.passiveDataCloses = true;
+    QTest::newRow("150, and the data connection closed")
+        << s
+        << kToDirectory + QStringList{"EPSV", "STOR qen1.html", "EPSV", "STOR index.html", "QUIT"}
+        << QStringList{} << false << kTwoFailed << QStringList{"qen1.html: ", "index.html: "};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["EPSV"] = "229 Entering Extended Passive Mode (|||1|)\r\n";  // nothing listens there
+    QTest::newRow("passive port that refuses")
+        << s << kToDirectory + QStringList{"EPSV", "EPSV", "QUIT"} << QStringList{} << false << kTwoFailed
+        << QStringList{"qen1.html: geen dataverbinding met 127.0.0.1 poort 1: "};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.midway = PeerScript::Midway::Reply421;
+    QTest::newRow("passive, 421 during the transfer")
+        << s << kToDirectory + QStringList{"EPSV", "STOR qen1.html"} << QStringList{} << false << kTwoFailed
+        << QStringList{"qen1.html: 421 Service not available", "index.html: geen verbinding meer met de server"};
+
+    s = PeerScript();
+    s.replies["PASS"] = "530 " + QByteArray(5000, 'y') + "\r\n";
+    QTest::newRow("530 of 5000 characters") << s << kLogOn.mid(0, 2) << QStringList{} << false << "Login failure"
+                                            << QStringList{"... (5004 tekens)", "!" + QString(400, 'y')};
 }
 
 void TstPublishScripted::scenarios()
@@ -182,21 +320,26 @@ void TstPublishScripted::scenarios()
     timeouts.acceptMs = 1000;
     timeouts.sendReadyMs = 1500;
     fx.publisher.SetTimeouts(timeouts);
+    fx.publisher.FTP().SetConnectionSettings(script.client);
     fx.AddPage(QStringLiteral("qen1.html"), 70000);
     fx.AddPage(QStringLiteral("index.html"), 3000);
 
     QCOMPARE(fx.publisher.PublishSite(fx.runValues, fx.feedback), published);
 
     QTest::qWait(50);  // lets the peer read what was sent last (QUIT)
-    QCOMPARE(WithoutPortNumbers(peer.transcript), transcript);
+    QCOMPARE(WithoutPortNumbers(peer.transcript).join(" / "), transcript.join(" / "));
     for (const QString &name : arrived)
         QVERIFY2(peer.received.value(name) == fx.pages.value(name), qPrintable(name));
     QCOMPARE(fx.feedback.statuses.last(), status);
     for (const QString &name : fx.runValues.astrUploadFiles)
         QCOMPARE(fx.LocalExists(name), !published);
     const QString log = fx.Log();
-    for (const QString &text : logged)
-        QVERIFY2(log.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + log));
+    for (const QString &text : logged) {
+        if (text.startsWith(QLatin1Char('!')))  // a text the log must not hold
+            QVERIFY2(!log.contains(text.mid(1)), qPrintable(text + QStringLiteral(" in:\n") + log));
+        else
+            QVERIFY2(log.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + log));
+    }
     QVERIFY(!log.contains(QStringLiteral("geheim42")));
     QVERIFY(!fx.feedback.busyNow);
 }
@@ -233,8 +376,9 @@ void TstPublishScripted::textModeSendsLines()
     QCOMPARE(ftp.WaitForOutcome(), modFTP::Outcome::Succeeded);
 
     QCOMPARE(peer.received.value(QStringLiteral("notes.txt")), sent);
-    QCOMPARE(WithoutPortNumbers(peer.transcript), kLogOn + Store(QStringLiteral("notes.txt")));
-    QCOMPARE(ftp.intFileNo, qint16(0));
+    // Text mode: the size the server tells would not be the bytes sent, so none is asked.
+    QCOMPARE(WithoutPortNumbers(peer.transcript), kLogOn + Store(QStringLiteral("notes.txt"), false));
+    QVERIFY(!ftp.IsLocalFileOpen());
 }
 
 QTEST_GUILESS_MAIN(TstPublishScripted)

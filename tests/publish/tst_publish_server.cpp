@@ -1,6 +1,8 @@
 // Publishing against a real FTP server (pyftpdlib on 127.0.0.1).
 #include "tests/publish/PublishFixture.h"
 #include "tests/publish/PyFtpServer.h"
+#include "kb/Schema.h"
+#include "settings/ConnectionSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,7 @@ QStringList Stores(const QStringList &names)
 {
     QStringList lines;
     for (const QString &name : names)
-        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name;
+        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
     return lines;
 }
 
@@ -34,6 +36,8 @@ private slots:
     void passwordPrompt();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
+    void connectionFromKnowledgeBase_data();
+    void connectionFromKnowledgeBase();
 
 private:
     std::unique_ptr<PyFtpServer> server_;
@@ -80,7 +84,7 @@ void TstPublishServer::publishesEveryPageByteForByte()
     QVERIFY(!fx_->feedback.busyNow);
     QCOMPARE(fx_->runValues.strFtpDir, QStringLiteral("/www/"));
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
-                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
+                 QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"})
                      + Stores(fx_->runValues.astrUploadFiles.toList()) + QStringList{"QUIT"});
     QVERIFY(!fx_->Log().contains(kPassword));
 }
@@ -97,7 +101,7 @@ void TstPublishServer::secondRunSwitchesTypeBackAndForth()
     fx_->AddPage(QStringLiteral("index.html"), 800);
     QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
 
-    const QStringList logOn = {"USER helpdesk", "PASS ***"};
+    const QStringList logOn = {"USER helpdesk", "PASS ***", "FEAT"};
     const QStringList expected = logOn + QStringList{"CWD /www/", "TYPE I"} + Stores({"qen1.html"})
                                  + QStringList{"QUIT"} + logOn + QStringList{"TYPE A", "CWD /www/", "TYPE I"}
                                  + Stores({"qen2.html", "index.html"}) + QStringList{"QUIT"};
@@ -141,7 +145,7 @@ void TstPublishServer::unreadablePageFailsAloneAndStays()
     QVERIFY(fx_->Log().contains(QStringLiteral("kan niet worden geopend")));
     // No STOR for the page that could not be read: the server gets no empty page.
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
-                 QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
+                 QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
                      + Stores({"index.html"}) + QStringList{"QUIT"});
 }
 
@@ -152,7 +156,7 @@ void TstPublishServer::passwordPrompt_data()
     QTest::addColumn<bool>("published");
     QTest::addColumn<QStringList>("transcript");
     QTest::newRow("typed") << false << kPassword << true
-                           << (QStringList({"USER helpdesk", "PASS ***", "CWD /www/", "TYPE I"})
+                           << (QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"})
                                + Stores({"qen1.html"}) + QStringList{"QUIT"});
     QTest::newRow("cancelled") << false << QString() << false << QStringList{"USER helpdesk", "PASS ***"};
     QTest::newRow("headless run") << true << QString() << false << QStringList{};
@@ -218,6 +222,63 @@ void TstPublishServer::refusedBeforeAnythingIsSent()
     QCOMPARE(server_->Transcript(), QStringList{});
     if (field == "password")
         QVERIFY(!fx_->Log().contains(QStringLiteral("geheim")));
+}
+
+void TstPublishServer::connectionFromKnowledgeBase_data()
+{
+    QTest::addColumn<QString>("modus");  // the stored mode; empty: no Verbinding table
+    QTest::addColumn<bool>("refuseActive");
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<QString>("dataCommand");  // what opened the data connection; empty: nothing sent
+    QTest::newRow("no table: active, as always") << "" << false << true << "PORT";
+    QTest::newRow("actief") << "actief" << false << true << "PORT";
+    QTest::newRow("passief") << "passief" << false << true << "EPSV";
+    QTest::newRow("actief, server cannot reach us") << "actief" << true << false << "PORT";
+    QTest::newRow("passief, server cannot reach us") << "passief" << true << true << "EPSV";
+    QTest::newRow("a stored word the program does not know") << "half" << false << false << "";
+}
+
+void TstPublishServer::connectionFromKnowledgeBase()
+{
+    QFETCH(QString, modus);
+    QFETCH(bool, refuseActive);
+    QFETCH(bool, published);
+    QFETCH(QString, dataCommand);
+    PyFtpOptions options;
+    options.refuseActive = refuseActive;
+    PyFtpServer server(kUser, kPassword, options);
+    QString error;
+    QVERIFY2(server.Start(&error), qPrintable(error));
+    QVERIFY(QDir(server.Root()).mkpath(QStringLiteral("www")));
+    fx_->runValues.strFtpHost = server.HostSetting();
+    fx_->AddPage(QStringLiteral("qen1.html"), 40000);
+    TempProgramDir kbDir;
+    std::unique_ptr<dao::Database> db = kbDir.Open();
+    if (!modus.isEmpty()) {
+        kb::EnsureAddition(*db, kb::Addition::Verbinding);
+        db->Execute(QStringLiteral("INSERT INTO Verbinding (modus, beveiliging, vingerafdruk) VALUES (?, 'geen', '')"),
+                    {modus});
+    }
+
+    fx_->publisher.UseKnowledgeBase(*db);
+    QCOMPARE(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), published);
+
+    QCOMPARE(fx_->LocalExists(QStringLiteral("qen1.html")), !published);
+    if (dataCommand.isEmpty()) {
+        QVERIFY2(fx_->publisher.LastMessage().contains(QStringLiteral("Verbinding")),
+                 qPrintable(fx_->publisher.LastMessage()));
+        QTest::qWait(200);
+        QCOMPARE(server.Transcript(), QStringList{});
+        return;
+    }
+    if (published)
+        QCOMPARE(ReadFileBytes(server.Root() + "/www/qen1.html"), fx_->pages.value("qen1.html"));
+    QTRY_VERIFY(server.Transcript().contains(QStringLiteral("QUIT")));
+    const QStringList transcript = WithoutPortNumbers(server.Transcript());
+    QCOMPARE(transcript.mid(0, 5), (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"}));
+    QVERIFY2(transcript.at(5).startsWith(dataCommand), qPrintable(transcript.join(" / ")));
+    if (!published)
+        QVERIFY(fx_->Log().contains(QStringLiteral("qen1.html: 500 Active mode is not available here.")));
 }
 
 QTEST_GUILESS_MAIN(TstPublishServer)

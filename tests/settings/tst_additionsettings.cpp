@@ -104,7 +104,9 @@ void TestAdditionSettings::storedRowsWrittenElsewhere_data()
     QTest::newRow("words in other case") << "INSERT INTO Verbinding VALUES ('Passief', 'GEEN', NULL)" << true << true;
     QTest::newRow("unknown stored mode") << "INSERT INTO Verbinding VALUES ('pasv', 'geen', '')" << false << true;
     QTest::newRow("yes/no as text") << "INSERT INTO Website VALUES ('True', 'false')" << true << true;
+    QTest::newRow("yes/no as Dutch and English words") << "INSERT INTO Website VALUES ('Ja', ' NO ')" << true << true;
     QTest::newRow("yes/no not a yes/no") << "INSERT INTO Website VALUES ('misschien', 0)" << true << false;
+    QTest::newRow("yes/no as a number no program writes") << "INSERT INTO Website VALUES (1, 'inf')" << true << false;
 }
 
 void TestAdditionSettings::storedRowsWrittenElsewhere()
@@ -123,7 +125,7 @@ void TestAdditionSettings::storedRowsWrittenElsewhere()
     const Result<WebsiteSettings> site = ReadWebsiteSettings(*f.db);
     QCOMPARE(bool(site), siteReads);
     if (!site)
-        QVERIFY2(site.message().contains("misschien"), qPrintable(site.message()));
+        QVERIFY2(site.message().contains("Website") && site.message().contains("heeft de waarde"), qPrintable(site.message()));
 }
 
 QTEST_GUILESS_MAIN(TestAdditionSettings)

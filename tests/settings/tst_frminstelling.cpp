@@ -7,8 +7,11 @@
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +33,15 @@ private slots:
     void unreadableTableIsReportedAndNoWindowOpens();
     void layoutAppliedAndMinimumHeld();
     void minimisedWindowKeepsItsControls();
+    void groupShowsDefaultsAndOpeningMakesNoTable();
+    void groupSavedWithTheRowAndShownAgain();
+    void refusedSaveStoresNothingAnywhere_data();
+    void refusedSaveStoresNothingAnywhere();
+    void valuesWrittenElsewhereAreReportedAndReplaced();
+    void everyAccessKeyOnce();
+    void testVerbindingUsesTheBoxesAsTheyStand();
+    void testVerbindingWithoutTesterOrWithBadValues();
+    void windowClosedDuringTheTest();
 
 private:
     frmInstelling *Show();
@@ -46,6 +58,30 @@ private:
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
+    }
+
+    QComboBox *Combo(const char *name) { return window_->findChild<QComboBox *>(name); }
+    QCheckBox *Check(const char *name) { return window_->findChild<QCheckBox *>(name); }
+    QLineEdit *Fingerprint() { return window_->findChild<QLineEdit *>("txtVingerafdruk"); }
+    QPushButton *TestButton() { return window_->findChild<QPushButton *>("cmdTestVerbinding"); }
+    // Asked of the file itself, not of the catalogue the program keeps.
+    bool TableInFile(const QString &name)
+    {
+        QSqlQuery query(f_->db->Connection());
+        query.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+        query.addBindValue(name);
+        return query.exec() && query.next() && query.value(0).toInt() == 1;
+    }
+    QVariantList Rows(const QString &statement)
+    {
+        QSqlQuery query(f_->db->Connection());
+        QVariantList rows;
+        if (!query.exec(statement))
+            return {QStringLiteral("<%1>").arg(statement)};
+        while (query.next())
+            for (int i = 0; i < 3 && query.value(i).isValid(); ++i)
+                rows << query.value(i);
+        return rows;
     }
 
     std::unique_ptr<SettingsFixture> f_;
@@ -232,7 +268,8 @@ void TestFrmInstelling::layoutAppliedAndMinimumHeld()
     QVERIFY(Show());
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     const double tpp = Twips::TwipsPerPixel(window_);
-    const QSize minimumOuter(Twips::ToPixels(4710, tpp), Twips::ToPixels(8200, tpp));
+    const int strip = SettingsLayout::kGroupStrip;
+    const QSize minimumOuter(Twips::ToPixels(4710 + strip, tpp), Twips::ToPixels(8200, tpp));
     // The design size is below the minimum, so the first pass brings the window up to it.
     QTRY_VERIFY(window_->frameGeometry().width() >= minimumOuter.width());
     QVERIFY(window_->frameGeometry().height() >= minimumOuter.height());
@@ -241,25 +278,35 @@ void TestFrmInstelling::layoutAppliedAndMinimumHeld()
     QTRY_VERIFY(window_->frameGeometry().width() >= minimumOuter.width());
     QVERIFY(window_->frameGeometry().height() >= minimumOuter.height());
 
-    window_->resize(Twips::ToPixels(6000, tpp), Twips::ToPixels(9000, tpp));
-    QTRY_COMPARE(window_->width(), Twips::ToPixels(6000, tpp));
+    window_->resize(Twips::ToPixels(6000 + strip, tpp), Twips::ToPixels(9000, tpp));
+    QTRY_COMPARE(window_->width(), Twips::ToPixels(6000 + strip, tpp));
     const int th = Twips::TextHeight(window_);
     const QRect box0 = Line(0)->geometry();
     QCOMPARE(box0.topLeft(), QPoint(Twips::ToPixels(1050, tpp), Twips::ToPixels(th, tpp)));
     QCOMPARE(window_->findChild<QLabel *>("Label1_0")->geometry().topLeft(),
              QPoint(Twips::ToPixels(50, tpp), Twips::ToPixels(th, tpp)));
-    // Boxes span the window less a label's width; the long boxes share a quarter of its height.
+    // Boxes span the column (the window less the group's strip) less a label's width; the
+    // long boxes share a quarter of the window's height.
     const int outerWidth = Twips::FromPixels(window_->frameGeometry().width(), tpp);
     const int outerHeight = Twips::FromPixels(window_->frameGeometry().height(), tpp);
-    QCOMPARE(box0.width(), Twips::ToPixels(outerWidth - 1815, tpp));
+    const int columnWidth = outerWidth - strip;
+    QCOMPARE(box0.width(), Twips::ToPixels(columnWidth - 1815, tpp));
     const int multiHeight = SettingsLayout::Whole(outerHeight / 4.0 - th - 750);
     QCOMPARE(Plain(8)->height(), Twips::ToPixels(multiHeight, tpp));
     auto *save = window_->findChild<QPushButton *>("Command1_0");
     auto *cancel = window_->findChild<QPushButton *>("Command1_1");
-    QCOMPARE(save->x(), Twips::ToPixels(outerWidth / 2 - 1815, tpp));
-    QCOMPARE(cancel->x(), Twips::ToPixels(outerWidth / 2, tpp));
+    QCOMPARE(save->x(), Twips::ToPixels(columnWidth / 2 - 1815, tpp));
+    QCOMPARE(cancel->x(), Twips::ToPixels(columnWidth / 2, tpp));
     QCOMPARE(save->y(), cancel->y());
     QVERIFY(save->y() > Plain(10)->geometry().bottom());
+
+    // The group stands right of the column, inside the window.
+    for (const char *name : {"fraVerbinding", "fraWebsite"}) {
+        auto *group = window_->findChild<QWidget *>(name);
+        QVERIFY(group && group->isVisible());
+        QVERIFY(group->geometry().left() > box0.right());
+        QVERIFY(window_->rect().contains(group->geometry()));
+    }
 }
 
 void TestFrmInstelling::minimisedWindowKeepsItsControls()
@@ -267,14 +314,272 @@ void TestFrmInstelling::minimisedWindowKeepsItsControls()
     QVERIFY(Show());
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     const double tpp = Twips::TwipsPerPixel(window_);
-    window_->resize(Twips::ToPixels(6000, tpp), Twips::ToPixels(9000, tpp));
-    QTRY_COMPARE(window_->width(), Twips::ToPixels(6000, tpp));
+    const int strip = SettingsLayout::kGroupStrip;
+    window_->resize(Twips::ToPixels(6000 + strip, tpp), Twips::ToPixels(9000, tpp));
+    QTRY_COMPARE(window_->width(), Twips::ToPixels(6000 + strip, tpp));
     const QRect box8 = Plain(8)->geometry();
     window_->setWindowState(Qt::WindowMinimized);
-    window_->resize(Twips::ToPixels(9000, tpp), Twips::ToPixels(12000, tpp));
+    window_->resize(Twips::ToPixels(9000 + strip, tpp), Twips::ToPixels(12000, tpp));
     QCOMPARE(Plain(8)->geometry(), box8);
     window_->setWindowState(Qt::WindowNoState);
     QTRY_VERIFY(Plain(8)->geometry() != box8);
+}
+
+
+void TestFrmInstelling::groupShowsDefaultsAndOpeningMakesNoTable()
+{
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    const QVariantList before = f_->StoredRow();
+    QVERIFY(Show());
+    QCOMPARE(Combo("cboModus")->currentText(), QStringLiteral("actief"));
+    QCOMPARE(Combo("cboBeveiliging")->currentText(), QStringLiteral("geen"));
+    QCOMPARE(Fingerprint()->text(), QString());
+    QVERIFY(!Check("chkZoeken")->isChecked());
+    QVERIFY(!Check("chkControle")->isChecked());
+    // Choices only: nothing else can be typed.
+    QVERIFY(!Combo("cboModus")->isEditable() && !Combo("cboBeveiliging")->isEditable());
+    Combo("cboModus")->setCurrentIndex(1);
+    Check("chkZoeken")->setChecked(true);
+    Click(1);
+    QTRY_VERIFY(!window_);
+    // Closed by its close box as well.
+    QVERIFY(Show());
+    window_->close();
+    QTRY_VERIFY(!window_);
+    QVERIFY(!TableInFile("Verbinding"));
+    QVERIFY(!TableInFile("Website"));
+    QCOMPARE(f_->StoredRow(), before);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+}
+
+void TestFrmInstelling::groupSavedWithTheRowAndShownAgain()
+{
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    QVERIFY(Show());
+    const QString print = QString("9a:").repeated(31) + "0b";
+    Combo("cboModus")->setCurrentText("passief");
+    Combo("cboBeveiliging")->setCurrentText("ftps");
+    QTest::keyClicks(Fingerprint(), "  " + print);
+    QTest::keyClick(Check("chkControle"), Qt::Key_Space);
+    Retype(Line(3), "ftp.beveiligd.nl");
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+    QCOMPARE(f_->StoredRow()[R::kHost].toString(), QStringLiteral("ftp.beveiligd.nl"));
+    QCOMPARE(Rows("SELECT modus, beveiliging, vingerafdruk FROM Verbinding"),
+             (QVariantList{"passief", "ftps", print.toUpper()}));
+    QCOMPARE(Rows("SELECT zoeken, controle FROM Website"), (QVariantList{0, 1}));
+
+    QVERIFY(Show());
+    QCOMPARE(Combo("cboModus")->currentText(), QStringLiteral("passief"));
+    QCOMPARE(Combo("cboBeveiliging")->currentText(), QStringLiteral("ftps"));
+    QCOMPARE(Fingerprint()->text(), print.toUpper());
+    QVERIFY(!Check("chkZoeken")->isChecked());
+    QVERIFY(Check("chkControle")->isChecked());
+    // A second save replaces the rows.
+    Combo("cboModus")->setCurrentText("actief");
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QCOMPARE(Rows("SELECT modus, beveiliging, vingerafdruk FROM Verbinding"),
+             (QVariantList{"actief", "ftps", print.toUpper()}));
+    QCOMPARE(Rows("SELECT count(*) FROM Website"), QVariantList{1});
+}
+
+void TestFrmInstelling::refusedSaveStoresNothingAnywhere_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("named");  // what the message names
+    QTest::newRow("fingerprint not one") << "vingerafdruk" << "vingerafdruk";
+    QTest::newRow("one of the eleven") << "Verwerking" << "Verwerking";
+    // The engine refuses the last write: the row and the new table written before it go too.
+    QTest::newRow("the website row refused") << "trigger" << "geweigerd";
+}
+
+void TestFrmInstelling::refusedSaveStoresNothingAnywhere()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, named);
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    if (fault == "trigger") {
+        f_->db->Execute("CREATE TABLE Website (zoeken BOOLEAN, controle BOOLEAN)");
+        f_->db->Execute("CREATE TRIGGER weiger BEFORE INSERT ON Website BEGIN SELECT RAISE(ABORT, 'geweigerd'); END");
+    }
+    const QVariantList before = f_->StoredRow();
+    QVERIFY(Show());
+    Retype(Line(3), "ftp.nieuw.nl");
+    Combo("cboModus")->setCurrentText("passief");
+    Check("chkZoeken")->setChecked(true);
+    if (fault == "vingerafdruk")
+        QTest::keyClicks(Fingerprint(), "AB:CD");
+    if (fault == "Verwerking")
+        Retype(Line(6), "31-02-2024");
+    Click(0);
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY2(shown[0].text.contains(named), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains("niet bewaard"), qPrintable(shown[0].text));
+    QVERIFY(window_ && window_->isVisible());
+    QCOMPARE(f_->StoredRow(), before);
+    QVERIFY(!TableInFile("Verbinding"));
+    QVERIFY(!f_->db->InTransaction());
+    // The program knows the table is gone again, and reads the defaults.
+    QVERIFY(!f_->db->Table("Verbinding"));
+    QVERIFY(ReadConnectionSettings(*f_->db));
+    if (fault == "trigger")
+        QCOMPARE(Rows("SELECT count(*) FROM Website"), QVariantList{0});
+    else
+        QVERIFY(!TableInFile("Website"));
+
+    // Put right, the same window saves everything.
+    if (fault == "trigger")
+        f_->db->Execute("DROP TRIGGER weiger");
+    if (fault == "vingerafdruk")
+        Fingerprint()->clear();
+    if (fault == "Verwerking")
+        Retype(Line(6), "28-02-2024");
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+    QCOMPARE(f_->StoredRow()[R::kHost].toString(), QStringLiteral("ftp.nieuw.nl"));
+    QCOMPARE(Rows("SELECT modus FROM Verbinding"), QVariantList{"passief"});
+    QCOMPARE(Rows("SELECT zoeken, controle FROM Website"), (QVariantList{1, 0}));
+}
+
+void TestFrmInstelling::valuesWrittenElsewhereAreReportedAndReplaced()
+{
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    f_->db->Execute("CREATE TABLE Verbinding (modus VARCHAR(255), beveiliging VARCHAR(255), vingerafdruk VARCHAR(255))");
+    f_->db->Execute("INSERT INTO Verbinding VALUES ('pasv', 'ftps', '')");
+    QVERIFY(Show());
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains("pasv") && shown[0].text.contains("Verbinding"), qPrintable(shown[0].text));
+    QCOMPARE(Combo("cboModus")->currentText(), QStringLiteral("actief"));
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QCOMPARE(Rows("SELECT modus, beveiliging FROM Verbinding"), (QVariantList{"actief", "geen"}));
+}
+
+void TestFrmInstelling::everyAccessKeyOnce()
+{
+    QVERIFY(Show());
+    QStringList captions;
+    for (QAbstractButton *button : window_->findChildren<QAbstractButton *>())
+        captions << button->text();
+    for (QLabel *label : window_->findChildren<QLabel *>())
+        captions << label->text();
+    QMap<QChar, QString> keys;
+    for (const QString &caption : captions) {
+        const int at = caption.indexOf('&');
+        if (at < 0 || at + 1 >= caption.size())
+            continue;
+        const QChar key = caption.at(at + 1).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(caption + " and " + keys.value(key)));
+        keys.insert(key, caption);
+    }
+    for (const char *caption : {"&Bewaren", "&Annuleer", "&Test verbinding", "&zoeken", "&controle"})
+        QVERIFY2(keys.values().contains(caption), qPrintable(caption));
+    // Every field of the group can be reached by its key.
+    for (const char *name : {"lblModus", "lblBeveiliging", "lblVingerafdruk"}) {
+        auto *label = window_->findChild<QLabel *>(name);
+        QVERIFY(label && label->buddy() && label->text().contains('&'));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    window_->activateWindow();
+    QTest::keyClick(window_, Qt::Key_V, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Fingerprint()));
+}
+
+void TestFrmInstelling::testVerbindingUsesTheBoxesAsTheyStand()
+{
+    QVariantList row = SettingsFixture::TypicalRow();
+    row[R::kWachtwoord] = PasswordVault::Protect("bewaard-wachtwoord");
+    f_->InsertRow(row);
+    const QVariantList before = f_->StoredRow();
+    QVERIFY(Show());
+    QList<ConnectionProbeInput> asked;
+    window_->SetConnectionTester([&asked](const ConnectionProbeInput &input) {
+        asked << input;
+        ConnectionProbeReport report;
+        report.findings << "De server is bereikt en het aanmelden lukt."
+                        << "Actieve modus werkt niet; kies \"passief\".";
+        return report;
+    });
+    QVERIFY(TestButton()->isEnabled());
+    Retype(Line(3), "ftp.nog-niet-bewaard.nl:2121");
+    Retype(Line(5), "tester");
+    Combo("cboModus")->setCurrentText("passief");
+    Combo("cboBeveiliging")->setCurrentText("ftps");
+    QTest::mouseClick(TestButton(), Qt::LeftButton);
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].host, QStringLiteral("ftp.nog-niet-bewaard.nl:2121"));
+    QCOMPARE(asked[0].user, QStringLiteral("tester"));
+    QCOMPARE(asked[0].password, QStringLiteral("bewaard-wachtwoord"));
+    QCOMPARE(asked[0].ftpDirectory, QStringLiteral("/www/qen"));
+    QCOMPARE(asked[0].connection.mode, ConnectionSettings::Mode::Passief);
+    QCOMPARE(asked[0].connection.security, ConnectionSettings::Security::Ftps);
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("De server is bereikt en het aanmelden lukt.\n"
+                                           "Actieve modus werkt niet; kies \"passief\"."));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(!shown[0].text.contains("bewaard-wachtwoord"));
+    // A test stores nothing and leaves the window as it was.
+    QVERIFY(window_ && window_->isVisible());
+    QCOMPARE(f_->StoredRow(), before);
+    QVERIFY(!TableInFile("Verbinding"));
+    QCOMPARE(Line(3)->text(), QStringLiteral("ftp.nog-niet-bewaard.nl:2121"));
+    QVERIFY(TestButton()->isEnabled());
+}
+
+void TestFrmInstelling::testVerbindingWithoutTesterOrWithBadValues()
+{
+    QVERIFY(Show());
+    QVERIFY(!TestButton()->isEnabled());
+    int calls = 0;
+    window_->SetConnectionTester([&calls](const ConnectionProbeInput &) {
+        ++calls;
+        ConnectionProbeReport report;
+        report.settingsWork = true;
+        report.findings << "Alles werkt.";
+        return report;
+    });
+    QTest::keyClicks(Fingerprint(), "geen-vingerafdruk");
+    QTest::mouseClick(TestButton(), Qt::LeftButton);
+    QCOMPARE(calls, 0);
+    QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains("vingerafdruk"), qPrintable(shown[0].text));
+
+    Fingerprint()->clear();
+    QTest::mouseClick(TestButton(), Qt::LeftButton);
+    QCOMPARE(calls, 1);
+    shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Alles werkt."));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::None);
+
+    window_->SetConnectionTester(ConnectionTester());
+    QVERIFY(!TestButton()->isEnabled());
+}
+
+void TestFrmInstelling::windowClosedDuringTheTest()
+{
+    QVERIFY(Show());
+    // The user closes the window while the test waits for the server.
+    window_->SetConnectionTester([this](const ConnectionProbeInput &) {
+        QMetaObject::invokeMethod(window_.data(), [this] { Click(1); }, Qt::QueuedConnection);
+        QTest::qWait(50);
+        ConnectionProbeReport report;
+        report.findings << "Te laat.";
+        return report;
+    });
+    QTest::mouseClick(TestButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window_);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestFrmInstelling)

@@ -13,6 +13,8 @@ private slots:
     void whole();
     void pass_data();
     void pass();
+    void windowWithGroups_data();
+    void windowWithGroups();
 };
 
 void TestSettingsLayout::whole_data()
@@ -136,6 +138,100 @@ void TestSettingsLayout::pass()
     QFETCH(int, buttonTop);
     QCOMPARE(r.buttons[0], (TwipsRect{buttonLeft, buttonTop, 1815, 375}));
     QCOMPARE(r.buttons[1], (TwipsRect{buttonLeft + 1815, buttonTop, 1815, 375}));
+}
+
+namespace {
+
+bool Inside(const TwipsRect &inner, int width, int height)
+{
+    return inner.left >= 0 && inner.top >= 0 && inner.left + inner.width <= width && inner.top + inner.height <= height;
+}
+
+bool Overlap(const TwipsRect &a, const TwipsRect &b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
+}
+
+}  // namespace
+
+void TestSettingsLayout::windowWithGroups_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("th");
+    QTest::addColumn<int>("text0Top");
+    QTest::addColumn<int>("expectedWidth");
+    QTest::addColumn<int>("expectedHeight");
+    QTest::newRow("smallest") << 8310 << 8200 << 195 << 195 << 8310 << 8200;
+    QTest::newRow("first pass") << 8310 << 8200 << 195 << 120 << 8310 << 8200;
+    QTest::newRow("shrunk below the minimum") << 3000 << 5000 << 195 << 195 << 8310 << 8200;
+    QTest::newRow("the column's own minimum is not enough") << 4710 << 8200 << 195 << 195 << 8310 << 8200;
+    QTest::newRow("larger font and window") << 12000 << 10002 << 240 << 240 << 12000 << 10002;
+    QTest::newRow("large font, smallest window") << 8310 << 8200 << 330 << 330 << 8310 << 8200;
+}
+
+void TestSettingsLayout::windowWithGroups()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, th);
+    QFETCH(int, text0Top);
+    QFETCH(int, expectedWidth);
+    QFETCH(int, expectedHeight);
+    SettingsLayout::Input in;
+    in.windowWidth = width;
+    in.windowHeight = height;
+    in.textHeight = th;
+    in.text0Top = text0Top;
+    for (int i = 7; i <= 10; ++i)
+        in.multiLine[i] = true;
+    const SettingsLayout::WindowResult w = SettingsLayout::ComputeWindow(in);
+    QCOMPARE(w.windowWidth, expectedWidth);
+    QCOMPARE(w.windowHeight, expectedHeight);
+
+    // The column is the column alone in the width the strip leaves, figure for figure.
+    SettingsLayout::Input column = in;
+    column.windowWidth = expectedWidth - SettingsLayout::kGroupStrip;
+    const SettingsLayout::Result alone = SettingsLayout::Compute(column);
+    QCOMPARE(w.column.windowWidth, alone.windowWidth);
+    for (int i = 0; i < SettingsLayout::kCount; ++i) {
+        QCOMPARE(w.column.labels[i], alone.labels[i]);
+        QCOMPARE(w.column.boxes[i], alone.boxes[i]);
+    }
+    QCOMPARE(w.column.buttons[0], alone.buttons[0]);
+    QCOMPARE(w.column.buttons[1], alone.buttons[1]);
+
+    // The groups stand right of every box and button of the column, inside the window (less
+    // the margin the column keeps), one above the other.
+    const SettingsLayout::GroupResult &g = w.groups;
+    const int right = w.windowWidth - 765;
+    const int bottom = w.windowHeight - 600;  // room for a title bar
+    for (const TwipsRect &group : {g.verbinding, g.website}) {
+        QVERIFY(Inside(group, right, bottom));
+        for (int i = 0; i < SettingsLayout::kCount; ++i) {
+            QVERIFY(!Overlap(group, w.column.boxes[i]));
+            QVERIFY(group.left > w.column.boxes[i].left + w.column.boxes[i].width);
+        }
+        QVERIFY(!Overlap(group, w.column.buttons[0]) && !Overlap(group, w.column.buttons[1]));
+    }
+    QVERIFY(!Overlap(g.verbinding, g.website));
+    QVERIFY(g.website.top > g.verbinding.top);
+
+    // Every control inside its group box, below the box's title, none over another.
+    const QList<TwipsRect> verbinding{g.modusLabel, g.modus, g.beveiligingLabel, g.beveiliging,
+                                      g.vingerafdrukLabel, g.vingerafdruk, g.testVerbinding};
+    const QList<TwipsRect> website{g.zoeken, g.controle};
+    for (const auto &[box, controls] : {std::pair{g.verbinding, verbinding}, std::pair{g.website, website}}) {
+        for (int i = 0; i < controls.size(); ++i) {
+            QVERIFY(Inside(controls[i], box.width, box.height));
+            QVERIFY(controls[i].top >= th);
+            for (int j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!Overlap(controls[i], controls[j]), qPrintable(QString("controls %1 and %2").arg(i).arg(j)));
+        }
+    }
+    // Each label stands right above its box.
+    QCOMPARE(g.modusLabel.top + g.modusLabel.height, g.modus.top);
+    QCOMPARE(g.vingerafdrukLabel.top + g.vingerafdrukLabel.height, g.vingerafdruk.top);
 }
 
 QTEST_APPLESS_MAIN(TestSettingsLayout)

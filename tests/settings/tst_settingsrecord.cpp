@@ -6,6 +6,7 @@
 #include "settings/SettingsRecord.h"
 #include "tests/settings/SettingsFixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void refusedSaveStoresNothing();
     void refusedFirstSaveAddsNoRow();
     void keyThatCannotBeMadeRefusesTheSave();
+    void keyFileThatCannotBeUsedIsNeitherUsedNorReplaced_data();
+    void keyFileThatCannotBeUsedIsNeitherUsedNorReplaced();
     void passwordIsProtectedAndReadBack();
     void passwordStoredInTheClearIsTakenAndProtectedOnSave();
     void passwordUnderAnotherKeyCountsAsNone();
@@ -116,7 +119,7 @@ void TestSettingsRecord::firstSaveOfTheDefaultsAddsOneRow()
     qputenv("temp", "/var/tmp/qen");
     R record(*f_->db);
     const QStringList defaults = record.Texts(f_->dir.Path());
-    QVERIFY(record.Store(defaults).ok);
+    QVERIFY(record.Store(defaults).ok());
     QCOMPARE(f_->RowCount(), 1);
     const QVariantList row = f_->StoredRow();
     QCOMPARE(row[R::kHtmlDirectory].toString(), f_->dir.Path());
@@ -130,7 +133,7 @@ void TestSettingsRecord::firstSaveOfTheDefaultsAddsOneRow()
     QCOMPARE(row[R::kIndexFooter].toString(), QStringLiteral("</BODY></HTML>"));
 
     // A second save edits that row rather than adding another.
-    QVERIFY(record.Store(ReplaceBox(defaults, R::kHost, "ftp.example.nl")).ok);
+    QVERIFY(record.Store(ReplaceBox(defaults, R::kHost, "ftp.example.nl")).ok());
     QCOMPARE(f_->RowCount(), 1);
     QCOMPARE(f_->StoredRow()[R::kHost].toString(), QStringLiteral("ftp.example.nl"));
 }
@@ -165,6 +168,11 @@ void TestSettingsRecord::storeRules_data()
     QTest::newRow("ftp 0") << int(R::kFtp) << "0" << QVariant(0);
     QTest::newRow("ftp -1") << int(R::kFtp) << "-1" << QVariant(1);
     QTest::newRow("ftp 7") << int(R::kFtp) << "7" << QVariant(1);
+    QTest::newRow("ftp tRuE with spaces") << int(R::kFtp) << " tRuE " << QVariant(1);
+    QTest::newRow("ftp +0.00") << int(R::kFtp) << "+0.00" << QVariant(0);
+    QTest::newRow("ftp 0.5") << int(R::kFtp) << "0.5" << QVariant(1);
+    QTest::newRow("ftp -000") << int(R::kFtp) << "-000" << QVariant(0);
+    QTest::newRow("ftp beyond any integer") << int(R::kFtp) << "0000000000000000000000000000001" << QVariant(1);
     QTest::newRow("html directory") << int(R::kHtmlDirectory) << "/var/www/qen" << QVariant("/var/www/qen");
     QTest::newRow("html directory emptied") << int(R::kHtmlDirectory) << "" << old[R::kHtmlDirectory];
     QTest::newRow("ftp directory of 255") << int(R::kFtpDirectory) << QString(255, 'd') << QVariant(QString(255, 'd'));
@@ -190,8 +198,8 @@ void TestSettingsRecord::storeRules()
     const QVariantList old = SettingsFixture::TypicalRow();
     f_->InsertRow(old);
     R record(*f_->db);
-    const SettingsStoreOutcome outcome = record.Store(ReplaceBox(record.Texts("/x"), position, text));
-    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    const Status outcome = record.Store(ReplaceBox(record.Texts("/x"), position, text));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message()));
 
     const QVariantList row = f_->StoredRow();
     QCOMPARE(row[position].toString(), stored.toString());
@@ -212,6 +220,15 @@ void TestSettingsRecord::refusedSaveStoresNothing_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("ftp not yes/no") << int(R::kFtp) << "ja";
     QTest::newRow("ftp empty") << int(R::kFtp) << "";
+    QTest::newRow("ftp nan") << int(R::kFtp) << "nan";
+    QTest::newRow("ftp inf") << int(R::kFtp) << "inf";
+    QTest::newRow("ftp -Infinity") << int(R::kFtp) << "-Infinity";
+    QTest::newRow("ftp 1e3") << int(R::kFtp) << "1e3";
+    QTest::newRow("ftp hexadecimal") << int(R::kFtp) << "0x1";
+    QTest::newRow("ftp decimal point only") << int(R::kFtp) << "1.";
+    QTest::newRow("ftp no digits before the point") << int(R::kFtp) << ".5";
+    QTest::newRow("ftp two signs") << int(R::kFtp) << "+-1";
+    QTest::newRow("ftp Yes is a stored form, not a typed one") << int(R::kFtp) << "Yes";
     QTest::newRow("cut-off no real day") << int(R::kVerwerking) << "31-02-2024";
     QTest::newRow("cut-off not a date") << int(R::kVerwerking) << "morgen";
     QTest::newRow("host of 256") << int(R::kHost) << QString(256, 'h');
@@ -231,10 +248,10 @@ void TestSettingsRecord::refusedSaveStoresNothing()
     texts[R::kHtmlDirectory] = "/nieuw/";
     texts[R::kIndexFooter] = "<P>nieuw</P>";
     texts[position] = text;
-    const SettingsStoreOutcome outcome = record.Store(texts);
-    QVERIFY(!outcome.ok);
+    const Status outcome = record.Store(texts);
+    QVERIFY(!outcome.ok());
     const QString field = record.FieldNames()[position];
-    QVERIFY2(outcome.message.contains(field), qPrintable(outcome.message));
+    QVERIFY2(outcome.message().contains(field), qPrintable(outcome.message()));
     QCOMPARE(f_->StoredRow(), before);
     QVERIFY(!f_->db->InTransaction());
 
@@ -244,14 +261,14 @@ void TestSettingsRecord::refusedSaveStoresNothing()
         texts[position] = "True";
     if (position == R::kVerwerking)
         texts[position] = "05-03-2024";
-    QVERIFY(record.Store(texts).ok);
+    QVERIFY(record.Store(texts).ok());
     QCOMPARE(f_->StoredRow()[R::kHtmlDirectory].toString(), QStringLiteral("/nieuw/"));
 }
 
 void TestSettingsRecord::refusedFirstSaveAddsNoRow()
 {
     R record(*f_->db);
-    QVERIFY(!record.Store(ReplaceBox(record.Texts("/x"), R::kFtp, "misschien")).ok);
+    QVERIFY(!record.Store(ReplaceBox(record.Texts("/x"), R::kFtp, "misschien")).ok());
     QCOMPARE(f_->RowCount(), 0);
 }
 
@@ -265,25 +282,73 @@ void TestSettingsRecord::keyThatCannotBeMadeRefusesTheSave()
     blocker.close();
     PasswordVault::SetKeyDirectoryForTesting(f_->dir.FilePath("geen-map/sleutels"));
     R record(*f_->db);
-    const SettingsStoreOutcome outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw"));
-    QVERIFY(!outcome.ok);
-    QVERIFY2(outcome.message.contains("sleutelbestand"), qPrintable(outcome.message));
-    QVERIFY(!outcome.message.contains("nieuw"));
+    const Status outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw"));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.message().contains("sleutelbestand"), qPrintable(outcome.message()));
+    QVERIFY(!outcome.message().contains("nieuw"));
     QCOMPARE(f_->StoredRow(), before);
+}
+
+void TestSettingsRecord::keyFileThatCannotBeUsedIsNeitherUsedNorReplaced_data()
+{
+    QTest::addColumn<QString>("keyFile");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("readable by all") << "0644" << "chmod 600";
+    QTest::newRow("readable by the group") << "0640" << "chmod 600";
+    QTest::newRow("damaged") << "short" << "beschadigd";
+    QTest::newRow("a directory") << "directory" << "niet worden gelezen";
+}
+
+void TestSettingsRecord::keyFileThatCannotBeUsedIsNeitherUsedNorReplaced()
+{
+    QFETCH(QString, keyFile);
+    QFETCH(QString, says);
+    using P = QFileDevice;
+    const QString path = PasswordVault::KeyFilePath();
+    if (keyFile == "directory") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(keyFile == "short" ? QByteArray(7, 'k') : QByteArray(32, 'k'));
+        file.close();
+        P::Permissions permissions = P::ReadOwner | P::WriteOwner;
+        if (keyFile == "0644")
+            permissions |= P::ReadGroup | P::ReadOther;
+        if (keyFile == "0640")
+            permissions |= P::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, permissions));
+    }
+    const QFileInfo found(path);
+    const auto foundPermissions = found.permissions();
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    const QVariantList before = f_->StoredRow();
+
+    R record(*f_->db);
+    const Status outcome = record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "nieuw-geheim"));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.message().contains(path) && outcome.message().contains(says), qPrintable(outcome.message()));
+    QVERIFY(!outcome.message().contains("nieuw-geheim"));
+    QCOMPARE(f_->StoredRow(), before);
+    const QFileInfo after(path);
+    QCOMPARE(after.isDir(), keyFile == "directory");
+    QCOMPARE(after.permissions(), foundPermissions);
+    if (keyFile != "directory")
+        QCOMPARE(after.size(), found.size());
 }
 
 void TestSettingsRecord::passwordIsProtectedAndReadBack()
 {
     const QString password = QStringLiteral("Zomer-2024 €ü");
     R record(*f_->db);
-    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, password)).ok);
+    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, password)).ok());
     const QString stored = f_->StoredRow()[R::kWachtwoord].toString();
     QVERIFY(PasswordVault::IsProtected(stored));
     QCOMPARE(PasswordVault::Reveal(stored).value_or(QString()), password);
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], password);
 
     // Saving with the box as loaded keeps the same password.
-    QVERIFY(record.Store(record.Texts("/x")).ok);
+    QVERIFY(record.Store(record.Texts("/x")).ok());
     QCOMPARE(PasswordVault::Reveal(f_->StoredRow()[R::kWachtwoord].toString()).value_or(QString()), password);
 
     const QByteArray file = ReadFileBytes(f_->dir.KnowledgeBasePath());
@@ -301,7 +366,7 @@ void TestSettingsRecord::passwordStoredInTheClearIsTakenAndProtectedOnSave()
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], QStringLiteral("Plat-Geheim-42"));
     QVERIFY(ReadFileBytes(f_->dir.KnowledgeBasePath()).contains("Plat-Geheim-42"));
 
-    QVERIFY(record.Store(record.Texts("/x")).ok);
+    QVERIFY(record.Store(record.Texts("/x")).ok());
     const QString stored = f_->StoredRow()[R::kWachtwoord].toString();
     QVERIFY(PasswordVault::IsProtected(stored));
     QCOMPARE(PasswordVault::Reveal(stored).value_or(QString()), QStringLiteral("Plat-Geheim-42"));
@@ -321,12 +386,12 @@ void TestSettingsRecord::passwordUnderAnotherKeyCountsAsNone()
     const QStringList texts = record.Texts("/x");
     QCOMPARE(texts[R::kWachtwoord], QString());
     // Saving other settings leaves the unreadable value for a restored key to open.
-    QVERIFY(record.Store(ReplaceBox(texts, R::kHost, "ftp.elders.nl")).ok);
+    QVERIFY(record.Store(ReplaceBox(texts, R::kHost, "ftp.elders.nl")).ok());
     QCOMPARE(f_->StoredRow()[R::kWachtwoord], row[R::kWachtwoord]);
     QCOMPARE(f_->StoredRow()[R::kHost].toString(), QStringLiteral("ftp.elders.nl"));
 
     // A new password typed in replaces it under the current key.
-    QVERIFY(record.Store(ReplaceBox(texts, R::kWachtwoord, "nieuw-wachtwoord")).ok);
+    QVERIFY(record.Store(ReplaceBox(texts, R::kWachtwoord, "nieuw-wachtwoord")).ok());
     QCOMPARE(PasswordVault::Reveal(f_->StoredRow()[R::kWachtwoord].toString()).value_or(QString()),
              QStringLiteral("nieuw-wachtwoord"));
 }
@@ -338,7 +403,7 @@ void TestSettingsRecord::emptiedPasswordBoxStoresTheEmptyText()
     f_->InsertRow(row);
     R record(*f_->db);
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], QStringLiteral("weg-ermee"));
-    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "")).ok);
+    QVERIFY(record.Store(ReplaceBox(record.Texts("/x"), R::kWachtwoord, "")).ok());
     QCOMPARE(f_->StoredRow()[R::kWachtwoord], QVariant(QString()));
 }
 

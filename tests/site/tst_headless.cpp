@@ -1,6 +1,9 @@
 // helpqen --generate: one run without windows, status on standard output, a failure on
 // standard error, the exit status telling which.
 #include "app/headless/HeadlessRun.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/PasswordVault.h"
+#include "tests/publish/PyFtpServer.h"
 #include "tests/site/SiteFixture.h"
 #include "util/ClassAlgemeenCore.h"
 
@@ -73,6 +76,8 @@ private slots:
     void publishesThroughTheFactory();
     void helpSaysWhatItDoes();
     void programRunsWithoutDisplay();
+    void testConnection_data();
+    void testConnection();
 };
 
 void TestHeadless::generatesAndReportsOnStandardOutput()
@@ -194,6 +199,67 @@ void TestHeadless::programRunsWithoutDisplay()
     const QStringList err = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(err.size(), 1);
     QVERIFY2(err.first().contains(f.PagePath(QStringLiteral("qen1.html"))), qPrintable(err.first()));
+}
+
+void TestHeadless::testConnection_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // in the findings on standard output
+    QTest::addColumn<QString>("err");  // in standard error
+    const QStringList test{QStringLiteral("--test-connection")};
+    QTest::newRow("stored settings work") << "ok" << test << 0 << "De instellingen werken zoals ze zijn" << "";
+    QTest::newRow("stored password wrong") << "wrong password" << test << 1 << "wordt geweigerd" << "";
+    QTest::newRow("no settings row") << "no row" << test << 1 << "" << "Instellingen";
+    QTest::newRow("no host") << "no host" << test << 1 << "" << "host";
+    QTest::newRow("stored mode unreadable") << "bad modus" << test << 1 << "" << "modus";
+    QTest::newRow("a stray argument") << "ok" << (test + QStringList{QStringLiteral("nu")}) << 2 << "" << "'nu'";
+    QTest::newRow("with another command") << "ok" << (test + QStringList{QStringLiteral("--generate")}) << 2 << ""
+                                          << "--test-connection";
+}
+
+void TestHeadless::testConnection()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const QString password = QStringLiteral("Zeer-geheim-99");
+    PyFtpServer server(QStringLiteral("qen"), password);
+    QString error;
+    QVERIFY2(server.Start(&error), qPrintable(error));
+    QVERIFY(QDir(server.Root()).mkpath(QStringLiteral("www")));
+    QTemporaryDir keys;
+    PasswordVault::SetKeyDirectoryForTesting(keys.path());
+
+    SiteFixture f;
+    if (kind != QLatin1String("no row")) {
+        // Stored protected, as the settings window stores it.
+        const QString stored = PasswordVault::Protect(kind == QLatin1String("wrong password") ? QStringLiteral("fout")
+                                                                                            : password);
+        f.AddSettings({{QStringLiteral("ftp"), true},
+                       {QStringLiteral("host"), kind == QLatin1String("no host") ? QString() : server.HostSetting()},
+                       {QStringLiteral("usernaam"), QStringLiteral("qen")},
+                       {QStringLiteral("wachtwoord"), stored},
+                       {QStringLiteral("ftpdirectory"), QStringLiteral("\\www")}});
+    }
+    if (kind == QLatin1String("bad modus")) {
+        QVERIFY(StoreConnectionSettings(*f.db, ConnectionSettings()).ok());
+        f.db->Execute(QStringLiteral("UPDATE Verbinding SET modus = 'snel'"));
+    }
+    const Outcome o = RunIn(f.dir.Path(), arguments);
+    const QString said = o.out.join(QLatin1Char('\n'));
+    const QString failed = o.err.join(QLatin1Char('\n'));
+    QVERIFY2(o.status == status, qPrintable(QStringLiteral("%1\n%2").arg(said, failed)));
+    QVERIFY2(said.contains(out), qPrintable(said));
+    QVERIFY2(failed.contains(err), qPrintable(failed));
+    if (err.isEmpty())
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(!said.contains(password) && !failed.contains(password));
+    QVERIFY(QDir(server.Root() + QStringLiteral("/www")).isEmpty());
+    PasswordVault::SetKeyDirectoryForTesting(QString());
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -45,6 +45,8 @@ private slots:
     void publishingDecidesTheCutOff_data();
     void publishingDecidesTheCutOff();
     void ftpNoKeepsTheFtpValues();
+    void lateFailureSaysWhatWasDone_data();
+    void lateFailureSaysWhatWasDone();
     void secondRunCannotStartWhileOneIsGoing();
 
 private:
@@ -152,7 +154,6 @@ void TestSiteRun::publisherGetsTheRunValues_data()
     QTest::addColumn<QString>("strFtpPassword");
     QTest::newRow("plain password") << "/pub/qen" << "/pub/qen\\" << "geheim" << "geheim";
     QTest::newRow("protected password") << "pub\\" << "pub\\" << PasswordVault::Protect(QStringLiteral("g\u00e9heim")) << "g\u00e9heim";
-    QTest::newRow("password that no longer decrypts") << "/pub/" << "/pub\\" << "enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" << "";
     QTest::newRow("no password") << "" << "\\" << QString() << "";
 }
 
@@ -205,6 +206,38 @@ void TestSiteRun::publishingDecidesTheCutOff()
     QCOMPARE(f.feedback.warnings, QStringList());
     QCOMPARE(f.feedback.busyChanges, QList<bool>({true, false}));
     QVERIFY(QFile::exists(f.PagePath(QStringLiteral("index.html"))));
+}
+
+void TestSiteRun::lateFailureSaysWhatWasDone_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("published, then Verwerking refused")
+        << true << "De pagina's zijn gemaakt en gepubliceerd, maar Verwerking kan niet worden opgeslagen.";
+    QTest::newRow("written, then Verwerking refused")
+        << false << "De pagina's zijn gemaakt, maar Verwerking kan niet worden opgeslagen.";
+}
+
+void TestSiteRun::lateFailureSaysWhatWasDone()
+{
+    QFETCH(bool, ftp);
+    QFETCH(QString, says);
+    SiteFixture f;
+    f.AddSettings({{QStringLiteral("ftp"), ftp}, {QStringLiteral("host"), QStringLiteral("ftp.example.org")},
+                   {QStringLiteral("usernaam"), QStringLiteral("web")}});
+    f.AddProblem(f.AddApplication(QStringLiteral("Excel")), QStringLiteral("Formule"), QString(), QString());
+    // The engine refuses the last step, as a locked or read-only file would.
+    f.db->Execute(QStringLiteral("CREATE TRIGGER weigerVerwerking BEFORE UPDATE ON Instellingen "
+                                 "BEGIN SELECT RAISE(ABORT, 'Verwerking geweigerd'); END"));
+    RecordingPublisher publisher;
+    QVERIFY(!f.Run(&publisher));
+    QCOMPARE(publisher.calls, ftp ? 1 : 0);
+    QCOMPARE(f.feedback.warnings.size(), 1);
+    const QString warning = f.feedback.warnings.first();
+    QVERIFY2(warning.contains(says), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("Verwerking geweigerd")), qPrintable(warning));
+    QVERIFY2(!warning.contains(QStringLiteral("niets gepubliceerd")), qPrintable(warning));
+    QCOMPARE(f.Setting(QStringLiteral("Verwerking")).toDate(), kCutOff);
 }
 
 void TestSiteRun::ftpNoKeepsTheFtpValues()

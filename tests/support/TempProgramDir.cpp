@@ -2,13 +2,28 @@
 
 #include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
+#include "platform/dao/DaoError.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QFile>
 
+dao::Engine TestEngine()
+{
+    return qgetenv("HELPQEN_TEST_ENGINE") == "postgres" ? dao::Engine::Postgres : dao::Engine::Sqlite;
+}
+
 TempProgramDir::TempProgramDir(bool withKnowledgeBase)
 {
-    if (withKnowledgeBase)
-        kb::CreateEmptyKnowledgeBase(KnowledgeBasePath());
+    if (!withKnowledgeBase)
+        return;
+    if (TestEngine() == dao::Engine::Postgres) {
+        databaseUrl_ = PostgresServer::Shared().CreateDatabase();
+        if (databaseUrl_.isEmpty())
+            throw dao::DaoError(QStringLiteral("test server: ") + PostgresServer::Shared().Error());
+        kb::OpenKnowledgeBase(dir_.path(), databaseUrl_);  // makes the tables
+        return;
+    }
+    kb::CreateEmptyKnowledgeBase(KnowledgeBasePath());
 }
 
 QString TempProgramDir::KnowledgeBasePath() const
@@ -18,7 +33,7 @@ QString TempProgramDir::KnowledgeBasePath() const
 
 std::unique_ptr<dao::Database> TempProgramDir::Open() const
 {
-    return kb::OpenKnowledgeBase(dir_.path());
+    return kb::OpenKnowledgeBase(dir_.path(), databaseUrl_);
 }
 
 QByteArray ReadFileBytes(const QString &path)

@@ -1,0 +1,279 @@
+#include "kb/SearchIndexPostgres.h"
+
+#include "kb/SearchText.h"
+#include "platform/dao/DaoError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace kb {
+namespace {
+
+// Written for the server as they stand: the engine layer's translation is for the
+// program's own statements, not for a trigger function.
+const char *const kObjects[] = {
+    "CREATE TABLE IF NOT EXISTS \"ZoekIndex\" (\"ProbleemID\" integer PRIMARY KEY, titel tsvector NOT NULL,"
+    " alles tsvector NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS \"ZoekIndexAlles\" ON \"ZoekIndex\" USING gin (alles)",
+    "CREATE TABLE IF NOT EXISTS \"ZoekWachtrij\" (\"ProbleemID\" integer PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS \"ZoekStand\" (versie integer)",
+    "CREATE OR REPLACE FUNCTION zoek_wachtrij() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN"
+    "  IF TG_OP <> 'INSERT' THEN"
+    "   INSERT INTO \"ZoekWachtrij\" (\"ProbleemID\") VALUES (OLD.\"ProbleemID\") ON CONFLICT DO NOTHING;"
+    "  END IF;"
+    "  IF TG_OP <> 'DELETE' THEN"
+    "   INSERT INTO \"ZoekWachtrij\" (\"ProbleemID\") VALUES (NEW.\"ProbleemID\") ON CONFLICT DO NOTHING;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $$",
+    "CREATE OR REPLACE TRIGGER \"ZoekWachtrijVullen\" AFTER INSERT OR DELETE"
+    " OR UPDATE OF \"ProbleemID\", \"Probleem\", \"Uitwerking\", \"Oplossing\""
+    " ON \"Probleem\" FOR EACH ROW EXECUTE FUNCTION zoek_wachtrij()",
+};
+
+// Title matches first, then by how well the words match (the title weighs most).
+const QString kSearch = QStringLiteral(
+    "SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
+    " FROM \"ZoekIndex\" z"
+    " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
+    " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
+    " WHERE z.alles @@ CAST(? AS tsquery)"
+    " ORDER BY z.titel @@ CAST(? AS tsquery) DESC, ts_rank(z.alles, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
+    " LIMIT CAST(? AS bigint)");
+const QString kReadOne = QStringLiteral(
+    "SELECT \"Probleem\", \"Uitwerking\", \"Oplossing\" FROM \"Probleem\" WHERE \"ProbleemID\" = ?");
+const QString kReadAll =
+    QStringLiteral("SELECT \"ProbleemID\", \"Probleem\", \"Uitwerking\", \"Oplossing\" FROM \"Probleem\"");
+const QString kDelete = QStringLiteral("DELETE FROM \"ZoekIndex\" WHERE \"ProbleemID\" = ?");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO \"ZoekIndex\" (\"ProbleemID\", titel, alles)"
+    " SELECT ?, t, setweight(t, 'A') || setweight(to_tsvector('simple', ?), 'D')"
+    " FROM (SELECT to_tsvector('simple', ?) AS t) AS titel");
+
+constexpr int kProgressStep = 1000;
+
+[[noreturn]] void Fail(const QSqlQuery &query)
+{
+    throw dao::DaoError(QStringLiteral("De zoekindex kan niet worden gelezen of bijgewerkt: %1")
+                            .arg(query.lastError().databaseText()));
+}
+
+QSqlQuery Run(const QSqlDatabase &connection, const QString &sql, const QVariantList &parameters = {})
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (parameters.isEmpty()) {
+        if (!query.exec(sql))
+            Fail(query);
+        return query;
+    }
+    if (!query.prepare(sql))
+        Fail(query);
+    for (const QVariant &p : parameters)
+        query.addBindValue(p);
+    if (!query.exec())
+        Fail(query);
+    return query;
+}
+
+qint64 Scalar(const QSqlDatabase &connection, const QString &sql)
+{
+    QSqlQuery query = Run(connection, sql);
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+QString FoldedTexts(const QString &elaboration, const QString &solution)
+{
+    const QString a = SearchText::FoldStored(elaboration);
+    const QString b = SearchText::FoldStored(solution);
+    return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
+}
+
+}  // namespace
+
+QString SearchIndexPostgres::QueryExpression(const QStringList &words)
+{
+    QStringList terms;
+    for (int i = 0; i < words.size(); ++i) {
+        QString lexeme = words.at(i);
+        lexeme.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("''"));
+        QString term = QLatin1Char('\'') + lexeme + QLatin1Char('\'');
+        if (i == words.size() - 1)
+            term += QLatin1String(":*");
+        terms << term;
+    }
+    return terms.join(QLatin1String(" & "));
+}
+
+template <typename Step>
+void SearchIndexPostgres::InTransaction(Step step)
+{
+    if (db_.InTransaction()) {
+        step();
+        return;
+    }
+    db_.BeginTrans();
+    try {
+        step();
+        db_.CommitTrans();
+    } catch (...) {
+        db_.Rollback();
+        throw;
+    }
+}
+
+void SearchIndexPostgres::EnsureObjects(dao::Database &db)
+{
+    if (db.Table(QStringLiteral("ZoekStand")))
+        return;
+    const bool ownTransaction = !db.InTransaction();
+    if (ownTransaction)
+        db.BeginTrans();
+    try {
+        db.PrepareSchemaChange();
+        // Another copy may have made them while this one waited for the schema lock.
+        if (Scalar(db.Connection(), QStringLiteral("SELECT count(*) FROM pg_class WHERE oid = to_regclass('\"ZoekStand\"')"))
+            == 0) {
+            for (const char *statement : kObjects)
+                Run(db.Connection(), QString::fromLatin1(statement));
+        }
+        if (ownTransaction)
+            db.CommitTrans();
+    } catch (...) {
+        if (ownTransaction)
+            db.Rollback();
+        throw;
+    }
+    db.ReloadCatalogue();
+}
+
+QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int limit)
+{
+    QVector<SearchHit> hits;
+    if (words.isEmpty() || limit == 0)
+        return hits;
+    Ensure();
+    const QString expression = QueryExpression(words);
+    // No limit is a null one.
+    const QVariant most = limit < 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(limit));
+    QSqlQuery query = Run(db_.Connection(), kSearch, {expression, expression, expression, most});
+    while (query.next())
+        hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
+    return hits;
+}
+
+void SearchIndexPostgres::Write(int problemId, const QString &title, const QString &elaboration,
+                                const QString &solution)
+{
+    Run(db_.Connection(), kDelete, {problemId});
+    Run(db_.Connection(), kInsert,
+        {problemId, FoldedTexts(elaboration, solution), SearchText::FoldStored(title)});
+}
+
+void SearchIndexPostgres::Update(int problemId)
+{
+    Ensure();
+    InTransaction([&] {
+        QSqlQuery row = Run(db_.Connection(), kReadOne, {problemId});
+        if (row.next()) {
+            const QString title = row.value(0).toString();
+            const QString elaboration = row.value(1).toString();
+            const QString solution = row.value(2).toString();
+            row.finish();
+            Write(problemId, title, elaboration, solution);
+        } else {
+            Run(db_.Connection(), kDelete, {problemId});
+        }
+    });
+}
+
+void SearchIndexPostgres::Remove(int problemId)
+{
+    Ensure();
+    InTransaction([&] { Run(db_.Connection(), kDelete, {problemId}); });
+}
+
+void SearchIndexPostgres::ApplyQueue()
+{
+    QVector<int> changed;
+    {
+        // Taken out of the queue at once; rows another saver is taking are left to it, so
+        // savers never wait for each other here.
+        QSqlQuery queue = Run(db_.Connection(),
+                              QStringLiteral("DELETE FROM \"ZoekWachtrij\" WHERE \"ProbleemID\" IN"
+                                             " (SELECT \"ProbleemID\" FROM \"ZoekWachtrij\" FOR UPDATE SKIP LOCKED)"
+                                             " RETURNING \"ProbleemID\""));
+        while (queue.next())
+            changed << queue.value(0).toInt();
+    }
+    for (int id : changed)
+        Update(id);
+}
+
+void SearchIndexPostgres::ApplyChanges()
+{
+    Ensure();
+    if (Scalar(db_.Connection(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM \"ZoekWachtrij\" LIMIT 1) q"))
+        == 0)
+        return;
+    InTransaction([&] { ApplyQueue(); });
+}
+
+bool SearchIndexPostgres::InStep()
+{
+    const QSqlDatabase connection = db_.Connection();
+    if (Scalar(connection, QStringLiteral("SELECT max(versie) FROM \"ZoekStand\"")) != SearchText::kFoldingVersion)
+        return false;
+    return Scalar(connection, QStringLiteral("SELECT count(*) FROM \"ZoekIndex\""))
+           == Scalar(connection, QStringLiteral("SELECT count(*) FROM \"Probleem\""));
+}
+
+void SearchIndexPostgres::CatchUp(const SearchProgress &progress)
+{
+    Ensure();
+    bool inStep = false;
+    InTransaction([&] {
+        ApplyQueue();
+        inStep = InStep();
+    });
+    if (!inStep)
+        Rebuild(progress);
+}
+
+void SearchIndexPostgres::Rebuild(const SearchProgress &progress)
+{
+    Ensure();
+    InTransaction([&] {
+        const QSqlDatabase connection = db_.Connection();
+        Run(connection, QStringLiteral("DELETE FROM \"ZoekIndex\""));
+        const int total = int(Scalar(connection, QStringLiteral("SELECT count(*) FROM \"Probleem\"")));
+        QSqlQuery insert(connection);
+        if (!insert.prepare(kInsert))
+            Fail(insert);
+        QSqlQuery rows = Run(connection, kReadAll);
+        QVector<std::tuple<int, QString, QString>> all;
+        while (rows.next())
+            all.append({rows.value(0).toInt(), SearchText::FoldStored(rows.value(1).toString()),
+                        FoldedTexts(rows.value(2).toString(), rows.value(3).toString())});
+        rows.finish();
+        int done = 0;
+        for (const auto &[id, title, texts] : all) {
+            insert.bindValue(0, id);
+            insert.bindValue(1, texts);
+            insert.bindValue(2, title);
+            if (!insert.exec())
+                Fail(insert);
+            if (++done % kProgressStep == 0 && progress)
+                progress(done, total);
+        }
+        Run(connection, QStringLiteral("DELETE FROM \"ZoekWachtrij\""));
+        Run(connection, QStringLiteral("DELETE FROM \"ZoekStand\""));
+        Run(connection, QStringLiteral("INSERT INTO \"ZoekStand\" (versie) VALUES (?)"), {SearchText::kFoldingVersion});
+        if (progress)
+            progress(done, total);
+    });
+}
+
+}  // namespace kb

@@ -1,0 +1,91 @@
+#include "settings/VerbindingWebsiteBoxes.h"
+
+#include "util/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QLabel *BuddyLabel(const QString &caption, QWidget *buddy, QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+VerbindingWebsiteBoxes::VerbindingWebsiteBoxes(QWidget *window)
+{
+    using C = ConnectionSettings;
+    fraVerbinding = new QGroupBox(QStringLiteral("Verbinding"), window);
+    fraVerbinding->setObjectName(QStringLiteral("fraVerbinding"));
+    cboModus = new QComboBox(fraVerbinding);
+    cboModus->setObjectName(QStringLiteral("cboModus"));
+    cboModus->addItems({C::ModeText(C::Mode::Actief), C::ModeText(C::Mode::Passief)});
+    cboBeveiliging = new QComboBox(fraVerbinding);
+    cboBeveiliging->setObjectName(QStringLiteral("cboBeveiliging"));
+    cboBeveiliging->addItems({C::SecurityText(C::Security::Geen), C::SecurityText(C::Security::Ftps)});
+    txtVingerafdruk = new QLineEdit(fraVerbinding);
+    txtVingerafdruk->setObjectName(QStringLiteral("txtVingerafdruk"));
+    txtVingerafdruk->setPlaceholderText(QStringLiteral("leeg, of AB:CD:... (SHA-256)"));
+    // The keys left free by the column's two buttons (B, A) and by each other.
+    lblModus = BuddyLabel(QStringLiteral("&modus"), cboModus, fraVerbinding, QStringLiteral("lblModus"));
+    lblBeveiliging = BuddyLabel(QStringLiteral("b&eveiliging"), cboBeveiliging, fraVerbinding,
+                                QStringLiteral("lblBeveiliging"));
+    lblVingerafdruk = BuddyLabel(QStringLiteral("&vingerafdruk"), txtVingerafdruk, fraVerbinding,
+                                 QStringLiteral("lblVingerafdruk"));
+    cmdTestVerbinding = new QPushButton(QStringLiteral("&Test verbinding"), fraVerbinding);
+    cmdTestVerbinding->setObjectName(QStringLiteral("cmdTestVerbinding"));
+    cmdTestVerbinding->setAutoDefault(false);
+
+    fraWebsite = new QGroupBox(QStringLiteral("Website"), window);
+    fraWebsite->setObjectName(QStringLiteral("fraWebsite"));
+    chkZoeken = new QCheckBox(QStringLiteral("&zoeken"), fraWebsite);
+    chkZoeken->setObjectName(QStringLiteral("chkZoeken"));
+    chkZoeken->setToolTip(QStringLiteral("Een zoekpagina op de site"));
+    chkControle = new QCheckBox(QStringLiteral("&controle"), fraWebsite);
+    chkControle->setObjectName(QStringLiteral("chkControle"));
+    chkControle->setToolTip(QStringLiteral("De getypte HTML van elke pagina controleren"));
+}
+
+void VerbindingWebsiteBoxes::Show(const ConnectionSettings &connection, const WebsiteSettings &website)
+{
+    cboModus->setCurrentText(ConnectionSettings::ModeText(connection.mode));
+    cboBeveiliging->setCurrentText(ConnectionSettings::SecurityText(connection.security));
+    txtVingerafdruk->setText(connection.fingerprint);
+    chkZoeken->setChecked(website.zoeken);
+    chkControle->setChecked(website.controle);
+}
+
+Result<ConnectionSettings> VerbindingWebsiteBoxes::Connection() const
+{
+    return ConnectionSettings::FromTexts(cboModus->currentText(), cboBeveiliging->currentText(),
+                                         txtVingerafdruk->text());
+}
+
+WebsiteSettings VerbindingWebsiteBoxes::Website() const
+{
+    return WebsiteSettings{chkZoeken->isChecked(), chkControle->isChecked()};
+}
+
+void VerbindingWebsiteBoxes::Place(const SettingsLayout::GroupResult &g, double tpp)
+{
+    fraVerbinding->setGeometry(Twips::ToPixels(g.verbinding, tpp));
+    lblModus->setGeometry(Twips::ToPixels(g.modusLabel, tpp));
+    cboModus->setGeometry(Twips::ToPixels(g.modus, tpp));
+    lblBeveiliging->setGeometry(Twips::ToPixels(g.beveiligingLabel, tpp));
+    cboBeveiliging->setGeometry(Twips::ToPixels(g.beveiliging, tpp));
+    lblVingerafdruk->setGeometry(Twips::ToPixels(g.vingerafdrukLabel, tpp));
+    txtVingerafdruk->setGeometry(Twips::ToPixels(g.vingerafdruk, tpp));
+    cmdTestVerbinding->setGeometry(Twips::ToPixels(g.testVerbinding, tpp));
+    fraWebsite->setGeometry(Twips::ToPixels(g.website, tpp));
+    chkZoeken->setGeometry(Twips::ToPixels(g.zoeken, tpp));
+    chkControle->setGeometry(Twips::ToPixels(g.controle, tpp));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The settings window's group for the tables beside Instellingen: how to reach the server
+// (Verbinding: modus, beveiliging, vingerafdruk, and the button that tries them) and what
+// the site holds (Website: zoeken, controle).
+#include "platform/Result.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/SettingsLayout.h"
+#include "settings/WebsiteSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class VerbindingWebsiteBoxes {
+public:
+    // The controls become children of window; their focus order follows what was made before.
+    explicit VerbindingWebsiteBoxes(QWidget *window);
+
+    void Show(const ConnectionSettings &connection, const WebsiteSettings &website);
+    // What the boxes hold, checked; the failure names the field.
+    Result<ConnectionSettings> Connection() const;
+    WebsiteSettings Website() const;
+
+    void Place(const SettingsLayout::GroupResult &layout, double twipsPerPixel);
+
+    QGroupBox *fraVerbinding = nullptr;
+    QLabel *lblModus = nullptr;
+    QComboBox *cboModus = nullptr;
+    QLabel *lblBeveiliging = nullptr;
+    QComboBox *cboBeveiliging = nullptr;
+    QLabel *lblVingerafdruk = nullptr;
+    QLineEdit *txtVingerafdruk = nullptr;
+    QPushButton *cmdTestVerbinding = nullptr;
+    QGroupBox *fraWebsite = nullptr;
+    QCheckBox *chkZoeken = nullptr;
+    QCheckBox *chkControle = nullptr;
+};

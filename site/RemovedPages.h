@@ -1,0 +1,18 @@
+#pragma once
+// The pages of removed problems and applications (the record Verwijderd, kb/RemovalRecord.h)
+// at the end of a run. A page stays on the record until it is gone from htmldirectory and,
+// when the run publishes, the server has confirmed its deletion; so a deletion that could
+// not reach the server is tried again by every later run.
+#include "site/SiteRun.h"
+
+// After the pages of the run are written. A recorded page that this run wrote again
+// (its problem or application has been stored anew) is taken off the record and left
+// alone. Every other one is deleted from htmldirectory; with ftp it is listed in
+// runValues.astrDeleteFiles for the publisher, without ftp a page gone from htmldirectory
+// is taken off the record. Names of another form than the site's page names are never
+// touched. Throws dao::DaoError.
+void DeleteRemovedPages(SiteRun &run);
+
+// After publishing: takes off the record every page the server confirmed
+// (runValues.astrDeletedFiles) that is also gone from htmldirectory. Throws dao::DaoError.
+void ForgetPagesDeletedOnServer(SiteRun &run);

@@ -1,0 +1,272 @@
+#include "tests/publish/VsftpdServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kVsftpd = QStringLiteral("/usr/sbin/vsftpd");
+const QString kSetpriv = QStringLiteral("/usr/bin/setpriv");
+const char kUnprivilegedUser[] = "nobody";
+const int kPassivePorts = 32;
+
+bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// A port nobody listens on now; the kernel's choice, so two tests at once differ.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool PortIsFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+// A run of consecutive free ports for the passive data connections. Chosen below the
+// kernel's ephemeral range, where the neighbours of a port the kernel just handed out are
+// often taken by the other tests' connections.
+quint16 FreePortRange(int count)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const quint16 first = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
+        bool allFree = true;
+        for (int i = 0; i < count && allFree; ++i)
+            allFree = PortIsFree(static_cast<quint16>(first + i));
+        if (allFree)
+            return first;
+    }
+    return 0;
+}
+
+bool Answers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(500))
+        return false;
+    // The greeting shows it is vsftpd's session, not some other listener. No command is
+    // sent, so the transcript starts with the test's own.
+    return socket.waitForReadyRead(2000) && socket.readLine().startsWith("220");
+}
+
+}  // namespace
+
+VsftpdServer::VsftpdServer(Security security, const TestCertificates::Certificate &certificate)
+    : security_(security), certificate_(certificate)
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("root/www"));
+    QDir(dir_.path()).mkpath(QStringLiteral("empty"));
+}
+
+VsftpdServer::~VsftpdServer()
+{
+    Stop();
+}
+
+QString VsftpdServer::HostSetting() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString VsftpdServer::Root() const
+{
+    return dir_.filePath(QStringLiteral("root"));
+}
+
+bool VsftpdServer::WriteConfig(QString *error)
+{
+    QStringList lines = {
+        QStringLiteral("listen=YES"),
+        QStringLiteral("listen_ipv6=NO"),
+        QStringLiteral("listen_address=127.0.0.1"),
+        QStringLiteral("listen_port=%1").arg(port_),
+        QStringLiteral("background=NO"),
+        // Without root: no privilege separation, no chroot, no namespaces.
+        QStringLiteral("run_as_launching_user=YES"),
+        QStringLiteral("seccomp_sandbox=NO"),
+        QStringLiteral("isolate=NO"),
+        QStringLiteral("isolate_network=NO"),
+        QStringLiteral("secure_chroot_dir=") + dir_.filePath(QStringLiteral("empty")),
+        QStringLiteral("anonymous_enable=YES"),
+        QStringLiteral("local_enable=NO"),
+        QStringLiteral("anon_root=") + Root(),
+        QStringLiteral("write_enable=YES"),
+        QStringLiteral("anon_upload_enable=YES"),
+        QStringLiteral("anon_mkdir_write_enable=YES"),
+        QStringLiteral("anon_other_write_enable=") + (deleteAllowed_ ? "YES" : "NO"),
+        QStringLiteral("anon_world_readable_only=NO"),
+        QStringLiteral("anon_umask=022"),
+        // Passive only: a PORT is refused, as by a server that cannot reach the client.
+        QStringLiteral("port_enable=NO"),
+        QStringLiteral("connect_from_port_20=NO"),
+        QStringLiteral("pasv_enable=YES"),
+        QStringLiteral("pasv_address=127.0.0.1"),
+        QStringLiteral("pasv_min_port=%1").arg(pasvMin_),
+        QStringLiteral("pasv_max_port=%1").arg(pasvMax_),
+        QStringLiteral("max_clients=0"),
+        QStringLiteral("max_per_ip=0"),
+        QStringLiteral("syslog_enable=NO"),
+        QStringLiteral("xferlog_enable=YES"),
+        QStringLiteral("log_ftp_protocol=YES"),
+        QStringLiteral("vsftpd_log_file=") + dir_.filePath(QStringLiteral("vsftpd.log")),
+    };
+    if (security_ == Security::Ftps) {
+        lines << QStringLiteral("ssl_enable=YES") << QStringLiteral("allow_anon_ssl=YES")
+              << QStringLiteral("force_anon_logins_ssl=YES") << QStringLiteral("force_anon_data_ssl=YES")
+              << QStringLiteral("require_ssl_reuse=YES")
+              // TLS 1.2 and 1.3 (and 1.0/1.1 where the library still allows them); never SSL.
+              << QStringLiteral("ssl_sslv2=NO") << QStringLiteral("ssl_sslv3=NO") << QStringLiteral("ssl_tlsv1=YES")
+              << QStringLiteral("ssl_ciphers=HIGH") << QStringLiteral("ssl_request_cert=NO")
+              << QStringLiteral("debug_ssl=YES")
+              << QStringLiteral("rsa_cert_file=") + dir_.filePath(QStringLiteral("server.pem"))
+              << QStringLiteral("rsa_private_key_file=") + dir_.filePath(QStringLiteral("server.key"));
+    }
+    QFile file(dir_.filePath(QStringLiteral("vsftpd.conf")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n') < 0) {
+        *error = QStringLiteral("cannot write %1").arg(file.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool VsftpdServer::HandOver(QString *error)
+{
+    if (!RunningAsRoot())
+        return true;
+    const passwd *user = ::getpwnam(kUnprivilegedUser);
+    if (!user) {
+        *error = QStringLiteral("no user %1 to run vsftpd as").arg(QLatin1String(kUnprivilegedUser));
+        return false;
+    }
+    const QStringList paths = {QString(), QStringLiteral("root"), QStringLiteral("root/www"),
+                               QStringLiteral("empty"), QStringLiteral("vsftpd.conf"),
+                               QStringLiteral("server.pem"), QStringLiteral("server.key")};
+    for (const QString &path : paths) {
+        const QString full = path.isEmpty() ? dir_.path() : dir_.filePath(path);
+        if (!QFile::exists(full))
+            continue;
+        const QByteArray native = QFile::encodeName(full);
+        if (::chown(native.constData(), user->pw_uid, user->pw_gid) != 0) {
+            *error = QStringLiteral("cannot hand %1 to %2").arg(full, QLatin1String(kUnprivilegedUser));
+            return false;
+        }
+    }
+    // vsftpd must reach its directory; the temporary directory starts as 0700.
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    return true;
+}
+
+bool VsftpdServer::Start(QString *error)
+{
+    if (!dir_.isValid()) {
+        *error = QStringLiteral("no temporary directory for vsftpd");
+        return false;
+    }
+    if (!QFile::exists(kVsftpd)) {
+        *error = QStringLiteral("%1 is missing (is vsftpd installed?)").arg(kVsftpd);
+        return false;
+    }
+    if (security_ == Security::Ftps) {
+        QFile::remove(dir_.filePath(QStringLiteral("server.pem")));
+        QFile::remove(dir_.filePath(QStringLiteral("server.key")));
+        if (!QFile::copy(certificate_.certFile, dir_.filePath(QStringLiteral("server.pem")))
+            || !QFile::copy(certificate_.keyFile, dir_.filePath(QStringLiteral("server.key")))) {
+            *error = QStringLiteral("no certificate and key for the FTPS server (%1)").arg(certificate_.certFile);
+            return false;
+        }
+    }
+    // Another process may take a port between the choice and vsftpd's bind: try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = FreePort();
+        pasvMin_ = FreePortRange(kPassivePorts);
+        pasvMax_ = static_cast<quint16>(pasvMin_ + kPassivePorts - 1);
+        if (port_ == 0 || pasvMin_ == 0) {
+            *error = QStringLiteral("no free loopback ports for vsftpd");
+            return false;
+        }
+        if (!WriteConfig(error) || !HandOver(error))
+            return false;
+        const QString config = dir_.filePath(QStringLiteral("vsftpd.conf"));
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        if (RunningAsRoot()) {
+            const passwd *user = ::getpwnam(kUnprivilegedUser);
+            process_.start(kSetpriv, {QStringLiteral("--reuid=%1").arg(user->pw_uid),
+                                      QStringLiteral("--regid=%1").arg(user->pw_gid), QStringLiteral("--clear-groups"),
+                                      kVsftpd, config});
+        } else {
+            process_.start(kVsftpd, {config});
+        }
+        if (!process_.waitForStarted(10000)) {
+            *error = QStringLiteral("vsftpd did not start: %1").arg(process_.errorString());
+            return false;
+        }
+        const QDeadlineTimer deadline(10000);
+        while (process_.state() == QProcess::Running && !deadline.hasExpired()) {
+            if (Answers(port_))
+                return true;
+            QThread::msleep(20);
+        }
+        const QString output = QString::fromLocal8Bit(process_.readAll()).trimmed();
+        Stop();
+        *error = QStringLiteral("vsftpd did not answer on port %1: %2").arg(port_).arg(output);
+        if (!output.contains(QStringLiteral("bind")))
+            return false;
+    }
+    return false;
+}
+
+void VsftpdServer::Stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    // setpriv has become vsftpd (exec), so this reaches the server itself. Its sessions
+    // are children that end when their clients go.
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QString VsftpdServer::Log() const
+{
+    QFile file(dir_.filePath(QStringLiteral("vsftpd.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList VsftpdServer::Transcript() const
+{
+    // ... [pid 123] [ftp] FTP command: Client "127.0.0.1", "STOR qen1.html"
+    static const QRegularExpression command(QStringLiteral(R"re(FTP command: Client "[^"]*", "(.*)"$)re"));
+    QStringList lines;
+    for (const QString &line : Log().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = command.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString text = match.captured(1);
+        lines << (text.startsWith(QStringLiteral("PASS "), Qt::CaseInsensitive) ? QStringLiteral("PASS ***") : text);
+    }
+    return lines;
+}

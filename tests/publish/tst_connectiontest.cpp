@@ -1,0 +1,273 @@
+// The connection test against real servers set up the ways hosts are: a plain server that
+// takes both modes, one that refuses active mode, one that wants encryption, certificates
+// trusted, untrusted, pinned and for another name, a wrong password, nobody listening.
+#include "publish/ConnectionTest.h"
+#include "tests/publish/PyFtpServer.h"
+#include "tests/publish/TestCertificates.h"
+#include "tests/publish/VsftpdServer.h"
+#include "tests/support/TempProgramDir.h"
+#include "util/ClassAlgemeenCore.h"
+
+#include <QDir>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString kUser = QStringLiteral("helpdesk");
+const QString kPassword = QStringLiteral("Geheim-42-wachtwoord");
+
+enum class Server { PyFtpd, VsftpdPlain, VsftpdNoDelete, VsftpdFtps, Nobody };
+
+// Files in the server's directory that the test left.
+QStringList ProbeFiles(const QString &directory)
+{
+    return QDir(directory).entryList({QStringLiteral("helpqen-verbindingstest-*")}, QDir::Files | QDir::Hidden);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Server)
+
+class TstConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void certificatesAreWhatTheySay();
+    void findings_data();
+    void findings();
+    void ftpsNeverFallsBackToPlainText();
+
+private:
+    QString Fingerprint(const QString &which) const;
+    TestCertificates certificates_;
+};
+
+void TstConnectionTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(certificates_.Make(&error), qPrintable(error));
+    // Trusted as other OpenSSL-based tools trust a private CA.
+    qputenv("SSL_CERT_FILE", certificates_.CaFile().toLocal8Bit());
+}
+
+QString TstConnectionTest::Fingerprint(const QString &which) const
+{
+    if (which == QLatin1String("trusted"))
+        return certificates_.Trusted().fingerprint;
+    if (which == QLatin1String("self"))
+        return certificates_.SelfSigned().fingerprint;
+    if (which == QLatin1String("otherhost"))
+        return certificates_.WrongHost().fingerprint;
+    return {};
+}
+
+void TstConnectionTest::certificatesAreWhatTheySay()
+{
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(certificates_.CaFile());
+    QCOMPARE(ca.size(), 1);
+    const TestCertificates::Certificate *all[] = {&certificates_.Trusted(), &certificates_.SelfSigned(),
+                                                  &certificates_.WrongHost()};
+    for (const TestCertificates::Certificate *certificate : all) {
+        const QList<QSslCertificate> read = QSslCertificate::fromPath(certificate->certFile);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().digest(QCryptographicHash::Sha256).toHex().toUpper(),
+                 certificate->fingerprint.toLatin1().replace(":", ""));
+        QCOMPARE(certificate->fingerprint.count(QLatin1Char(':')), 31);
+    }
+    QCOMPARE(QSslCertificate::fromPath(certificates_.Trusted().certFile).first().issuerDisplayName(),
+             ca.first().subjectDisplayName());
+    QVERIFY(certificates_.SelfSigned().fingerprint != certificates_.Trusted().fingerprint);
+}
+
+void TstConnectionTest::findings_data()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<QString>("certificate");  // the FTPS server's: trusted, self, otherhost
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("modus");
+    QTest::addColumn<QString>("beveiliging");
+    QTest::addColumn<QString>("vingerafdruk");  // which certificate is pinned, if any
+    QTest::addColumn<bool>("settingsWork");
+    QTest::addColumn<QStringList>("words");  // each must be in the findings; "fp:x" is x's fingerprint
+    QTest::addColumn<QStringList>("needs");  // what the FTP client must do for the findings
+
+    const QString ok = kPassword;
+    QTest::newRow("plain server, active mode")
+        << Server::PyFtpd << "" << ok << "actief" << "geen" << "" << true
+        << QStringList{"De server 127.0.0.1 is bereikt.", "Het aanmelden als helpdesk lukt.",
+                       "proefbestand opgeslagen en weer verwijderd", "werken zoals ze zijn"}
+        << QStringList{};
+    QTest::newRow("plain server, passive mode")
+        << Server::PyFtpd << "" << ok << "passief" << "geen" << "" << true
+        << QStringList{"modus \"passief\" een proefbestand opgeslagen", "werken zoals ze zijn"}
+        << QStringList{"passief"};
+    QTest::newRow("wrong password")
+        << Server::PyFtpd << "" << "fout-wachtwoord" << "actief" << "geen" << "" << false
+        << QStringList{"Het aanmelden als helpdesk wordt geweigerd", "530", "Controleer usernaam en wachtwoord."}
+        << QStringList{};
+    QTest::newRow("server refuses active mode")
+        << Server::VsftpdPlain << "" << ok << "actief" << "geen" << "" << false
+        << QStringList{"Modus \"actief\" werkt niet: de server kan deze computer niet bereiken",
+                       "kies \"passief\" bij modus"}
+        << QStringList{"passief"};
+    QTest::newRow("server wants encryption")
+        << Server::VsftpdFtps << "trusted" << ok << "passief" << "geen" << "" << false
+        << QStringList{"De server vraagt om een versleutelde verbinding: kies \"ftps\" bij beveiliging.",
+                       "Met \"ftps\" lukt alles"}
+        << QStringList{"passief", "ftps"};
+    QTest::newRow("trusted through SSL_CERT_FILE")
+        << Server::VsftpdFtps << "trusted" << ok << "passief" << "ftps" << "" << true
+        << QStringList{"de verbinding is versleuteld (FTPS)", "werken zoals ze zijn"}
+        << QStringList{"passief", "ftps"};
+    QTest::newRow("self-signed, not trusted")
+        << Server::VsftpdFtps << "self" << ok << "passief" << "ftps" << "" << false
+        << QStringList{"wordt niet vertrouwd", "door de server zelf ondertekend", "fp:self",
+                       "neem dan deze vingerafdruk over in het veld vingerafdruk"}
+        << QStringList{};
+    QTest::newRow("self-signed and pinned")
+        << Server::VsftpdFtps << "self" << ok << "passief" << "ftps" << "self" << true
+        << QStringList{"werken zoals ze zijn"}
+        << QStringList{"passief", "ftps"};
+    QTest::newRow("pinned, but the server shows another")
+        << Server::VsftpdFtps << "trusted" << ok << "passief" << "ftps" << "self" << false
+        << QStringList{"niet het certificaat met de vingerafdruk", "fp:self", "fp:trusted"}
+        << QStringList{};
+    QTest::newRow("certificate for another name")
+        << Server::VsftpdFtps << "otherhost" << ok << "passief" << "ftps" << "" << false
+        << QStringList{"niet voor de naam 127.0.0.1", "fp:otherhost"}
+        << QStringList{};
+    QTest::newRow("server keeps the probe file")
+        << Server::VsftpdNoDelete << "" << ok << "passief" << "geen" << "" << false
+        << QStringList{"kon niet worden verwijderd", "Verwijder het zelf"}
+        << QStringList{"passief"};
+    QTest::newRow("nobody listens")
+        << Server::Nobody << "" << ok << "actief" << "geen" << "" << false
+        << QStringList{"is niet bereikt", "Controleer host"}
+        << QStringList{};
+}
+
+void TstConnectionTest::findings()
+{
+    QFETCH(Server, server);
+    QFETCH(QString, certificate);
+    QFETCH(QString, password);
+    QFETCH(QString, modus);
+    QFETCH(QString, beveiliging);
+    QFETCH(QString, vingerafdruk);
+    QFETCH(bool, settingsWork);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, needs);
+
+    const Result<ConnectionSettings> connection = ConnectionSettings::FromTexts(modus, beveiliging,
+                                                                                Fingerprint(vingerafdruk));
+    QVERIFY2(connection.ok(), qPrintable(connection.message()));
+    const ConnectionSettings wanted = *connection;
+    for (const QString &need : needs) {
+        ConnectionSettings needed;
+        if (need == QLatin1String("passief"))
+            needed.mode = ConnectionSettings::Mode::Passief;
+        else
+            needed.security = ConnectionSettings::Security::Ftps;
+        if (!ConnectionTestCanTry(needed))
+            QSKIP(qPrintable(QStringLiteral("the FTP client of this build cannot work with %1 yet").arg(need)));
+    }
+
+    std::unique_ptr<PyFtpServer> pyftpd;
+    std::unique_ptr<VsftpdServer> vsftpd;
+    QString host;
+    QString user = kUser;
+    QString directory;  // on the server, where the probe goes
+    QString error;
+    switch (server) {
+    case Server::PyFtpd:
+        pyftpd = std::make_unique<PyFtpServer>(kUser, kPassword);
+        QVERIFY2(pyftpd->Start(&error), qPrintable(error));
+        QVERIFY(QDir(pyftpd->Root()).mkpath(QStringLiteral("www")));
+        host = pyftpd->HostSetting();
+        directory = pyftpd->Root() + QStringLiteral("/www");
+        break;
+    case Server::VsftpdPlain:
+    case Server::VsftpdNoDelete:
+    case Server::VsftpdFtps: {
+        const TestCertificates::Certificate *served = &certificates_.Trusted();
+        if (certificate == QLatin1String("self"))
+            served = &certificates_.SelfSigned();
+        else if (certificate == QLatin1String("otherhost"))
+            served = &certificates_.WrongHost();
+        vsftpd = std::make_unique<VsftpdServer>(server == Server::VsftpdFtps ? VsftpdServer::Security::Ftps
+                                                                              : VsftpdServer::Security::Plain,
+                                                *served);
+        vsftpd->SetDeleteAllowed(server != Server::VsftpdNoDelete);
+        QVERIFY2(vsftpd->Start(&error), qPrintable(error));
+        host = vsftpd->HostSetting();
+        user = VsftpdServer::User();
+        directory = vsftpd->Root() + QStringLiteral("/www");
+        if (password == kPassword)
+            password = VsftpdServer::Password();
+        break;
+    }
+    case Server::Nobody: {
+        QTcpServer port;
+        QVERIFY(port.listen(QHostAddress::LocalHost, 0));
+        host = QStringLiteral("127.0.0.1:%1").arg(port.serverPort());
+        break;  // closed again: nothing listens there now
+    }
+    }
+    for (QString &word : words) {
+        word.replace(QStringLiteral("helpdesk"), user);
+        if (word.startsWith(QStringLiteral("fp:")))
+            word = Fingerprint(word.mid(3));
+    }
+
+    TempProgramDir programDir(false);
+    ClassAlgemeenCore objAlgemeen(programDir.Path(), QStringLiteral("helpqen"));
+    ConnectionProbeInput input{host, user, password, QStringLiteral("\\www"), wanted};
+    FtpTimeouts timeouts;
+    timeouts.logOnMs = 10000;
+    timeouts.fileMs = 10000;
+    timeouts.acceptMs = 5000;
+    const ConnectionProbeReport report = TestConnection(input, objAlgemeen, timeouts);
+
+    const QString said = report.findings.join(QLatin1Char('\n'));
+    QVERIFY2(report.settingsWork == settingsWork, qPrintable(said));
+    for (const QString &word : words)
+        QVERIFY2(said.contains(word), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(word, said)));
+    QVERIFY2(!said.contains(password), qPrintable(said));
+    if (!directory.isEmpty()) {
+        const QStringList left = ProbeFiles(directory);
+        if (server == Server::VsftpdNoDelete) {
+            QCOMPARE(left.size(), 1);
+            QVERIFY2(said.contains(left.first()), qPrintable(said));  // the file that stayed is named
+        } else {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        }
+    }
+    if (vsftpd && server != Server::VsftpdFtps)
+        QVERIFY(!vsftpd->Log().contains(QStringLiteral("AUTH")));
+}
+
+void TstConnectionTest::ftpsNeverFallsBackToPlainText()
+{
+    // A server without TLS: with "ftps" chosen, neither user name nor password may go out.
+    PyFtpServer server(kUser, kPassword);
+    QString error;
+    QVERIFY2(server.Start(&error), qPrintable(error));
+    TempProgramDir programDir(false);
+    ClassAlgemeenCore objAlgemeen(programDir.Path(), QStringLiteral("helpqen"));
+    ConnectionSettings ftps;
+    ftps.security = ConnectionSettings::Security::Ftps;
+    const ConnectionProbeReport report
+        = TestConnection({server.HostSetting(), kUser, kPassword, QStringLiteral("\\"), ftps}, objAlgemeen);
+
+    QVERIFY(!report.settingsWork);
+    const QString said = report.findings.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("biedt geen versleutelde verbinding")), qPrintable(said));
+    QTRY_VERIFY(server.Transcript().contains(QStringLiteral("AUTH TLS")));
+    for (const QString &line : server.Transcript())
+        QVERIFY2(!line.startsWith(QStringLiteral("USER")) && !line.startsWith(QStringLiteral("PASS")), qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TstConnectionTest)
+#include "tst_connectiontest.moc"
