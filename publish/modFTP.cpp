@@ -37,6 +37,7 @@ bool IsTransferWord(const QString &word)
 }
 
 const int kTicketWaitMs = 3000;
+const int kDeliveryLookMs = 200;
 
 QString Seconds(int ms)
 {
@@ -511,6 +512,14 @@ modFTP::Outcome modFTP::WaitForOutcome()
             break;
         }
         const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
+        // The system's buffers take a large part of a page at once, which then leaves long
+        // after the last write: the server taking it is progress too, so it is looked at.
+        if (data_ == Data::Sending || data_ == Data::Sent) {
+            const qint64 undelivered = Form().dsSocket2[1].Undelivered();
+            if (transfer_.undelivered >= 0 && undelivered < transfer_.undelivered)
+                Progress();
+            transfer_.undelivered = undelivered;
+        }
         qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
         if (dataDue)
             left = std::min(left, dataDeadline_.remainingTime());
@@ -528,6 +537,8 @@ modFTP::Outcome modFTP::WaitForOutcome()
             TimeOut(reason);
             break;
         }
+        if (transfer_.store)
+            left = std::min<qint64>(left, kDeliveryLookMs);
         EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, static_cast<int>(left));
     }
     return outcome_;

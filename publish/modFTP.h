@@ -171,6 +171,7 @@ private:
         bool asciiSkipLf = false;
         bool asciiLineOpen = false;
         quint16 passivePort = 0;
+        qint64 undelivered = -1;  // as last seen, -1 before
     };
 
     // The operations, as lists of lines.

@@ -208,6 +208,11 @@ bool DsSocket::IsListening() const
     return server_ && server_->isListening();
 }
 
+qint64 DsSocket::Undelivered() const
+{
+    return socket_ && socket_->state() != QAbstractSocket::UnconnectedState ? dssocket::Undelivered(socket_) : 0;
+}
+
 qint64 DsSocket::BytesToWrite() const
 {
     // With TLS the bytes wait twice: before and after encryption.

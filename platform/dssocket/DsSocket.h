@@ -95,6 +95,9 @@ public:
     // Bytes queued by Send and not yet handed to the network (with TLS: before and after
     // encryption).
     qint64 BytesToWrite() const;
+    // Bytes of the current (or last) connection not yet taken by the peer: queued here and in
+    // the system's buffers. Still known while a close waits for them.
+    qint64 Undelivered() const;
     // Bytes of the current (or last) connection handed to the network.
     qint64 BytesWritten() const { return bytesWritten_; }
     // The last error of the current (or last) connection, empty when none.

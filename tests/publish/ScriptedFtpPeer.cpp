@@ -199,9 +199,10 @@ void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
             stored.truncate(script_.keepOnly);
     };
     if (script_.slowReader) {
-        data->setReadBufferSize(65536);
+        const int chunk = script_.slowReaderBytes;
+        data->setReadBufferSize(chunk);
         auto *tick = new QTimer(data);
-        connect(tick, &QTimer::timeout, data, [data, keep] { keep(data->read(65536)); });
+        connect(tick, &QTimer::timeout, data, [data, keep, chunk] { keep(data->read(chunk)); });
         tick->start(20);
     }
     connect(data, &QIODevice::readyRead, this, [this, data, keep] {

@@ -32,7 +32,8 @@ struct PeerScript {
     QByteArray keepAlive;             // ... every 200 ms, for ever
     QByteArray pasvAddress = "127,0,0,1";  // the address the PASV reply names
     bool passiveDataCloses = false;   // on STOR: 150, then the data connection closed at once
-    bool slowReader = false;          // takes the data 4 KiB every 50 ms, for as long as it comes
+    bool slowReader = false;          // takes the data slowly, for as long as it comes ...
+    int slowReaderBytes = 65536;      // ... that many bytes every 20 ms
     ConnectionSettings client;        // how the client under test connects in this row
 };
 Q_DECLARE_METATYPE(PeerScript)

@@ -48,6 +48,7 @@ private slots:
     void deletionsAndFolders_data();
     void deletionsAndFolders();
     void overallDeadlineEndsASlowTransfer();
+    void slowServerTakingThePageIsProgress();
     void textModeSendsLines_data();
     void textModeSendsLines();
 };
@@ -475,6 +476,28 @@ void TstPublishScripted::overallDeadlineEndsASlowTransfer()
     QVERIFY2(fx.Log().contains(QStringLiteral("qen1.html: de opdracht duurde langer dan 5 seconden")), qPrintable(fx.Log()));
     QVERIFY(fx.LocalExists(QStringLiteral("qen1.html")));
     QVERIFY(peer.received.value(QStringLiteral("qen1.html")).size() > 0);
+}
+
+void TstPublishScripted::slowServerTakingThePageIsProgress()
+{
+    // The whole page fits in the socket buffers at once, so it leaves this side long after its
+    // last write; a server taking it at its pace is making progress all that time.
+    PeerScript script;
+    script.slowReader = true;
+    script.slowReaderBytes = 8192;  // some 400 KB a second
+    ScriptedFtpPeer peer(script);
+    PublishFixture fx;
+    fx.runValues.strFtpHost = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    FtpTimeouts timeouts;
+    timeouts.fileMs = 1500;
+    timeouts.commandMs = 60000;
+    fx.publisher.SetTimeouts(timeouts);
+    const QByteArray page = fx.AddPage(QStringLiteral("qen1.html"), 1536 * 1024);
+
+    QVERIFY2(fx.publisher.PublishSite(fx.runValues, fx.feedback), qPrintable(fx.Log()));
+
+    QVERIFY(!fx.LocalExists(QStringLiteral("qen1.html")));
+    QCOMPARE(peer.received.value(QStringLiteral("qen1.html")), page);
 }
 
 void TstPublishScripted::textModeSendsLines_data()
