@@ -10,7 +10,9 @@
 #include "kb/SearchIndex.h"
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
+#include "settings/SettingsRow.h"
 #include "settings/frmInstelling.h"
+#include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
 #include "util/EventWait.h"
 #include "util/MsgBox.h"
@@ -437,16 +439,9 @@ void frmHelpQEN::InsertMarkup(const QString &opening, const QString &closing)
 
 QString frmHelpQEN::DefaultLinkTarget()
 {
-    QString host;
-    try {
-        auto settings = dbHelp->OpenRecordset(QStringLiteral("Instellingen"));
-        if (!settings->Eof())
-            host = settings->Fields(QStringLiteral("host")).Text();
-        settings->Close();
-    } catch (const dao::DaoError &) {
-        // Without a readable settings row the link points at this machine.
-    }
-    return Markup::DefaultLinkTarget(host);
+    // Without a readable settings row the link points at this machine.
+    const Result<SettingsRow> settings = ReadSettings(*dbHelp);
+    return Markup::DefaultLinkTarget(settings ? settings->host.value_or(QString()) : QString());
 }
 
 bool frmHelpQEN::SaveProblem()
@@ -455,13 +450,13 @@ bool frmHelpQEN::SaveProblem()
     Guarded([this, &stored] {
         const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
                                      ToStoredText(Text1_3->toPlainText())};
-        const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text());
-        Label2->setText(outcome.label2);
-        stored = outcome.stored;
-        if (stored)
-            unsaved_.Remember(BoxTexts());
-        if (!outcome.message.isEmpty())
-            MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
+        const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
+        const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
+                                                        shownProblem ? &*loaded_ : nullptr);
+        if (outcome.conflict != kb::SaveConflict::None)
+            stored = SaveConflict(texts, outcome.conflict);
+        else
+            stored = ShowOutcome(outcome);
     });
     return stored;
 }
@@ -470,7 +465,10 @@ bool frmHelpQEN::ConfirmLeavingProblem()
 {
     if (!unsaved_.Differ(BoxTexts()))
         return true;
-    switch (UnsavedChanges::Ask(this)) {
+    asking_ = true;
+    const MsgBox::Answer answer = UnsavedChanges::Ask(this);
+    asking_ = false;
+    switch (answer) {
     case MsgBox::Answer::Ja:
         return SaveProblem();
     case MsgBox::Answer::Nee:
@@ -478,6 +476,51 @@ bool frmHelpQEN::ConfirmLeavingProblem()
     default:
         return false;
     }
+}
+
+bool frmHelpQEN::ShowOutcome(const kb::SaveOutcome &outcome)
+{
+    Label2->setText(outcome.label2);
+    if (outcome.stored) {
+        unsaved_.Remember(BoxTexts());
+        if (loaded_ && outcome.label2 == QString::number(loaded_->id)) {
+            const std::optional<kb::ShownProblem> stored = kb::ReadProblem(*dbHelp, loaded_->id);
+            loaded_ = stored ? std::optional(kb::LoadedFrom(loaded_->id, *stored)) : std::nullopt;
+        }
+    }
+    if (!outcome.message.isEmpty())
+        MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
+    return outcome.stored;
+}
+
+bool frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict)
+{
+    const ConflictDialog::Choice choice = ConflictDialog::Ask(conflict, this);
+    const bool removed = conflict == kb::SaveConflict::RemovedMeanwhile;
+    if (choice == ConflictDialog::Choice::Overwrite) {
+        if (!removed)
+            return ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text()));
+        // The problem is gone: the own text becomes a new problem under its own title.
+        kb::ProblemTexts asNew = texts;
+        asNew.title = loaded_->title;
+        loaded_.reset();
+        return ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString()));
+    }
+    if (choice == ConflictDialog::Choice::Reload) {
+        const int id = loaded_->id;
+        const std::optional<kb::ShownProblem> stored = removed ? std::nullopt : kb::ReadProblem(*dbHelp, id);
+        if (!stored) {
+            loaded_.reset();
+            ClearTextBoxes();
+            ListApplications();
+        } else {
+            SetText1(2, ToBoxText(stored->elaboration));
+            SetText1(3, ToBoxText(stored->solution));
+            loaded_ = kb::LoadedFrom(id, *stored);
+        }
+        unsaved_.Remember(BoxTexts());
+    }
+    return false;
 }
 
 // ---- the list ----
@@ -503,7 +546,9 @@ void frmHelpQEN::ClearTextBoxes()
 
 void frmHelpQEN::List1_Click()
 {
-    if (List1->currentRow() < 0)
+    // Choices queued before the question came up wait for its answer; the answer then
+    // goes for the last of them.
+    if (List1->currentRow() < 0 || asking_)
         return;
     if ((blnProblemList || txtZoeken->Showing()) && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
         ChooseListRowQuietly(shownRow_);
@@ -582,6 +627,7 @@ void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QStr
     SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
     SetText1(3, problem ? ToBoxText(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
+    loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
     unsaved_.Remember(BoxTexts());
     shownRow_ = List1->currentRow();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
 #include "app/UnsavedChanges.h"
+#include "kb/ProblemStore.h"
 #include "platform/dao/Database.h"
 #include "settings/ConnectionProbe.h"
 #include "site/RunValues.h"
@@ -88,6 +89,10 @@ private:
     void CatchUpSearch();
     // True when the texts were stored.
     bool SaveProblem();
+    // What to do when someone else changed or removed the shown problem meanwhile; true
+    // when the own texts were stored after all.
+    bool SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict);
+    bool ShowOutcome(const kb::SaveOutcome &outcome);
     void InsertMarkup(const QString &opening, const QString &closing);
     QString DefaultLinkTarget();
     // Runs a step that reads or writes the knowledge base; an engine error is shown.
@@ -116,9 +121,12 @@ private:
     std::unique_ptr<SitePublisher> publisher_;
     ConnectionTester connectionTester_;
     bool blnProblemList = false;
+    // The shown problem as it was stored when shown; a save compares it with the row.
+    std::optional<kb::LoadedProblem> loaded_;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
     UnsavedChanges unsaved_;
+    bool asking_ = false;        // "Wijzigingen bewaren?" is open
     int shownRow_ = -1;          // the problem list's row that the boxes show
     QString listedApplication_;  // whose problems the list shows; empty in the application list
     EditActions *editActions_ = nullptr;

@@ -36,6 +36,8 @@ bool IsTransferWord(const QString &word)
     return words.contains(word);
 }
 
+const int kTicketWaitMs = 3000;
+
 QString Seconds(int ms)
 {
     return QString::number(ms / 1000.0);
@@ -116,6 +118,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     blnLoggedIn = false;
     features_.clear();
     epsvRefused_ = false;
+    ticketWaited_ = false;
     peerFingerprint_.clear();
     logOnError_.clear();
     CloseDataConnection();
@@ -128,6 +131,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     outcome_ = Outcome::Pending;
     outcomeText_.clear();
     replyCode_ = 0;
+    failedAt_ = Control::Closed;
     lines_.clear();
     SetControl(Control::Closed);
     const qint16 result = dssock_.ConnectSocket(control, port, host, timeoutMs);
@@ -160,6 +164,8 @@ bool modFTP::SendCommand(const QString &strCommand, bool blnMode, const QString 
     outcome_ = Outcome::Pending;
     outcomeText_.clear();
     replyCode_ = 0;
+    failedAt_ = Control::Closed;
+    answered_ = Control::Idle;
     if (!IsControlConnected()) {
         Fail(QStringLiteral("geen verbinding met de server"));
         return false;
@@ -192,6 +198,8 @@ bool modFTP::SendCommand(const QString &strCommand, bool blnMode, const QString 
 
 void modFTP::Begin(std::deque<Line> lines, int deadlineMs, const QString &deadlineText)
 {
+    answered_ = Control::Idle;
+    failedAt_ = Control::Closed;
     lines_ = std::move(lines);
     operationDeadline_ = QDeadlineTimer(deadlineMs);
     deadlineText_ = deadlineText;
@@ -296,6 +304,7 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     outcomeText_ = text;
     const bool positive = code >= 200 && code < 300;
     const Control answered = control_;
+    answered_ = answered;
     SetControl(Control::Idle);  // the reply is taken; what follows sets the next state
     switch (answered) {
     case Control::Greeting:
@@ -450,6 +459,8 @@ void modFTP::Succeed(const QString &text)
 
 void modFTP::Fail(const QString &reason)
 {
+    if (outcome_ == Outcome::Pending && control_ != Control::Closed)
+        failedAt_ = control_ == Control::Idle ? answered_ : control_;
     CloseDataConnection();
     lines_.clear();
     strPendingCommand.clear();
@@ -467,6 +478,8 @@ void modFTP::Fail(const QString &reason)
 
 void modFTP::ControlLost(const QString &reason)
 {
+    if (outcome_ == Outcome::Pending && control_ != Control::Closed)
+        failedAt_ = control_ == Control::Idle ? answered_ : control_;
     replies_.Reset();
     SetControl(Control::Closed);
     Fail(reason);
@@ -560,10 +573,12 @@ void modFTP::WaitForSessionTicket()
 {
     // With TLS 1.3 the session to resume comes after the handshake; a data connection that
     // does not resume it is refused by servers that require so.
+    // A server that sends none is waited for once per log-on, briefly.
     DsSocket &control = Form().dsSocket1;
-    if (!control.IsEncrypted() || !control.IsTls13() || !control.SessionTicket().isEmpty())
+    if (ticketWaited_ || !control.IsEncrypted() || !control.IsTls13() || !control.SessionTicket().isEmpty())
         return;
+    ticketWaited_ = true;
     if (!EventWait::WaitFor([&] { return !control.SessionTicket().isEmpty() || !control.IsConnected(); },
-                            timeouts.acceptMs))
+                            std::min(timeouts.acceptMs, kTicketWaitMs)))
         objAlgemeen_.WriteLogFile(QStringLiteral("Geen TLS-sessie van %1 om te hervatten").arg(host_));
 }

@@ -1,5 +1,6 @@
 #include "site/GenerateWebSite.h"
 
+#include "kb/RunLock.h"
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
 #include "site/ApplicationPages.h"
@@ -42,11 +43,15 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
     if (rsInstellingen->Eof() && rsInstellingen->Bof())
         throw SiteError(QStringLiteral("De tabel Instellingen heeft geen rij. Vul eerst de instellingen in."));
-    run.settings = LoadSiteSettings(*rsInstellingen, run.runValues);
+    const Result<SettingsRow> row = ReadSettingsRow(*rsInstellingen, dbHelp);
+    if (!row)
+        throw SiteError(row.message());
+    run.settings = LoadSiteSettings(*row, run.runValues);
+    PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
-    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    const Result<WebsiteSettings> &website = row->website;
     if (!website)
         throw SiteError(website.message());
     run.zoeken = website->zoeken;
@@ -148,6 +153,12 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     if (runValues.blnGenerating)
         return false;
     RunningFlag running(runValues.blnGenerating);
+    // Another copy sharing the knowledge base may be running already.
+    const Result<std::unique_ptr<kb::RunLock>> runLock = kb::RunLock::Take(dbHelp);
+    if (!runLock) {
+        feedback.ShowWarning(kSiteWarningTitle, runLock.message());
+        return false;
+    }
     feedback.SetBusy(true);
     runValues.astrUploadFiles.clear();
     runValues.astrDeleteFiles.clear();

@@ -8,11 +8,13 @@
 #include "platform/dao/ValueConversion.h"
 
 #include <QHash>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
+#include <map>
 #include <memory>
 
 namespace dao {
@@ -42,6 +44,12 @@ public:
     bool InTransaction() const { return inTransaction_; }
     // Inside a transaction, before schema changes: they go one at a time across connections.
     void PrepareSchemaChange();
+
+    // A lock that every connection to this database sees, held until Unlock or until this
+    // connection ends (a copy that crashed holds nothing). False when another holds it.
+    // Throws DaoError when the engine cannot be asked.
+    bool TryLock(const QString &name);
+    void Unlock(const QString &name);
 
     // The file, or the server and database, for messages.
     QString Path() const { return path_; }
@@ -75,6 +83,7 @@ private:
     QHash<QString, QSqlQuery> prepared_;
     QHash<QString, QString> translated_;
     QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
+    std::map<QString, std::unique_ptr<QLockFile>> fileLocks_;
     bool inTransaction_ = false;
     bool schemaChangedInTransaction_ = false;  // the catalogue must be read again on Rollback
 };

@@ -40,6 +40,13 @@ QString Fingerprint(const QSslCertificate &certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
+// Reading the system's store takes a good part of a second: once per program run.
+const QList<QSslCertificate> &SystemCertificates()
+{
+    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+    return certificates;
+}
+
 QString PlainFingerprint(const QString &text)
 {
     QString plain;
@@ -161,7 +168,8 @@ bool DsSocket::IsListening() const
 
 qint64 DsSocket::BytesToWrite() const
 {
-    return socket_ ? socket_->bytesToWrite() : 0;
+    // With TLS the bytes wait twice: before and after encryption.
+    return socket_ ? socket_->bytesToWrite() + socket_->encryptedBytesToWrite() : 0;
 }
 
 void DsSocket::SetAction(int action)
@@ -222,7 +230,7 @@ void DsSocket::Send(const QByteArray &data)
 {
     if (!IsConnected())
         throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
-    if (socket_->bytesToWrite() > sendBound_) {
+    if (BytesToWrite() > sendBound_) {
         sendRefused_ = true;
         throw DsSocketError(kErrWouldBlock, QStringLiteral("De zendbuffer is vol"));
     }
@@ -271,6 +279,7 @@ void DsSocket::Attach(QSslSocket *socket)
     connect(socket, &QSslSocket::encrypted, this, &DsSocket::OnEncrypted);
     connect(socket, &QIODevice::readyRead, this, &DsSocket::OnReadyRead);
     connect(socket, &QIODevice::bytesWritten, this, &DsSocket::OnBytesWritten);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] { OnBytesWritten(0); });
     connect(socket, &QAbstractSocket::disconnected, this, &DsSocket::OnDisconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &DsSocket::OnError);
 }
@@ -328,7 +337,7 @@ void DsSocket::OnBytesWritten(qint64 bytes)
     bytesWritten_ += bytes;
     if (!socket_ || closedByUs_)
         return;
-    const qint64 left = socket_->bytesToWrite();
+    const qint64 left = BytesToWrite();
     if (left == 0 || (sendRefused_ && left <= sendBound_)) {
         sendRefused_ = false;
         emit SendReady();
@@ -390,9 +399,13 @@ void DsSocket::StartClientEncryption(const TlsSettings &settings)
     peerFingerprint_.clear();
     tlsRefusal_.clear();
     QSslConfiguration config = socket_->sslConfiguration();
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    if (!settings.caFile.isEmpty())
-        trusted += QSslCertificate::fromPath(settings.caFile, QSsl::Pem);
+    // A pinned certificate replaces the trust store, which then need not be loaded.
+    QList<QSslCertificate> trusted;
+    if (PlainFingerprint(settings.pinnedFingerprint).isEmpty()) {
+        trusted = SystemCertificates();
+        if (!settings.caFile.isEmpty())
+            trusted += QSslCertificate::fromPath(settings.caFile, QSsl::Pem);
+    }
     config.setCaCertificates(trusted);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // Kept, so that another connection can resume this session.

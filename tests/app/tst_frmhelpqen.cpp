@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWindow>
+#include <QListView>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace KbFixture;
@@ -237,14 +239,16 @@ void TestFrmHelpQEN::otherWindowsOpenOnceAndStayOwned()
     QTRY_COMPARE(windowsNamed(QStringLiteral("frmLijst")), 1);
     auto *overview = window_->findChild<QWidget *>(QStringLiteral("frmLijst"));
     QVERIFY(overview && overview->isWindow());
-    auto *overviewList = overview->findChild<QListWidget *>(QStringLiteral("List1"));
-    QCOMPARE(overviewList->count(), 3);
-    overviewList->addItem(QStringLiteral("marker"));  // a refill would drop it
+    auto *overviewList = overview->findChild<QListView *>(QStringLiteral("List1"));
+    QVERIFY(overviewList);
+    QCOMPARE(overviewList->model()->rowCount(), 3);
+    QSignalSpy refills(overviewList->model(), &QAbstractItemModel::modelReset);
     window_->activateWindow();
     title->setFocus();
     QTest::keyClick(title, Qt::Key_F2);
     QCOMPARE(windowsNamed(QStringLiteral("frmLijst")), 1);
-    QCOMPARE(overviewList->count(), 4);
+    QCOMPARE(refills.count(), 0);
+    QCOMPARE(overviewList->model()->rowCount(), 3);
 
     window_->activateWindow();
     QTest::keyClick(window_.get(), Qt::Key_I, Qt::AltModifier);

@@ -37,24 +37,42 @@ QVariantList SettingsFixture::TypicalRow()
 
 void SettingsFixture::InsertRow(const QVariantList &values)
 {
-    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), values);
+    // A yes/no goes to a server as its boolean; the file takes the number.
+    QVariantList bound = values;
+    if (const dao::TableInfo *table = db->Table(QStringLiteral("Instellingen")))
+        for (int i = 0; i < bound.size() && i < table->columns.size(); ++i)
+            if (table->columns[i].kind == dao::ColumnKind::YesNo && bound[i].typeId() == QMetaType::Int)
+                bound[i] = bound[i].toInt() != 0;
+    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), bound);
 }
 
 QVariantList SettingsFixture::StoredRow() const
 {
     QSqlQuery query(db->Connection());
-    if (!query.exec(QStringLiteral("SELECT * FROM Instellingen ORDER BY rowid LIMIT 1")) || !query.next())
+    const dao::TableInfo *table = db->Table(QStringLiteral("Instellingen"));
+    if (!table)
+        return {};
+    if (!query.exec(db->Translate(QStringLiteral("SELECT * FROM Instellingen ORDER BY %1 LIMIT 1").arg(table->rowKey)))
+        || !query.next())
         return {};
     QVariantList row;
-    for (int i = 0; i < query.record().count(); ++i)
-        row << query.value(i);
+    // As the file holds them: a yes/no as 1 or 0, a date as its ISO text.
+    for (int i = 0; i < query.record().count(); ++i) {
+        const QVariant value = query.value(i);
+        if (value.typeId() == QMetaType::Bool)
+            row << QVariant(qlonglong(value.toBool() ? 1 : 0));
+        else if (value.typeId() == QMetaType::QDate && !value.isNull())
+            row << QVariant(value.toDate().toString(Qt::ISODate));
+        else
+            row << value;
+    }
     return row;
 }
 
 int SettingsFixture::RowCount() const
 {
     QSqlQuery query(db->Connection());
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM Instellingen")) || !query.next())
+    if (!query.exec(db->Translate(QStringLiteral("SELECT count(*) FROM Instellingen"))) || !query.next())
         return -1;
     return query.value(0).toInt();
 }

@@ -351,6 +351,8 @@ void TestSettingsRecord::passwordIsProtectedAndReadBack()
     QVERIFY(record.Store(record.Texts("/x")).ok());
     QCOMPARE(PasswordVault::Reveal(f_->StoredRow()[R::kWachtwoord].toString()).value_or(QString()), password);
 
+    if (TestEngine() != dao::Engine::Sqlite)
+        return;  // the file's bytes; a server's storage is its own
     const QByteArray file = ReadFileBytes(f_->dir.KnowledgeBasePath());
     QVERIFY(!file.isEmpty());
     QVERIFY(!file.contains(password.toUtf8()));
@@ -364,14 +366,15 @@ void TestSettingsRecord::passwordStoredInTheClearIsTakenAndProtectedOnSave()
     f_->InsertRow(row);
     R record(*f_->db);
     QCOMPARE(record.Texts("/x")[R::kWachtwoord], QStringLiteral("Plat-Geheim-42"));
-    QVERIFY(ReadFileBytes(f_->dir.KnowledgeBasePath()).contains("Plat-Geheim-42"));
+    const bool file = TestEngine() == dao::Engine::Sqlite;
+    QVERIFY(!file || ReadFileBytes(f_->dir.KnowledgeBasePath()).contains("Plat-Geheim-42"));
 
     QVERIFY(record.Store(record.Texts("/x")).ok());
     const QString stored = f_->StoredRow()[R::kWachtwoord].toString();
     QVERIFY(PasswordVault::IsProtected(stored));
     QCOMPARE(PasswordVault::Reveal(stored).value_or(QString()), QStringLiteral("Plat-Geheim-42"));
     // Not left behind in the file's free space either.
-    QVERIFY(!ReadFileBytes(f_->dir.KnowledgeBasePath()).contains("Plat-Geheim-42"));
+    QVERIFY(!file || !ReadFileBytes(f_->dir.KnowledgeBasePath()).contains("Plat-Geheim-42"));
 }
 
 void TestSettingsRecord::passwordUnderAnotherKeyCountsAsNone()

@@ -6,6 +6,8 @@
 #include "tests/site/SiteFixture.h"
 
 #include <QTemporaryDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 
@@ -227,8 +229,18 @@ void TestSiteRun::lateFailureSaysWhatWasDone()
                    {QStringLiteral("usernaam"), QStringLiteral("web")}});
     f.AddProblem(f.AddApplication(QStringLiteral("Excel")), QStringLiteral("Formule"), QString(), QString());
     // The engine refuses the last step, as a locked or read-only file would.
-    f.db->Execute(QStringLiteral("CREATE TRIGGER weigerVerwerking BEFORE UPDATE ON Instellingen "
-                                 "BEGIN SELECT RAISE(ABORT, 'Verwerking geweigerd'); END"));
+    if (TestEngine() == dao::Engine::Postgres) {
+        for (const char *statement : {"CREATE FUNCTION weiger() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                      "RAISE EXCEPTION 'Verwerking geweigerd'; END $$",
+                                      "CREATE TRIGGER weigerVerwerking BEFORE UPDATE ON \"Instellingen\" "
+                                      "FOR EACH ROW EXECUTE FUNCTION weiger()"}) {
+            QSqlQuery query(f.db->Connection());
+            QVERIFY2(query.exec(QString::fromLatin1(statement)), qPrintable(query.lastError().text()));
+        }
+    } else {
+        f.db->Execute(QStringLiteral("CREATE TRIGGER weigerVerwerking BEFORE UPDATE ON Instellingen "
+                                     "BEGIN SELECT RAISE(ABORT, 'Verwerking geweigerd'); END"));
+    }
     RecordingPublisher publisher;
     QVERIFY(!f.Run(&publisher));
     QCOMPARE(publisher.calls, ftp ? 1 : 0);

@@ -8,8 +8,13 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,18 +47,26 @@ bool GiveTo(const QString &path, const passwd *user)
     return ::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) == 0;
 }
 
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().right(2000) : QByteArray();
+}
+
 }  // namespace
 
-PostgresServer::PostgresServer()
+PostgresServer::PostgresServer(bool durable)
 {
-    running_ = Start();
+    running_ = Start(durable);
 }
 
 PostgresServer::~PostgresServer()
 {
-    if (running_)
-        Run(binDir_ + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), dataDir_, QStringLiteral("-m"),
-                                                  QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+    if (!server_)
+        return;
+    // Immediate shutdown: the server and every connection it serves end at once.
+    ::kill(pid_t(server_->processId()), SIGQUIT);
+    server_->waitForFinished(10000);
 }
 
 PostgresServer &PostgresServer::Shared()
@@ -62,19 +75,32 @@ PostgresServer &PostgresServer::Shared()
     return server;
 }
 
-bool PostgresServer::Run(const QString &program, const QStringList &arguments, QString *output)
+void PostgresServer::Prepare(QProcess &process) const
+{
+    process.setWorkingDirectory(dir_.path());
+    const int uid = uid_, gid = gid_;
+    // Runs in the child before the program starts.
+    process.setChildProcessModifier([uid, gid] {
+        if (gid >= 0) {
+            ::setgroups(0, nullptr);
+            if (::setgid(gid_t(gid)) != 0)
+                ::_exit(126);
+        }
+        if (uid >= 0 && ::setuid(uid_t(uid)) != 0)
+            ::_exit(126);
+        // After the change of user, which clears it.
+        ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
+    });
+}
+
+bool PostgresServer::Run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(dir_.path());
-    if (runAs_.isEmpty())
-        process.start(program, arguments);
-    else
-        process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), runAs_, QStringLiteral("--"), program} + arguments);
+    Prepare(process);
+    process.start(program, arguments);
     const bool finished = process.waitForFinished(60000);
     const QString text = QString::fromLocal8Bit(process.readAll());
-    if (output)
-        *output = text;
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         error_ = QStringLiteral("%1 failed: %2").arg(QFileInfo(program).fileName(), text.trimmed());
         return false;
@@ -82,7 +108,7 @@ bool PostgresServer::Run(const QString &program, const QStringList &arguments, Q
     return true;
 }
 
-bool PostgresServer::Start()
+bool PostgresServer::Start(bool durable)
 {
     binDir_ = FindBinDir();
     if (binDir_.isEmpty()) {
@@ -104,7 +130,8 @@ bool PostgresServer::Start()
             error_ = QStringLiteral("running as root, and there is no user nobody to run the server as");
             return false;
         }
-        runAs_ = QStringLiteral("nobody");
+        uid_ = int(nobody->pw_uid);
+        gid_ = int(nobody->pw_gid);
         ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
         if (!GiveTo(dataDir_, nobody) || !GiveTo(socketDir_, nobody)) {
             error_ = QStringLiteral("cannot hand the data directory to nobody");
@@ -129,17 +156,36 @@ bool PostgresServer::Start()
     hba.close();
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = FreePort();
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                               "-c synchronous_commit=off -c full_page_writes=off -c max_connections=60")
-                                    .arg(port_)
-                                    .arg(socketDir_);
-        if (Run(binDir_ + QStringLiteral("/pg_ctl"),
-                {QStringLiteral("-D"), dataDir_, QStringLiteral("-l"), dir_.filePath(QStringLiteral("run/server.log")),
-                 QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),
-                 QStringLiteral("start")})) {
-            running_ = true;
-            return AdminExec(QStringLiteral("CREATE ROLE geweigerd LOGIN"));
+        QStringList arguments{QStringLiteral("-D"), dataDir_, QStringLiteral("-p"), QString::number(port_),
+                              QStringLiteral("-k"), socketDir_, QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                              QStringLiteral("-c"), QStringLiteral("max_connections=60")};
+        if (!durable)
+            arguments << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+                      << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
+        server_ = std::make_unique<QProcess>();
+        Prepare(*server_);
+        server_->setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")));
+        server_->setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+        server_->start(binDir_ + QStringLiteral("/postgres"), arguments);
+        if (!server_->waitForStarted(10000)) {
+            error_ = server_->errorString();
+            server_.reset();
+            continue;
         }
+        // Ready once it takes a log-on; it may still be starting up for a moment.
+        running_ = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && server_->state() == QProcess::Running) {
+            if (AdminExec(QStringLiteral("SELECT 1")))
+                return AdminExec(QStringLiteral("CREATE ROLE geweigerd LOGIN"));
+            QThread::msleep(100);
+        }
+        running_ = false;
+        ::kill(pid_t(server_->processId()), SIGQUIT);
+        server_->waitForFinished(10000);
+        server_.reset();
+        error_ = QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(ReadAll(dir_.filePath(QStringLiteral("server.log"))));
     }
     return false;
 }

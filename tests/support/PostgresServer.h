@@ -2,14 +2,18 @@
 // A PostgreSQL server of the test's own: initdb into a temporary directory, started on a
 // free loopback port with its socket in that directory, trusting the test role
 // "helpqen". As root it runs as the unprivileged user nobody, as CI needs. Stopped when
-// the object goes.
+// the object goes, and by the system when the test process ends in any other way (the
+// server is its child and is told to stop when its parent dies).
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
 class PostgresServer {
 public:
-    PostgresServer();
+    // durable: the server syncs its writes to disk as an installed one does (for
+    // benchmarks); otherwise it skips that, as tests need no durability.
+    explicit PostgresServer(bool durable = false);
     ~PostgresServer();
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
@@ -29,15 +33,19 @@ public:
     static QString RefusedRole() { return QStringLiteral("geweigerd"); }
 
 private:
-    bool Start();
-    bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    bool Start(bool durable);
+    // Prepares a process of the server's user that ends with the test process.
+    void Prepare(QProcess &process) const;
+    bool Run(const QString &program, const QStringList &arguments);
     bool AdminExec(const QString &statement);
 
     QTemporaryDir dir_;
+    std::unique_ptr<QProcess> server_;
     QString binDir_;
     QString dataDir_;
     QString socketDir_;
-    QString runAs_;  // empty: as the current user
+    int uid_ = -1;  // the unprivileged user the server runs as; -1: the current user
+    int gid_ = -1;
     int port_ = 0;
     int databases_ = 0;
     bool running_ = false;
