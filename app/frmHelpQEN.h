@@ -145,5 +145,4 @@ private:
     SearchBox *txtZoeken = nullptr;
     // The list's mode and shown row while search hits stand in its place.
     bool problemListBeforeSearch_ = false;
-    int shownRowBeforeSearch_ = -1;
 };
