@@ -216,16 +216,11 @@ void frmHelpQEN::CreateControls()
     // problems: the actions on those wait until the list is given back.
     connect(txtZoeken, &SearchBox::Began, this, [this] {
         problemListBeforeSearch_ = blnProblemList;
-        shownRowBeforeSearch_ = shownRow_;
         blnProblemList = false;
     });
-    connect(txtZoeken, &SearchBox::Listed, this, [this] {
-        shownRow_ = -1;
-        editActions_->UpdateButtons();
-    });
+    connect(txtZoeken, &SearchBox::Listed, this, [this] { editActions_->UpdateButtons(); });
     connect(txtZoeken, &SearchBox::GaveBack, this, [this] {
         blnProblemList = problemListBeforeSearch_;
-        shownRow_ = shownRowBeforeSearch_;
         editActions_->UpdateButtons();
     });
 
@@ -614,7 +609,6 @@ void frmHelpQEN::ShowSearchHit(int row)
     if (const kb::SearchHit *hit = txtZoeken->HitAt(row)) {
         ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
         txtZoeken->HitOpened();
-        shownRowBeforeSearch_ = -1;
     }
 }
 
