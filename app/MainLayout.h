@@ -21,9 +21,13 @@ struct Input {
     int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
 };
 
-// The row of buttons for removing, renaming and moving, under the status line.
+// The row of buttons for removing, renaming and moving, under the search row.
 inline constexpr int kEditButtonCount = 4;
 inline constexpr int kEditButtonWidth = 1500;
+// The search row fits in the room the pass leaves under the status line; the button row
+// below it needs this much more, so the window is this much taller than the pass is told:
+// the pass's figures hold for the window above the strip.
+inline constexpr int kAddedRowsHeight = 385;
 
 struct Result {
     int width = 0;   // the size after holding the minimum
@@ -39,6 +43,15 @@ struct Result {
 
 // One layout pass. Halves round to the even neighbour.
 Result Compute(const Input &input);
+
+// The search row under the status line, in the room that the pass leaves there at every
+// text height: its label below the labels, its box from the text boxes' left edge to the
+// list's right edge, as tall as the title box.
+struct SearchRow {
+    TwipsRect label;
+    TwipsRect box;
+};
+SearchRow ComputeSearchRow(const Result &layout);
 
 // Rounds to the nearest whole number, a half going to the even neighbour.
 long RoundHalfEven(double value);

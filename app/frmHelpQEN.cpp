@@ -1,12 +1,16 @@
 #include "app/frmHelpQEN.h"
 
 #include "app/EditActions.h"
+#include "app/ListEntries.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
+#include "app/SearchBox.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/ProblemStore.h"
+#include "kb/SearchIndex.h"
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
+#include "settings/SettingsRow.h"
 #include "settings/frmInstelling.h"
 #include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -192,6 +197,19 @@ void frmHelpQEN::CreateControls()
     statusPalette.setColor(QPalette::WindowText, Qt::black);
     Label3->setPalette(statusPalette);
 
+    // The search row under the status line; its access key is one that no control uses.
+    lblZoeken = new QLabel(QStringLiteral("&Zoeken"), this);
+    lblZoeken->setObjectName(QStringLiteral("lblZoeken"));
+    txtZoeken = new SearchBox(
+        this, List1,
+        [this](const QString &typed, int limit) {
+            QVector<kb::SearchHit> hits;
+            Guarded([&] { hits = kb::SearchProblems(*dbHelp, typed, limit); });
+            return hits;
+        },
+        [this](const QString &text) { ShowStatus(text); });
+    lblZoeken->setBuddy(txtZoeken);
+
     setTabOrder(Text1_0, Text1_1);
     setTabOrder(Text1_1, Text1_2);
     setTabOrder(Text1_2, Text1_3);
@@ -202,11 +220,14 @@ void frmHelpQEN::CreateControls()
     setTabOrder(Command1[5], Command2[0]);
     for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
         setTabOrder(Command2[i], Command2[i + 1]);
+    setTabOrder(Command2[Markup::kButtonCount - 1], txtZoeken);
 
     editActions_ = new EditActions(*this);
 
-    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
-    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
+    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp),
+           Twips::ToPixels(MainLayout::kDesignHeight + MainLayout::kAddedRowsHeight, tpp));
+    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
+                   Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kAddedRowsHeight, tpp));
 }
 
 bool frmHelpQEN::Load()
@@ -225,7 +246,25 @@ bool frmHelpQEN::Load()
         return false;
     }
     Guarded([this] { ListApplications(); });
+    // Once the window stands, so that a long rebuild shows its progress.
+    QTimer::singleShot(0, this, [this] { CatchUpSearch(); });
     return true;
+}
+
+void frmHelpQEN::CatchUpSearch()
+{
+    // Rows another program wrote since the last start; a rebuild of a large knowledge base
+    // shows its progress. Search still works, if slower, when this fails.
+    Guarded([this] {
+        bool reported = false;
+        kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
+            reported = true;
+            ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        if (reported)
+            Label3->clear();
+    });
 }
 
 // ---- events ----
@@ -284,7 +323,7 @@ void frmHelpQEN::Form_Resize()
     const double tpp = Twips::TwipsPerPixel(this);
     MainLayout::Input input;
     input.width = Twips::FromPixels(width(), tpp);
-    input.height = Twips::FromPixels(height(), tpp);
+    input.height = Twips::FromPixels(height(), tpp) - MainLayout::kAddedRowsHeight;
     input.textHeight = Twips::TextHeight(this);
     input.titleTop = titleTopTwips_;
     const MainLayout::Result r = MainLayout::Compute(input);
@@ -303,6 +342,9 @@ void frmHelpQEN::Form_Resize()
     Place(List1, r.List1, tpp);
     for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
         Place(editActions_->Button(k), r.Edit[k], tpp);
+    const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
+    Place(lblZoeken, search.label, tpp);
+    Place(txtZoeken, search.box, tpp);
 }
 
 void frmHelpQEN::Form_Unload()
@@ -381,16 +423,9 @@ void frmHelpQEN::InsertMarkup(const QString &opening, const QString &closing)
 
 QString frmHelpQEN::DefaultLinkTarget()
 {
-    QString host;
-    try {
-        auto settings = dbHelp->OpenRecordset(QStringLiteral("Instellingen"));
-        if (!settings->Eof())
-            host = settings->Fields(QStringLiteral("host")).Text();
-        settings->Close();
-    } catch (const dao::DaoError &) {
-        // Without a readable settings row the link points at this machine.
-    }
-    return Markup::DefaultLinkTarget(host);
+    // Without a readable settings row the link points at this machine.
+    const Result<SettingsRow> settings = ReadSettings(*dbHelp);
+    return Markup::DefaultLinkTarget(settings ? settings->host.value_or(QString()) : QString());
 }
 
 bool frmHelpQEN::SaveProblem()
@@ -414,7 +449,10 @@ bool frmHelpQEN::ConfirmLeavingProblem()
 {
     if (!unsaved_.Differ(BoxTexts()))
         return true;
-    switch (UnsavedChanges::Ask(this)) {
+    asking_ = true;
+    const MsgBox::Answer answer = UnsavedChanges::Ask(this);
+    asking_ = false;
+    switch (answer) {
     case MsgBox::Answer::Ja:
         return SaveProblem();
     case MsgBox::Answer::Nee:
@@ -475,8 +513,8 @@ void frmHelpQEN::ListApplications()
 {
     blnProblemList = false;
     listedApplication_.clear();
-    List1->clear();
-    List1->addItems(kb::ApplicationNames(*dbHelp));
+    txtZoeken->Forget();
+    FillList(List1, kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
     shownRow_ = -1;
@@ -492,14 +530,18 @@ void frmHelpQEN::ClearTextBoxes()
 
 void frmHelpQEN::List1_Click()
 {
-    if (List1->currentRow() < 0)
+    // Choices queued before the question came up wait for its answer; the answer then
+    // goes for the last of them.
+    if (List1->currentRow() < 0 || asking_)
         return;
-    if (blnProblemList && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
+    if ((blnProblemList || txtZoeken->Showing()) && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
         ChooseListRowQuietly(shownRow_);
         return;
     }
     Guarded([this] {
-        if (blnProblemList)
+        if (txtZoeken->Showing())
+            ShowSearchHit(List1->currentRow());
+        else if (blnProblemList)
             ShowProblem();
         else
             ListProblems();
@@ -517,9 +559,12 @@ void frmHelpQEN::FillProblems(const QString &applicationName)
 {
     blnProblemList = true;
     listedApplication_ = applicationName;
-    List1->clear();
-    for (const kb::ProblemEntry &entry : kb::ProblemsOfApplication(*dbHelp, applicationName))
-        List1->addItem(kb::ProblemEntryText(entry.title, entry.id));
+    const QVector<kb::ProblemEntry> problems = kb::ProblemsOfApplication(*dbHelp, applicationName);
+    QStringList entries;
+    entries.reserve(problems.size());
+    for (const kb::ProblemEntry &entry : problems)
+        entries << kb::ProblemEntryText(entry.title, entry.id);
+    FillList(List1, entries);
     List1->setCurrentIndex(QModelIndex());
     shownRow_ = -1;
     editActions_->UpdateButtons();
@@ -541,7 +586,21 @@ void frmHelpQEN::ChooseListRowQuietly(int row)
 
 void frmHelpQEN::ShowProblem()
 {
-    const QString entry = List1->currentItem()->text();
+    ShowProblemEntry(List1->currentItem()->text());
+}
+
+void frmHelpQEN::ShowSearchHit(int row)
+{
+    // Opened as browsing opens it: the application box names its application, the title
+    // box holds its problem entry.
+    if (const kb::SearchHit *hit = txtZoeken->HitAt(row))
+        ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
+}
+
+void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName)
+{
+    if (applicationName)
+        Text1_0->setText(*applicationName);
     Text1_1->setText(entry);
     const int id = kb::ParseProblemID(entry);
     const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
@@ -625,6 +684,11 @@ void frmHelpQEN::ShowWarning(const QString &title, const QString &text)
         return;
     }
     MsgBox::Show(text, title, MsgBox::Icon::Warning, this);
+}
+
+void frmHelpQEN::WriteLog(const QString &text)
+{
+    objAlgemeen->WriteLogFile(text);
 }
 
 void frmHelpQEN::SetBusy(bool busy)

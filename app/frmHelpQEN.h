@@ -19,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class EditActions;
+class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool busy) override;
     std::optional<QString> AskPassword(const QString &prompt) override;
+    void WriteLog(const QString &text) override;
 
 signals:
     // F2 was pressed somewhere in the window.
@@ -78,6 +80,13 @@ private:
     void ClearTextBoxes();
     void ListProblems();
     void ShowProblem();
+    // Replaces the problem shown by the one of a list entry ("title [id]"), and the
+    // application box by applicationName when one is given. Every way of choosing another
+    // problem (the problem list, a search hit) comes here.
+    void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
+    void ShowSearchHit(int row);
+    // Brings the search index up to date at start-up, with progress in the status line.
+    void CatchUpSearch();
     // True when the texts were stored.
     bool SaveProblem();
     // What to do when someone else changed or removed the shown problem meanwhile; true
@@ -117,6 +126,7 @@ private:
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
     UnsavedChanges unsaved_;
+    bool asking_ = false;        // "Wijzigingen bewaren?" is open
     int shownRow_ = -1;          // the problem list's row that the boxes show
     QString listedApplication_;  // whose problems the list shows; empty in the application list
     EditActions *editActions_ = nullptr;
@@ -131,4 +141,6 @@ private:
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
+    QLabel *lblZoeken = nullptr;
+    SearchBox *txtZoeken = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/cli/ConfigFile.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
+#include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
 #include "util/QtDutch.h"
 
@@ -38,14 +39,15 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
-    const QString noDutch = InstallQtDutch(app);
-    if (!noDutch.isEmpty())
-        qWarning("%s", qPrintable(noDutch));
+    if (const Status dutch = InstallQtDutch(app); !dutch)
+        qWarning("%s", qPrintable(dutch.message()));
     frmHelpQEN window(QCoreApplication::applicationDirPath());
     window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
     if (!window.Load())
         return 1;
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));
+    window.SetConnectionTester(
+        [&window](const ConnectionProbeInput &input) { return TestConnection(input, window.ObjAlgemeen()); });
     window.show();
     return app.exec();
 }

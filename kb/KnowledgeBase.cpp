@@ -4,11 +4,36 @@
 #include "kb/SearchIndexPostgres.h"
 #include "platform/dao/DaoError.h"
 #include "platform/dao/ServerAddress.h"
+#include "util/SystemReason.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace kb {
 namespace {
+
+// The knowledge base must be writable, and so must its directory, where the engine keeps
+// its journal while a save goes on; otherwise the first save would fail. Asked of the
+// system itself, so that a read-only mount or an immutable file counts for root too.
+void CheckWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;  // the engine says it is missing
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+        throw dao::DaoError(QStringLiteral("Het bestand '%1' kan niet worden geschreven: %2. De kennisbank moet "
+                                           "beschrijfbaar zijn om problemen te kunnen bewaren.")
+                                .arg(path, SystemReason(errno)));
+    const QString directory = info.absolutePath();
+    if (::access(QFile::encodeName(directory).constData(), W_OK | X_OK) != 0)
+        throw dao::DaoError(QStringLiteral("In de map '%1' kan niet worden geschreven: %2. De kennisbank '%3' "
+                                           "heeft daar plaats nodig voor het journaal van elke wijziging.")
+                                .arg(directory, SystemReason(errno), path));
+}
 
 const char *const kTables[] = {"Applicatie", "Probleem", "Instellingen"};
 
@@ -22,6 +47,7 @@ void CheckTables(const dao::Database &database, const QString &what)
 
 std::unique_ptr<dao::Database> OpenFile(const QString &path)
 {
+    CheckWritable(path);
     auto database = dao::Database::OpenDatabase(path);
     CheckTables(*database, QStringLiteral("Het bestand '%1'").arg(path));
     EnsureOpenAdditions(*database);

@@ -1,5 +1,6 @@
 #include "kb/KnowledgeEdits.h"
 
+#include "kb/NameFolding.h"
 #include "kb/RemovalRecord.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
@@ -107,16 +108,11 @@ void RecordPageIfEmpty(dao::Database &db, int applicationId, const QDate &today)
         RecordRemovedPage(db, ApplicationPageName(applicationId), today);
 }
 
-QString Folded(const QString &name)
-{
-    return name.trimmed().normalized(QString::NormalizationForm_C).toCaseFolded();
-}
-
 }  // namespace
 
 bool SameApplicationName(const QString &a, const QString &b)
 {
-    return Folded(a) == Folded(b);
+    return SameName(a.trimmed(), b.trimmed());
 }
 
 std::optional<ApplicationRef> FindApplication(dao::Database &db, const QString &name)

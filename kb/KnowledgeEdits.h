@@ -38,8 +38,8 @@ Status RenameApplication(dao::Database &db, int applicationId, const QString &ne
 // Moves a problem to another application; it keeps its id, title and texts.
 Status MoveProblem(dao::Database &db, int problemId, int toApplicationId, const QDate &today = QDate::currentDate());
 
-// Two application names that count as the same name: equal after trimming, Unicode
-// normalisation and full case folding.
+// Two application names that count as the same name: the same name (kb/NameFolding.h)
+// once spaces around them are dropped.
 bool SameApplicationName(const QString &a, const QString &b);
 
 }  // namespace kb

@@ -71,10 +71,10 @@ QStringList ApplicationNames(dao::Database &db)
 QVector<ProblemEntry> ProblemsOfApplication(dao::Database &db, const QString &applicationName)
 {
     QVector<ProblemEntry> entries;
-    auto rs = db.OpenRecordset(kSqlProblemsOfApplication, {applicationName});
+    // Only what the list shows: the long texts of every row would cost more than the rest.
+    auto rs = db.OpenRecordset(kSqlProblemTitlesOfApplication, {applicationName});
     for (; !rs->Eof(); rs->MoveNext())
-        entries.append(ProblemEntry{static_cast<int>(rs->Fields(kSelProbleemID).Value().toLongLong()),
-                                    rs->Fields(kSelProbleem).Text()});
+        entries.append(ProblemEntry{static_cast<int>(rs->Fields(0).Value().toLongLong()), rs->Fields(1).Text()});
     rs->Close();
     std::vector<ProblemEntry> sorted(entries.begin(), entries.end());
     StableSortDutch(sorted, [](const ProblemEntry &entry) { return entry.title; });

@@ -13,14 +13,14 @@ std::unique_ptr<SearchIndex> OpenSearchIndex(dao::Database &db)
     return std::make_unique<SearchIndexSqlite>(db);
 }
 
-QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed)
+QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed, int limit)
 {
     const QStringList words = SearchText::QueryWords(typed);
     if (words.isEmpty())
         return {};
     const auto index = OpenSearchIndex(db);
     index->ApplyChanges();
-    return index->Search(words);
+    return index->Search(words, limit);
 }
 
 }  // namespace kb

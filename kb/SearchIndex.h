@@ -30,8 +30,9 @@ public:
 
     // The problems (whose application is stored) that hold every folded word in their title,
     // elaboration or solution, the last word as a prefix; best first: those whose title
-    // holds every word, then by relevance. No words, no hits.
-    virtual QVector<SearchHit> Search(const QStringList &words) = 0;
+    // holds every word, then by relevance; at most limit of them, all when it is negative.
+    // No words, no hits.
+    virtual QVector<SearchHit> Search(const QStringList &words, int limit = -1) = 0;
     // Takes in the problem as it is stored now, or drops it when it is no longer stored.
     virtual void Update(int problemId) = 0;
     virtual void Remove(int problemId) = 0;
@@ -47,8 +48,8 @@ public:
 // The index of the database's engine.
 std::unique_ptr<SearchIndex> OpenSearchIndex(dao::Database &db);
 
-// What the user typed, folded and searched: the hits best first. Changes not yet taken in
-// are taken in first.
-QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed);
+// What the user typed, folded and searched: the hits best first, at most limit of them
+// when it is not negative. Changes not yet taken in are taken in first.
+QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed, int limit = -1);
 
 }  // namespace kb

@@ -40,7 +40,8 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
     " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
     " WHERE z.alles @@ CAST(? AS tsquery)"
-    " ORDER BY z.titel @@ CAST(? AS tsquery) DESC, ts_rank(z.alles, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\"");
+    " ORDER BY z.titel @@ CAST(? AS tsquery) DESC, ts_rank(z.alles, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
+    " LIMIT ?");
 const QString kReadOne = QStringLiteral(
     "SELECT \"Probleem\", \"Uitwerking\", \"Oplossing\" FROM \"Probleem\" WHERE \"ProbleemID\" = ?");
 const QString kReadAll =
@@ -148,14 +149,16 @@ void SearchIndexPostgres::EnsureObjects(dao::Database &db)
     db.ReloadCatalogue();
 }
 
-QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words)
+QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int limit)
 {
     QVector<SearchHit> hits;
-    if (words.isEmpty())
+    if (words.isEmpty() || limit == 0)
         return hits;
     Ensure();
     const QString expression = QueryExpression(words);
-    QSqlQuery query = Run(db_.Connection(), kSearch, {expression, expression, expression});
+    // LIMIT NULL is no limit.
+    const QVariant rows = limit < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(limit);
+    QSqlQuery query = Run(db_.Connection(), kSearch, {expression, expression, expression, rows});
     while (query.next())
         hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
     return hits;

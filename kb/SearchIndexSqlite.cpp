@@ -11,15 +11,19 @@
 namespace kb {
 namespace {
 
-// A title match counts this many times a match in the texts.
+// Ranked on the index alone, so that only the hits kept read their rows: those whose title
+// holds every word first, then by relevance, a title match counting three times a match
+// in the texts; ties in the order stored.
 const QString kSearch = QStringLiteral(
     "SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
-    " FROM ZoekIndex"
-    " INNER JOIN Probleem ON Probleem.ProbleemID = ZoekIndex.rowid"
+    " FROM (SELECT rowid AS id,"
+    "  rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?) AS intitel,"
+    "  bm25(ZoekIndex, 3.0, 1.0) AS score"
+    "  FROM ZoekIndex WHERE ZoekIndex MATCH ?"
+    "  ORDER BY intitel DESC, score, id LIMIT ?) AS hits"
+    " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
     " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
-    " WHERE ZoekIndex MATCH ?"
-    " ORDER BY ZoekIndex.rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?) DESC,"
-    " bm25(ZoekIndex, 10.0, 1.0), Probleem.ProbleemID");
+    " ORDER BY hits.intitel DESC, hits.score, hits.id");
 const QString kReadOne =
     QStringLiteral("SELECT Probleem, Uitwerking, Oplossing FROM Probleem WHERE ProbleemID = ?");
 const QString kReadAll = QStringLiteral("SELECT ProbleemID, Probleem, Uitwerking, Oplossing FROM Probleem");
@@ -100,13 +104,13 @@ void SearchIndexSqlite::InTransaction(Step step)
     }
 }
 
-QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words)
+QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words, int limit)
 {
     QVector<SearchHit> hits;
-    if (words.isEmpty())
+    if (words.isEmpty() || limit == 0)
         return hits;
     QSqlQuery query = Run(db_.Connection(), kSearch,
-                          {MatchExpression(words), MatchExpression(words, QStringLiteral("titel"))});
+                          {MatchExpression(words, QStringLiteral("titel")), MatchExpression(words), limit < 0 ? -1 : limit});
     while (query.next())
         hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
     return hits;
@@ -190,6 +194,7 @@ void SearchIndexSqlite::Rebuild(const SearchProgress &progress)
         // Dropped and made anew: much faster than deleting every row of the index.
         db_.Execute(QStringLiteral("DROP TABLE IF EXISTS ZoekIndex"));
         EnsureAddition(db_, Addition::Zoeken);
+        Run(connection, QStringLiteral("INSERT INTO ZoekIndex (ZoekIndex, rank) VALUES ('hashsize', 67108864)"));
         const int total = int(Scalar(connection, QStringLiteral("SELECT count(*) FROM Probleem")));
         QSqlQuery insert(connection);
         if (!insert.prepare(kInsert))

@@ -9,7 +9,7 @@ class SearchIndexSqlite : public SearchIndex {
 public:
     explicit SearchIndexSqlite(dao::Database &db) : db_(db) {}
 
-    QVector<SearchHit> Search(const QStringList &words) override;
+    QVector<SearchHit> Search(const QStringList &words, int limit = -1) override;
     void Update(int problemId) override;
     void Remove(int problemId) override;
     void Rebuild(const SearchProgress &progress = {}) override;

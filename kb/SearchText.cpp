@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringView>
 #include <iterator>
+#include <string>
 
 namespace kb::SearchText {
 namespace {
@@ -206,35 +207,46 @@ bool ReadReference(QStringView text, qsizetype from, char32_t *character, qsizet
     return true;
 }
 
-// The stored text as the page shows it: markup left out, references decoded.
-QString PageText(QStringView stored)
+// The stored text as the page shows it: markup left out, references decoded. Never longer
+// than the stored text: a reference or tag is longer than what stands in its place.
+QString PageText(const QString &stored)
 {
-    QString out;
-    out.reserve(stored.size());
-    const qsizetype n = stored.size();
+    if (!stored.contains(QLatin1Char('<')) && !stored.contains(QLatin1Char('&')))
+        return stored;
+    const QStringView text(stored);
+    const qsizetype n = text.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    qsizetype length = 0;
     for (qsizetype i = 0; i < n;) {
-        const QChar c = stored[i];
+        const QChar c = text[i];
         if (c == QLatin1Char('<')) {
             bool separates = true;
-            const qsizetype end = MarkupEnd(stored, i, &separates);
+            const qsizetype end = MarkupEnd(text, i, &separates);
             if (end >= 0) {
                 if (separates)
-                    out += QChar(char16_t(kSeparator));
+                    to[length++] = char16_t(kSeparator);
                 i = end;
                 continue;
             }
         } else if (c == QLatin1Char('&')) {
             char32_t character = 0;
             qsizetype end = 0;
-            if (ReadReference(stored, i, &character, &end)) {
-                AppendCodePoint(out, character);
+            if (ReadReference(text, i, &character, &end)) {
+                if (QChar::requiresSurrogates(character)) {
+                    to[length++] = QChar::highSurrogate(character);
+                    to[length++] = QChar::lowSurrogate(character);
+                } else {
+                    to[length++] = char16_t(character);
+                }
                 i = end;
                 continue;
             }
         }
-        out += c;
+        to[length++] = c.unicode();
         ++i;
     }
+    out.truncate(length);
     return out;
 }
 
@@ -296,30 +308,31 @@ bool IsWordCharacter(char32_t cp)
     return QChar::isLetterOrNumber(cp);
 }
 
-// Calls onWord(word) for each folded word of plain text.
-template <typename OnWord>
-void ForEachWord(QStringView text, OnWord onWord)
+// The folded words of plain text, each followed by one space.
+std::u16string FoldedWords(QStringView text)
 {
-    QString word;
-    auto flush = [&] {
-        if (!word.isEmpty()) {
-            onWord(word);
-            word.clear();
-        }
+    std::u16string out;
+    out.reserve(size_t(text.size()) + 16);
+    auto separate = [&out] {
+        if (!out.empty() && out.back() != u' ')
+            out.push_back(u' ');
     };
     const qsizetype n = text.size();
+    const char16_t *from = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        }
+        char32_t cp = from[i];
         if (cp < 0x80) {
-            if (IsWordCharacter(cp))
-                word += QChar(char16_t(cp >= U'A' && cp <= U'Z' ? cp + 32 : cp));
+            if (cp >= U'A' && cp <= U'Z')
+                out.push_back(char16_t(cp + 32));
+            else if ((cp >= U'a' && cp <= U'z') || (cp >= U'0' && cp <= U'9'))
+                out.push_back(char16_t(cp));
             else
-                flush();
+                separate();
             continue;
+        }
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && QChar::isLowSurrogate(from[i + 1])) {
+            cp = QChar::surrogateToUcs4(char16_t(cp), from[i + 1]);
+            ++i;
         }
         // The folded form decides: "½" becomes "1/2", two words.
         const QString &folded = FoldedCharacter(cp);
@@ -330,13 +343,38 @@ void ForEachWord(QStringView text, OnWord onWord)
                 part = QChar::surrogateToUcs4(folded[j].unicode(), folded[j + 1].unicode());
                 ++j;
             }
-            if (IsWordCharacter(part))
-                AppendCodePoint(word, part);
-            else
-                flush();
+            if (IsWordCharacter(part)) {
+                if (QChar::requiresSurrogates(part)) {
+                    out.push_back(QChar::highSurrogate(part));
+                    out.push_back(QChar::lowSurrogate(part));
+                } else {
+                    out.push_back(char16_t(part));
+                }
+            } else {
+                separate();
+            }
         }
     }
-    flush();
+    separate();
+    return out;
+}
+
+QString Joined(const std::u16string &words)
+{
+    // Without the last word's space.
+    return QString::fromUtf16(words.data(), qsizetype(words.empty() ? 0 : words.size() - 1));
+}
+
+QStringList Split(const std::u16string &words)
+{
+    QStringList list;
+    size_t start = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] == u' ') {
+            list << QString::fromUtf16(words.data() + start, qsizetype(i - start));
+            start = i + 1;
+        }
+    return list;
 }
 
 }  // namespace
@@ -362,28 +400,17 @@ QString FoldPlain(const QString &text)
 
 QStringList StoredWords(const QString &stored)
 {
-    QStringList words;
-    ForEachWord(PageText(stored), [&](const QString &word) { words << word; });
-    return words;
+    return Split(FoldedWords(PageText(stored)));
 }
 
 QString FoldStored(const QString &stored)
 {
-    QString out;
-    out.reserve(stored.size());
-    ForEachWord(PageText(stored), [&](const QString &word) {
-        if (!out.isEmpty())
-            out += QLatin1Char(' ');
-        out += word;
-    });
-    return out;
+    return Joined(FoldedWords(PageText(stored)));
 }
 
 QStringList QueryWords(const QString &query)
 {
-    QStringList words;
-    ForEachWord(query, [&](const QString &word) { words << word; });
-    return words;
+    return Split(FoldedWords(query));
 }
 
 }  // namespace kb::SearchText

@@ -22,6 +22,10 @@ QString SqlOneProblem(int problemId)
 const QString kSqlProblemsOfApplication = kOneProblemSelect + kJoinProblemApplication
                                           + QStringLiteral(" WHERE (Applicatie.ApplicatieNaam = ?)")
                                           + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+const QString kSqlProblemTitlesOfApplication = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem")
+                                               + kJoinProblemApplication
+                                               + QStringLiteral(" WHERE (Applicatie.ApplicatieNaam = ?)")
+                                               + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
 
 QString SqlProblemsChangedSince(const QDate &cutOff)
 {

@@ -14,6 +14,8 @@ extern const QString kSqlAllApplicationNames;
 QString SqlOneProblem(int problemId);
 // The problems of one application; the name is the one "?" parameter.
 extern const QString kSqlProblemsOfApplication;
+// The same rows in the same order with only what a list shows: ProbleemID, Probleem.
+extern const QString kSqlProblemTitlesOfApplication;
 // Problems saved after the cut-off date: ProbleemID, Probleem, Uitwerking, Oplossing,
 // Datum, ApplicatieID, by application id. The date literal carries a four-digit year.
 QString SqlProblemsChangedSince(const QDate &cutOff);

@@ -1,7 +1,9 @@
 #include "overview/frmLijst.h"
 
+#include "kb/NameFolding.h"
 #include "kb/Statements.h"
 #include "overview/OverviewLayout.h"
+#include "overview/OverviewModel.h"
 #include "platform/dao/DaoError.h"
 #include "platform/dao/Database.h"
 #include "util/MsgBox.h"
@@ -10,10 +12,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemDelegate>
 #include <QIcon>
-#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 namespace {
 
@@ -36,17 +39,38 @@ QIcon OverviewIcon()
     return QIcon(pixmap);
 }
 
+struct OverviewRow {
+    QString entry;
+    QString applicatieNaam;
+};
+
 }  // namespace
 
-frmLijst::frmLijst(QWidget *parent) : QWidget(parent, Qt::Window)
+QSize OverviewList::MeasuredEntrySize(int row) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = model()->index(row, 0);
+    return itemDelegateForIndex(index)->sizeHint(option, index);
+}
+
+// An owned window of its own size, with the buttons of a main window. The window system
+// hears of its owner only for a window of the dialog kind (on X11: WM_TRANSIENT_FOR); the
+// window stays modeless all the same.
+const Qt::WindowFlags kOwnedWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                     | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+frmLijst::frmLijst(QWidget *parent) : QWidget(parent, kOwnedWindow)
 {
     setObjectName(QStringLiteral("frmLijst"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(OverviewIcon());
-    List1 = new QListWidget(this);
+    List1 = new OverviewList(this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setSortingEnabled(false);
+    model_ = new OverviewModel(List1);
+    List1->setModel(model_);
+    List1->setUniformItemSizes(true);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setDragEnabled(false);
     const double tpp = Twips::TwipsPerPixel(this);
@@ -79,18 +103,53 @@ void frmLijst::Form_Load(dao::Database &dbHelp, QWidget *mainWindow)
 {
     setWindowTitle(QStringLiteral("Aanwezige problemen en oplossingen"));
     lngOldParent = parentWidget();
-    setParent(mainWindow, windowFlags() | Qt::Window);
-    List1->clear();
+    setParent(mainWindow, kOwnedWindow);
+    MakeOwned(mainWindow);
+    model_->SetEntries({});
+
+    // Only the three columns the entries show are read.
     auto rs = dbHelp.OpenRecordset(kb::kSqlOverview);
-    QStringList entries;
-    while (!rs->Eof()) {
+    std::vector<OverviewRow> rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
         // A missing title or application name shows as empty text; the row is still listed.
-        entries << rs->Fields(0).Text() + QLatin1Char(' ') + rs->Fields(1).Text() + QStringLiteral("; ")
-                       + rs->Fields(2).Text();
-        rs->MoveNext();
+        QString applicatieNaam = rs->Value(2).toString();
+        rows.push_back(OverviewRow{rs->Value(0).toString() + QLatin1Char(' ') + rs->Value(1).toString()
+                                       + QStringLiteral("; ") + applicatieNaam,
+                                   std::move(applicatieNaam)});
     }
     rs->Close();
-    List1->addItems(entries);
+    // By application name as a Dutch reader orders it; within one application the
+    // statement's order stays.
+    kb::StableSortDutch(rows, [](const OverviewRow &row) { return row.applicatieNaam; });
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(rows.size()));
+    for (OverviewRow &row : rows)
+        entries << std::move(row.entry);
+
+    const int widest = WidestEntry(entries, List1->fontMetrics());
+    model_->SetEntries(std::move(entries));
+    if (widest >= 0) {
+        // Every entry in the size of the widest, measured as the view itself would.
+        QSize size = List1->MeasuredEntrySize(widest);
+        size.setHeight(std::max(size.height(), List1->MeasuredEntrySize(0).height()));
+        model_->SetEntrySize(size);
+    }
+}
+
+QStringList frmLijst::Entries() const
+{
+    return model_->Entries();
+}
+
+void frmLijst::MakeOwned(QWidget *owner)
+{
+    // The window system is told the owner, so the window stays in front of it and is
+    // minimised and restored with it.
+    QWindow *ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
+    if (!ownerWindow)
+        return;
+    create();
+    windowHandle()->setTransientParent(ownerWindow);
 }
 
 void frmLijst::resizeEvent(QResizeEvent *event)
@@ -99,10 +158,29 @@ void frmLijst::resizeEvent(QResizeEvent *event)
     Form_Resize();
 }
 
+void frmLijst::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager reports the frame by moving the window into it; the outer size
+    // the layout depends on is known from then on.
+    Form_Resize();
+}
+
+QSize frmLijst::OuterSize() const
+{
+    const QSize frame = frameGeometry().size();
+    if (frame != size() || !parentWidget())
+        return frame;
+    // Before the window manager has framed the window (its first pass comes before that),
+    // the frame of the owner, drawn by the same window manager, stands in for its own.
+    const QWidget *owner = parentWidget()->window();
+    return size() + (owner->frameGeometry().size() - owner->size());
+}
+
 void frmLijst::Form_Resize()
 {
     const double tpp = Twips::TwipsPerPixel(this);
-    const QRect outer = frameGeometry();
+    const QSize outer = OuterSize();
     const TwipsRect list = OverviewLayout::ListRect(Twips::FromPixels(outer.width(), tpp),
                                                     Twips::FromPixels(outer.height(), tpp),
                                                     Twips::FromPixels(width(), tpp), Twips::FromPixels(height(), tpp));
@@ -118,5 +196,5 @@ void frmLijst::closeEvent(QCloseEvent *event)
 void frmLijst::Form_Unload()
 {
     unloading_ = true;
-    setParent(lngOldParent, windowFlags() | Qt::Window);
+    setParent(lngOldParent, kOwnedWindow);
 }

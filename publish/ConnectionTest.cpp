@@ -61,20 +61,6 @@ Mode Other(Mode mode)
     return mode == Mode::Actief ? Mode::Passief : Mode::Actief;
 }
 
-// False, with the reason, when the FTP client cannot work this way.
-bool Supported(const ConnectionSettings &settings, QString *why)
-{
-    if (settings.mode == Mode::Passief) {
-        *why = QStringLiteral("passieve modus is in deze versie nog niet beschikbaar");
-        return false;
-    }
-    if (settings.security == Security::Ftps) {
-        *why = QStringLiteral("FTPS is in deze versie nog niet beschikbaar");
-        return false;
-    }
-    return true;
-}
-
 class Prober {
 public:
     Prober(const ConnectionProbeInput &input, ClassAlgemeenCore &objAlgemeen, const FtpTimeouts &timeouts)
@@ -147,12 +133,6 @@ Attempt Prober::Run(const ConnectionSettings &settings)
     modFTP ftp(dssock, objAlgemeen_);
     ftp.timeouts = timeouts_;
     ftp.SetConnectionSettings(settings);
-    QString why;
-    if (!Supported(settings, &why)) {
-        attempt.failedAt = secure ? Attempt::Step::Secure : Attempt::Step::Store;
-        attempt.reply = why;
-        return attempt;
-    }
     QuietFeedback quiet;
     if (!ftp.LogOnServer(input_.host, input_.user, input_.password, timeouts_.logOnMs, quiet)) {
         attempt.failedAt = Attempt::Step::LogOn;
@@ -386,12 +366,6 @@ ConnectionProbeReport Reporter::Report()
 }
 
 }  // namespace
-
-bool ConnectionTestCanTry(const ConnectionSettings &settings)
-{
-    QString why;
-    return Supported(settings, &why);
-}
 
 QString ConnectionProbeFileName()
 {

@@ -18,8 +18,5 @@ ConnectionProbeReport TestConnection(const ConnectionProbeInput &input, ClassAlg
 ConnectionProbeReport TestConnection(const ConnectionProbeInput &input, ClassAlgemeenCore &objAlgemeen,
                                      const FtpTimeouts &timeouts);
 
-// Whether the FTP client of this build can work with these settings at all.
-bool ConnectionTestCanTry(const ConnectionSettings &settings);
-
 // The name the probe file gets on the server: unlikely to be a page of anyone's site.
 QString ConnectionProbeFileName();

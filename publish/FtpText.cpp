@@ -159,4 +159,23 @@ bool BreaksCommand(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
+bool IsPageName(const QString &name)
+{
+    if (BreaksCommand(name) || name.contains(QLatin1Char('\\')))
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (parts.size() > 2)
+        return false;
+    for (const QString &part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || part.trimmed() != part)
+            return false;
+    return true;
+}
+
+QString PageFolder(const QString &name)
+{
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : name.left(slash);
+}
+
 }  // namespace FtpText

@@ -62,4 +62,11 @@ std::optional<QString> BuildPortCommand(const QString &dottedAddress, quint16 po
 // the command it is put into.
 bool BreaksCommand(const QString &text);
 
+// True for a page name as it may go to the server: a bare name ("qen1.html") or one
+// folder and a name ("zoekindex/part-ab.js"); never absolute, never "." or "..", no
+// backslash, nothing that breaks a command.
+bool IsPageName(const QString &name);
+// The folder of a page name, empty for a bare name.
+QString PageFolder(const QString &name);
+
 }  // namespace FtpText

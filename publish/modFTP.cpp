@@ -128,6 +128,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     outcome_ = Outcome::Pending;
     outcomeText_.clear();
     replyCode_ = 0;
+    failedAt_ = Control::Closed;
     lines_.clear();
     SetControl(Control::Closed);
     const qint16 result = dssock_.ConnectSocket(control, port, host, timeoutMs);
@@ -160,6 +161,8 @@ bool modFTP::SendCommand(const QString &strCommand, bool blnMode, const QString 
     outcome_ = Outcome::Pending;
     outcomeText_.clear();
     replyCode_ = 0;
+    failedAt_ = Control::Closed;
+    answered_ = Control::Idle;
     if (!IsControlConnected()) {
         Fail(QStringLiteral("geen verbinding met de server"));
         return false;
@@ -192,6 +195,8 @@ bool modFTP::SendCommand(const QString &strCommand, bool blnMode, const QString 
 
 void modFTP::Begin(std::deque<Line> lines, int deadlineMs, const QString &deadlineText)
 {
+    answered_ = Control::Idle;
+    failedAt_ = Control::Closed;
     lines_ = std::move(lines);
     operationDeadline_ = QDeadlineTimer(deadlineMs);
     deadlineText_ = deadlineText;
@@ -296,6 +301,7 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     outcomeText_ = text;
     const bool positive = code >= 200 && code < 300;
     const Control answered = control_;
+    answered_ = answered;
     SetControl(Control::Idle);  // the reply is taken; what follows sets the next state
     switch (answered) {
     case Control::Greeting:
@@ -450,6 +456,8 @@ void modFTP::Succeed(const QString &text)
 
 void modFTP::Fail(const QString &reason)
 {
+    if (outcome_ == Outcome::Pending && control_ != Control::Closed)
+        failedAt_ = control_ == Control::Idle ? answered_ : control_;
     CloseDataConnection();
     lines_.clear();
     strPendingCommand.clear();
@@ -467,6 +475,8 @@ void modFTP::Fail(const QString &reason)
 
 void modFTP::ControlLost(const QString &reason)
 {
+    if (outcome_ == Outcome::Pending && control_ != Control::Closed)
+        failedAt_ = control_ == Control::Idle ? answered_ : control_;
     replies_.Reset();
     SetControl(Control::Closed);
     Fail(reason);

@@ -21,7 +21,8 @@
 //   Epsv           EPSV               229                  DataConnect; 500/501/502: PASV instead
 //   Pasv           PASV               227                  DataConnect, to the control peer's address
 //   DataConnect    (connecting)       -                    next line once connected
-//   Transfer       STOR name          125/150 (1xx)        Transferring: the file goes out
+//   Transfer       STOR name          125/150 (1xx)        Transferring: the data connection is
+//                                                          secured (FTPS), then the file goes out
 //   Transferring                      2xx                  stored once every byte went out on a
 //                                                          cleanly closed data connection
 //   Size           SIZE name          213 n                stored only when n is the bytes sent
@@ -67,6 +68,12 @@ public:
     static constexpr quint16 kControlPort = 21;
 
     enum class Outcome { None, Pending, Succeeded, Failed };
+    // The states of the control conversation (see the table above).
+    enum class Control {
+        Closed, Greeting, AuthTls, Securing, User, Pass, Pbsz, Prot, Feat, Idle,
+        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Size, Command, Quit,
+        Abandoned  // the operation failed here; the server still owes its final reply
+    };
 
     modFTP(modDSSock &dssock, ClassAlgemeenCore &objAlgemeen);
     ~modFTP();
@@ -102,6 +109,10 @@ public:
     // The code of the final reply that ended the last operation; 0 when none did.
     int ReplyCode() const { return replyCode_; }
     QString LastLogOnError() const { return logOnError_; }
+    // Where the last failed operation stopped: the state whose line was refused or whose
+    // wait ran out (Closed: no connection came about; Securing: the TLS handshake or the
+    // certificate; Epsv, Pasv, DataConnect, Port, Transfer: the data connection).
+    Control FailedAt() const { return failedAt_; }
     bool IsControlConnected() const;
     // The features the server listed in its answer to FEAT, upper-cased.
     QStringList Features() const { return features_; }
@@ -135,17 +146,13 @@ public:
     qint16 intBlockSize = 0;
 
 private:
-    enum class Control {
-        Closed, Greeting, AuthTls, Securing, User, Pass, Pbsz, Prot, Feat, Idle,
-        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Size, Command, Quit,
-        Abandoned  // the operation failed here; the server still owes its final reply
-    };
     enum class Data {
         None,        // no data connection
         Listening,   // active: the server's connection awaited
         Connecting,  // passive: connecting to the port the server named
+        Connected,   // carried; the server's 1xx awaited (TLS begins only after it)
         Securing,    // the TLS handshake of the data connection
-        Open,        // carried, ready for the file
+        Open,        // carried (and secured), ready for the file
         Sending,     // the file goes out
         Sent         // every byte queued and the connection closed gracefully
     };
@@ -191,7 +198,6 @@ private:
     bool PrepareTransfer(const QString &strCommand);
     QString OpenListener();
     void ConnectPassive(quint16 port);
-    void DataUp();
     void StartSendingWhenReady();
     void PumpFile();
     bool ReadNextBlock();
@@ -215,6 +221,8 @@ private:
     Outcome outcome_ = Outcome::None;
     QString outcomeText_;
     int replyCode_ = 0;
+    Control answered_ = Control::Closed;
+    Control failedAt_ = Control::Closed;
     QString logOnError_;
     QStringList features_;
     bool epsvRefused_ = false;

@@ -89,7 +89,7 @@ void modFTP::dsSocket2_Connect(int Index)
 {
     if (Index != 1 || data_ != Data::Connecting)
         return;
-    DataUp();
+    SetData(Data::Connected);
     if (control_ == Control::DataConnect)
         Next();  // the transfer command
 }
@@ -118,25 +118,8 @@ void modFTP::dsSocket2_Accept(int Index, int SocketID)
         form_->dsSocket2[0].SetAction(DsSocket::ActionClose);
     } catch (const DsSocketError &) {
     }
-    DataUp();
-}
-
-// The data connection is carried: secured first when the settings ask for it.
-void modFTP::DataUp()
-{
-    if (connection_.security != ConnectionSettings::Security::Ftps) {
-        SetData(Data::Open);
-        StartSendingWhenReady();
-        return;
-    }
-    SetData(Data::Securing);
-    dssocket::TlsSettings tls = Tls();
-    tls.sessionTicket = Form().dsSocket1.SessionTicket();
-    try {
-        Form().dsSocket2[1].StartClientEncryption(tls);
-    } catch (const DsSocketError &error) {
-        Fail(QStringLiteral("versleutelen van de dataverbinding mislukt: %1").arg(error.Description()));
-    }
+    SetData(Data::Connected);
+    StartSendingWhenReady();
 }
 
 void modFTP::dsSocket2_Encrypted(int Index)
@@ -149,9 +132,30 @@ void modFTP::dsSocket2_Encrypted(int Index)
 
 void modFTP::StartSendingWhenReady()
 {
-    // Only on the carried (and secured) connection, and only once the server has said
-    // that the transfer has begun.
-    if (data_ != Data::Open || control_ != Control::Transferring || !transfer_.store)
+    // Only on the carried connection, and only once the server has said that the transfer
+    // has begun: servers take the TLS handshake of a data connection only from then on.
+    if (control_ != Control::Transferring)
+        return;
+    if (data_ == Data::Connected) {
+        if (connection_.security != ConnectionSettings::Security::Ftps) {
+            SetData(Data::Open);
+        } else {
+            SetData(Data::Securing);
+            // The data connection must show the very certificate the control connection's
+            // check accepted; comparing it is as strict as checking it again, and cheaper.
+            dssocket::TlsSettings tls = Tls();
+            tls.caFile.clear();
+            tls.pinnedFingerprint = peerFingerprint_;
+            tls.sessionTicket = Form().dsSocket1.SessionTicket();
+            try {
+                Form().dsSocket2[1].StartClientEncryption(tls);
+            } catch (const DsSocketError &error) {
+                Fail(QStringLiteral("versleutelen van de dataverbinding mislukt: %1").arg(error.Description()));
+            }
+            return;
+        }
+    }
+    if (data_ != Data::Open || !transfer_.store)
         return;
     SetData(Data::Sending);
     PumpFile();

@@ -75,6 +75,7 @@ void modHelpQEN::StopPublishing()
 bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
 {
     strLastMessage_.clear();
+    runValues.astrDeletedFiles.clear();
     // A line break would end the command early and start another one at the server.
     if (FtpText::BreaksCommand(runValues.strFtpDir))
         return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-directory bevat een regeleinde."));
@@ -85,6 +86,12 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
     for (const QString &name : runValues.astrUploadFiles)
         if (FtpText::BreaksCommand(name))
             return Refuse(feedback, QStringLiteral("Niet gepubliceerd: een bestandsnaam bevat een regeleinde."));
+    QStringList names = runValues.astrUploadFiles.toList();
+    names += runValues.astrDeleteFiles;
+    for (const QString &name : names)
+        if (!FtpText::IsPageName(name))
+            return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de bestandsnaam \"%1\" hoort niet in de FTP-directory.")
+                                        .arg(FtpText::ForLog(name, QString(), 80)));
 
     if (runValues.strFtpPassword.isEmpty()) {
         const std::optional<QString> answer = feedback.AskPassword(QStringLiteral("Password?"));
@@ -125,6 +132,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
     const UploadFileList files = runValues.astrUploadFiles;  // stays as it was while publishing
     const qsizetype last = files.size() - 1;
     QStringList stored;
+    QStringList folders;  // made (or found) on the server in this run
     int failed = 0;
     for (qsizetype i = 0; i <= last; ++i) {
         const QString name = files.at(i);
@@ -134,6 +142,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
             why = QStringLiteral("geen verbinding meer met de server");
             feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
         } else {
+            MakeFolderFor(name, folders);
             ftp_.SendCommand(QStringLiteral("STOR ") + name, true, path);
             feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
             if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded)
@@ -146,6 +155,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
             objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
         }
     }
+    const int unconfirmed = DeleteFiles(runValues);
     feedback.SetBusy(false);
 
     // Only what the server confirmed; the rest stays for the next run.
@@ -163,9 +173,57 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                      .arg(files.size())
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
+    } else if (unconfirmed > 0) {
+        // The pages are all there; the server's refusal to lose the old ones is tried
+        // again by the next run, which still lists them.
+        status = QStringLiteral("Ready; %1 van %2 oude pagina's niet verwijderd (zie %3)")
+                     .arg(unconfirmed)
+                     .arg(runValues.astrDeleteFiles.size())
+                     .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
+        strLastMessage_ = status;
     }
     LogOffServer(feedback, status);
     return failed == 0;
+}
+
+void modHelpQEN::MakeFolderFor(const QString &name, QStringList &folders)
+{
+    const QString folder = FtpText::PageFolder(name);
+    if (folder.isEmpty() || folders.contains(folder))
+        return;
+    folders << folder;
+    ftp_.SendCommand(QStringLiteral("MKD ") + folder, ftp_.blnTypeImage);
+    ftp_.WaitForOutcome();
+    const int code = ftp_.ReplyCode();
+    // 550 and 521 are what servers say when the folder is there already; anything else
+    // shows in the STOR that follows.
+    if (code != 257 && code != 550 && code != 521)
+        objAlgemeen_.WriteLogFile(QStringLiteral("MKD %1: %2").arg(folder, ftp_.OutcomeText()));
+}
+
+int modHelpQEN::DeleteFiles(RunValues &runValues)
+{
+    runValues.astrDeletedFiles.clear();
+    int unconfirmed = 0;
+    for (const QString &name : runValues.astrDeleteFiles) {
+        QString why;
+        if (!ftp_.IsControlConnected()) {
+            why = QStringLiteral("geen verbinding meer met de server");
+        } else {
+            ftp_.SendCommand(QStringLiteral("DELE ") + name, ftp_.blnTypeImage);
+            ftp_.WaitForOutcome();
+            // 550: the server has no such file, which is what was asked.
+            if (ftp_.ReplyCode() == 250 || ftp_.ReplyCode() == 550)
+                runValues.astrDeletedFiles << name;
+            else
+                why = ftp_.OutcomeText();
+        }
+        if (!why.isEmpty()) {
+            ++unconfirmed;
+            objAlgemeen_.WriteLogFile(QStringLiteral("Niet verwijderd van de server: %1: %2").arg(name, why));
+        }
+    }
+    return unconfirmed;
 }
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)

@@ -24,6 +24,10 @@ public:
     // Ends the control connection, so the transfer in progress fails and the files still
     // to go are not tried; pages the server did not confirm stay in strHtmlDir.
     void StopPublishing() override;
+    // Stores every listed page (making its folder first where it has one), then asks the
+    // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550: already
+    // gone) go into astrDeletedFiles. Unconfirmed deletions are logged and do not make the
+    // run fail.
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -41,6 +45,8 @@ public:
 private:
     bool Publish(RunValues &runValues, Feedback &feedback);
     bool Refuse(Feedback &feedback, const QString &message);
+    void MakeFolderFor(const QString &name, QStringList &folders);
+    int DeleteFiles(RunValues &runValues);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;

@@ -29,28 +29,46 @@ void EnsureSodium()
 const QString kCannotOpen = QStringLiteral("Het opgeslagen FTP-wachtwoord kan niet worden geopend: ");
 const QString kEnterAgain = QStringLiteral(" Vul het wachtwoord opnieuw in bij Instellingen.");
 
-// What is wrong with the key file as it stands, or empty when it can be used.
-QString KeyFileProblem(const QString &path)
+// The mode bits as chmod writes them ("0644").
+QString ModeText(QFileDevice::Permissions p)
 {
-#ifndef Q_OS_WIN
-    // As ssh does with a private key: a key others may read no longer protects anything.
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFile::permissions(path) & others)
-        return QStringLiteral("het sleutelbestand %1 is ook voor anderen toegankelijk en wordt daarom niet gebruikt. "
-                              "Maak het alleen voor uzelf leesbaar met: chmod 600 %1")
-            .arg(path);
-#else
-    Q_UNUSED(path);
-#endif
-    return QString();
+    using P = QFileDevice;
+    const int owner = (p & P::ReadOwner ? 4 : 0) | (p & P::WriteOwner ? 2 : 0) | (p & P::ExeOwner ? 1 : 0);
+    const int group = (p & P::ReadGroup ? 4 : 0) | (p & P::WriteGroup ? 2 : 0) | (p & P::ExeGroup ? 1 : 0);
+    const int other = (p & P::ReadOther ? 4 : 0) | (p & P::WriteOther ? 2 : 0) | (p & P::ExeOther ? 1 : 0);
+    return QStringLiteral("0%1%2%3").arg(owner).arg(group).arg(other);
 }
 
 struct Key {
     QByteArray bytes;
     QString problem;  // why there is none, in the words of kCannotOpen's sentence
+    QString fix = kEnterAgain;
     bool missing = false;
+    bool openToOthers = false;
 };
+
+// As ssh does with a private key: a key others may read or change no longer protects
+// anything, so it is not used. False when the key file may be used.
+bool OpenToOthers(const QString &path, Key &key)
+{
+#ifndef Q_OS_WIN
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(permissions & others))
+        return false;
+    key.problem = QStringLiteral("het sleutelbestand %1 is ook voor anderen toegankelijk (rechten %2) en wordt daarom "
+                                 "niet gebruikt.")
+                      .arg(path, ModeText(permissions));
+    key.fix = QStringLiteral(" Maak het alleen voor uzelf toegankelijk met: chmod 600 %1").arg(path);
+    key.openToOthers = true;
+    return true;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(key);
+    return false;
+#endif
+}
 
 Key ReadKey()
 {
@@ -66,8 +84,7 @@ Key ReadKey()
         key.problem = QStringLiteral("het sleutelbestand %1 kan niet worden gelezen: het is geen gewoon bestand.").arg(path);
         return key;
     }
-    key.problem = KeyFileProblem(path);
-    if (!key.problem.isEmpty())
+    if (OpenToOthers(path, key))
         return key;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -91,7 +108,9 @@ QByteArray LoadOrMakeKey()
     if (!existing.bytes.isEmpty())
         return existing.bytes;
     if (!existing.missing) {
-        QString problem = existing.problem;
+        QString problem = existing.problem
+            + (existing.openToOthers ? existing.fix
+                     : QStringLiteral(" Herstel het, of verwijder het zodat er een nieuwe sleutel wordt gemaakt."));
         problem[0] = problem[0].toUpper();
         throw std::runtime_error(problem.toStdString());
     }
@@ -154,7 +173,7 @@ Result<QString> Open(const QString &stored)
     EnsureSodium();
     const Key key = ReadKey();
     if (key.bytes.isEmpty())
-        return Failure{kCannotOpen + key.problem + kEnterAgain};
+        return Failure{kCannotOpen + key.problem + key.fix};
     const Failure mismatch{kCannotOpen
                            + QStringLiteral("het past niet bij het sleutelbestand %1 (een andere sleutel, of een "
                                             "beschadigde waarde).")

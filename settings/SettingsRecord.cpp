@@ -100,6 +100,13 @@ QStringList SettingsRecord::Texts(const QString &programDir)
     return texts;
 }
 
+QString SettingsRecord::PasswordProblem()
+{
+    if (!HasRow())
+        return QString();
+    return PasswordVault::Open(rsInstellingen->Fields(kWachtwoord).Text()).message();
+}
+
 Result<SettingsRecord::Additions> SettingsRecord::ReadAdditions()
 {
     const Result<ConnectionSettings> connection = ReadConnectionSettings(dbHelp_);

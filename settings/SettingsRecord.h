@@ -52,6 +52,8 @@ public:
     // or the defaults of a new record when the table is empty.
     QStringList Texts(const QString &programDir);
     static QStringList DefaultTexts(const QString &programDir);
+    // Why the stored password cannot be opened (its box then shows none), or empty.
+    QString PasswordProblem();
 
     // The settings kept beside the row, as the window shows them: the stored ones, or the
     // defaults while their tables are missing. Reading creates no table.

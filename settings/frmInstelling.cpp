@@ -118,6 +118,11 @@ void frmInstelling::Form_Load(const QString &programDir)
         SetBoxText(i, texts.value(i));
     }
     FitLabelFont();
+    if (const QString problem = rsInstellingen->PasswordProblem(); !problem.isEmpty()) {
+        auto *password = static_cast<QLineEdit *>(Text1[SettingsRecord::kWachtwoord]);
+        password->setPlaceholderText(QStringLiteral("kan niet worden geopend"));
+        password->setToolTip(problem);
+    }
 
     // A value another program stored that is not one of ours must not keep the window shut:
     // the defaults are shown, and saving replaces it.

@@ -4,6 +4,7 @@
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
 #include "site/ApplicationPages.h"
+#include "site/HtmlCheck.h"
 #include "site/IndexPage.h"
 #include "site/ProblemPages.h"
 #include "site/RemovedPages.h"
@@ -35,20 +36,29 @@ enum class Phase { Pages, Publishing, CutOff };
 // The phases up to and including the Verwerking update. Returns false when publishing did
 // not succeed (the publisher has reported why); throws where the run has to stop, with
 // phase telling how far it came.
-bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase)
+bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase,
+               std::unique_ptr<HtmlChecker> &checker)
 {
     dao::Database &dbHelp = run.dbHelp;
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
     if (rsInstellingen->Eof() && rsInstellingen->Bof())
         throw SiteError(QStringLiteral("De tabel Instellingen heeft geen rij. Vul eerst de instellingen in."));
-    run.settings = LoadSiteSettings(*rsInstellingen, run.runValues);
+    const Result<SettingsRow> row = ReadSettingsRow(*rsInstellingen, dbHelp);
+    if (!row)
+        throw SiteError(row.message());
+    run.settings = LoadSiteSettings(*row, run.runValues);
+    PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
-    const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp);
+    const Result<WebsiteSettings> &website = row->website;
     if (!website)
         throw SiteError(website.message());
     run.zoeken = website->zoeken;
+    if (website->controle) {
+        checker = std::make_unique<HtmlChecker>();
+        run.observers.push_back(checker.get());
+    }
     std::unique_ptr<SiteSearchIndex> search;
     if (run.zoeken) {
         const QString target = run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir
@@ -126,6 +136,16 @@ QString FailureText(Phase phase, bool ftp, const QString &failure)
                                 "De volgende run maakt dezelfde probleempagina's opnieuw.").arg(failure);
 }
 
+// The findings of the check: all of them in the log, the worst in one message.
+void ReportFindings(const QVector<HtmlFinding> &findings, Feedback &feedback)
+{
+    if (findings.isEmpty())
+        return;
+    for (const HtmlFinding &finding : findings)
+        feedback.WriteLog(QStringLiteral("Controle HTML: ") + finding.Text());
+    feedback.ShowReport(kSiteWarningTitle, FindingsReport(findings));
+}
+
 }  // namespace
 
 bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feedback, SitePublisher *publisher)
@@ -149,8 +169,9 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     bool published = false;
     Phase phase = Phase::Pages;
     QString failure;
+    std::unique_ptr<HtmlChecker> checker;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction, phase);
+        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker);
     } catch (const SiteError &error) {
         failure = error.Message();
     } catch (const dao::DaoError &error) {
@@ -169,6 +190,8 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
         }
     }
     feedback.SetBusy(false);
+    if (checker)
+        ReportFindings(checker->Findings(), feedback);
     if (!failure.isEmpty()) {
         feedback.ShowWarning(kSiteWarningTitle, FailureText(phase, run.settings.ftp, failure));
         return false;

@@ -3,10 +3,13 @@
 #include "site/SiteError.h"
 #include "util/SystemReason.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +87,21 @@ void PageFile::Close()
         const int reason = errno;
         ::unlink(temporaryName.constData());
         Fail(QStringLiteral("vervangen"), path_, reason);
+    }
+}
+
+void PageFile::RemoveUnfinished(const QString &directory)
+{
+    static const QRegularExpression kTemporary(QStringLiteral("^\\..+\\.html\\.(\\d+)\\.tmp$"));
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = kTemporary.match(name);
+        if (!match.hasMatch())
+            continue;
+        // The writer's process is gone when no process of that id exists.
+        const pid_t writer = static_cast<pid_t>(match.captured(1).toLongLong());
+        if (writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
     }
 }
 

@@ -22,6 +22,9 @@ public:
     void Close();
     // Drops an unfinished page without touching the disk.
     void Abandon();
+    // Removes from directory the temporary files of pages that a run of this program, no
+    // longer running, left unfinished (it was killed while writing them).
+    static void RemoveUnfinished(const QString &directory);
 
 private:
     QString path_;

@@ -1,7 +1,5 @@
 #include "site/SiteSettings.h"
 
-#include "platform/dao/Recordset.h"
-#include "settings/PasswordVault.h"
 #include "site/SiteError.h"
 
 namespace {
@@ -12,18 +10,11 @@ namespace {
 }
 
 // A text setting the run cannot do without.
-QString RequiredText(dao::Recordset &rs, const QString &field)
+QString RequiredText(const std::optional<QString> &value, const QString &field)
 {
-    const QVariant value = rs.Fields(field).Value();
-    if (value.isNull())
+    if (!value)
         Missing(field);
-    return rs.Fields(field).Text();
-}
-
-// A page text: a setting without a value writes as empty text.
-QString PageText(dao::Recordset &rs, const QString &field)
-{
-    return rs.Fields(field).Text();
+    return *value;
 }
 
 }  // namespace
@@ -48,48 +39,37 @@ QString FtpDirectory(const QString &ftpdirectory)
     return directory;
 }
 
-SiteSettings LoadSiteSettings(dao::Recordset &rs, RunValues &runValues)
+SiteSettings LoadSiteSettings(const SettingsRow &row, RunValues &runValues)
 {
     SiteSettings settings;
 
-    const QVariant cutOff = rs.Fields(QStringLiteral("Verwerking")).Value();
-    if (cutOff.isNull())
+    if (!row.verwerking)
         Missing(QStringLiteral("Verwerking"));
-    if (cutOff.typeId() != QMetaType::QDate || !cutOff.toDate().isValid())
-        throw SiteError(QStringLiteral("De instelling 'Verwerking' bevat geen datum: \"%1\".").arg(cutOff.toString()));
-    settings.Verwerking = cutOff.toDate();
+    settings.Verwerking = *row.verwerking;
 
     // An empty directory would put the pages in the root of the file system.
-    const QString htmldirectory = RequiredText(rs, QStringLiteral("htmldirectory"));
+    const QString htmldirectory = RequiredText(row.htmlDirectory, QStringLiteral("htmldirectory"));
     if (htmldirectory.trimmed().isEmpty())
         Missing(QStringLiteral("htmldirectory"));
     runValues.strHtmlDir = HtmlDirectory(htmldirectory);
-    runValues.strFtpDir = FtpDirectory(RequiredText(rs, QStringLiteral("ftpdirectory")));
+    runValues.strFtpDir = FtpDirectory(RequiredText(row.ftpDirectory, QStringLiteral("ftpdirectory")));
 
-    // Another program may have stored the setting as text; a word that is no yes/no must not
-    // quietly mean "no publishing".
-    const QVariant ftp = rs.Fields(QStringLiteral("ftp")).Value();
-    if (!ftp.isNull() && ftp.typeId() != QMetaType::Bool)
-        throw SiteError(QStringLiteral("De instelling 'ftp' heeft de waarde \"%1\", die geen ja/nee-waarde is. "
-                                       "Vul True of False in bij Instellingen.")
-                            .arg(ftp.toString()));
-    settings.ftp = ftp.toBool();
+    settings.ftp = row.ftp;
     if (settings.ftp) {
-        const QString host = RequiredText(rs, QStringLiteral("host"));
+        const QString host = RequiredText(row.host, QStringLiteral("host"));
         if (host.trimmed().isEmpty())
             Missing(QStringLiteral("host"));
         runValues.strFtpHost = host;
-        runValues.strFtpUser = RequiredText(rs, QStringLiteral("usernaam"));
+        runValues.strFtpUser = RequiredText(row.user, QStringLiteral("usernaam"));
         // A stored password that cannot be opened is not "no password": the user is told why.
-        const Result<QString> password = PasswordVault::Open(rs.Fields(QStringLiteral("wachtwoord")).Text());
-        if (!password)
-            throw SiteError(password.message());
-        runValues.strFtpPassword = *password;
+        if (!row.password)
+            throw SiteError(row.password.message());
+        runValues.strFtpPassword = *row.password;
     }
 
-    settings.paginaheader = PageText(rs, QStringLiteral("paginaheader"));
-    settings.paginafooter = PageText(rs, QStringLiteral("paginafooter"));
-    settings.indexheader = PageText(rs, QStringLiteral("indexheader"));
-    settings.indexfooter = PageText(rs, QStringLiteral("indexfooter"));
+    settings.paginaheader = row.paginaHeader;
+    settings.paginafooter = row.paginaFooter;
+    settings.indexheader = row.indexHeader;
+    settings.indexfooter = row.indexFooter;
     return settings;
 }

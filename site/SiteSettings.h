@@ -1,13 +1,10 @@
 #pragma once
-// The settings one generation run works with, read from the first row of Instellingen.
+// The settings one generation run works with, taken from the settings row.
+#include "settings/SettingsRow.h"
 #include "site/RunValues.h"
 
 #include <QDate>
 #include <QString>
-
-namespace dao {
-class Recordset;
-}
 
 struct SiteSettings {
     QDate Verwerking;  // the cut-off date
@@ -18,10 +15,10 @@ struct SiteSettings {
     QString indexfooter;
 };
 
-// Reads the row rsInstellingen is on and fills settings and the run values: strHtmlDir and
-// strFtpDir always, the three FTP values only when ftp is yes. Throws SiteError naming
-// the setting that has no value where the run needs one.
-SiteSettings LoadSiteSettings(dao::Recordset &rsInstellingen, RunValues &runValues);
+// Fills settings and the run values from the row: strHtmlDir and strFtpDir always, the
+// three FTP values only when ftp is yes. Throws SiteError naming the setting that has no
+// value where the run needs one, or that cannot be used.
+SiteSettings LoadSiteSettings(const SettingsRow &row, RunValues &runValues);
 
 // htmldirectory as a directory ending in the native separator "/": a trailing "\" counts
 // as a separator too and becomes "/".

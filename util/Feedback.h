@@ -2,6 +2,7 @@
 // How a long operation (generation, publishing) reports to whoever runs it: the main
 // window, the headless run, or a test.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class Feedback {
@@ -16,4 +17,9 @@ public:
     // Asks for a password with a masked entry. The empty text when the user cancels;
     // std::nullopt when nobody can be asked (the headless run).
     virtual std::optional<QString> AskPassword(const QString &prompt) = 0;
+    // A report of several lines at the end of an operation that still succeeded: one
+    // message box in the window, one line each without it.
+    virtual void ShowReport(const QString &title, const QStringList &lines) { ShowWarning(title, lines.join(QLatin1Char('\n'))); }
+    // One record for the log file; dropped where there is no log.
+    virtual void WriteLog(const QString &text) { (void)text; }
 };

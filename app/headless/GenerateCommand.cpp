@@ -17,6 +17,7 @@ int RunGenerateCommand(const HeadlessContext &context)
         return 1;
     }
     ClassAlgemeenCore objAlgemeen(context.programDir, QStringLiteral("helpqen"));
+    feedback.SetLog(&objAlgemeen);
     std::unique_ptr<SitePublisher> publisher = context.makePublisher ? context.makePublisher(objAlgemeen) : nullptr;
     RunValues runValues;
     const bool ok = GenerateWebSite(*dbHelp, runValues, feedback, publisher.get());

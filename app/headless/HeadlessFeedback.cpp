@@ -1,5 +1,7 @@
 #include "app/headless/HeadlessFeedback.h"
 
+#include "util/ClassAlgemeenCore.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -35,4 +37,16 @@ void HeadlessFeedback::Fail(const QString &text)
 {
     warned_ = true;
     WriteLine(err_, QStringLiteral("helpqen: ") + text);
+}
+
+void HeadlessFeedback::ShowReport(const QString &, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        WriteLine(err_, QStringLiteral("helpqen: ") + line);
+}
+
+void HeadlessFeedback::WriteLog(const QString &text)
+{
+    if (log_)
+        log_->WriteLogFile(text);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+class ClassAlgemeenCore;
+
 class HeadlessFeedback : public Feedback {
 public:
     HeadlessFeedback(std::FILE *out, std::FILE *err) : out_(out), err_(err) {}
@@ -13,6 +15,11 @@ public:
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool) override {}
     std::optional<QString> AskPassword(const QString &) override { return std::nullopt; }
+    // Each line on standard error; not a failure.
+    void ShowReport(const QString &title, const QStringList &lines) override;
+    void WriteLog(const QString &text) override;
+    // Where WriteLog goes; nowhere until set.
+    void SetLog(ClassAlgemeenCore *objAlgemeen) { log_ = objAlgemeen; }
 
     // Writes one line to standard error.
     void Fail(const QString &text);
@@ -22,6 +29,7 @@ private:
     std::FILE *out_;
     std::FILE *err_;
     bool warned_ = false;
+    ClassAlgemeenCore *log_ = nullptr;
 };
 
 // text on one line: its line breaks become spaces.

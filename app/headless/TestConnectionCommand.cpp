@@ -4,8 +4,7 @@
 #include "kb/KnowledgeBase.h"
 #include "platform/dao/DaoError.h"
 #include "publish/ConnectionTest.h"
-#include "settings/ConnectionSettings.h"
-#include "settings/SettingsRecord.h"
+#include "settings/SettingsRow.h"
 #include "util/ClassAlgemeenCore.h"
 
 int RunTestConnectionCommand(const HeadlessContext &context)
@@ -14,23 +13,25 @@ int RunTestConnectionCommand(const HeadlessContext &context)
     ConnectionProbeInput input;
     try {
         std::unique_ptr<dao::Database> dbHelp = kb::OpenKnowledgeBase(context.programDir, context.line.databaseUrl);
-        SettingsRecord record(*dbHelp);
-        if (!record.HasRow()) {
-            feedback.Fail(QStringLiteral("er zijn nog geen instellingen bewaard (Instellingen is leeg)."));
+        const Result<SettingsRow> settings = ReadSettings(*dbHelp);
+        if (!settings) {
+            feedback.Fail(settings.message());
             return 1;
         }
-        // The password readable, as the settings window and the generation run get it.
-        const QStringList texts = record.Texts(context.programDir);
-        input.host = texts.at(SettingsRecord::kHost);
-        input.user = texts.at(SettingsRecord::kUsernaam);
-        input.password = texts.at(SettingsRecord::kWachtwoord);
-        input.ftpDirectory = texts.at(SettingsRecord::kFtpDirectory);
-        const Result<ConnectionSettings> connection = ReadConnectionSettings(*dbHelp);
-        if (!connection) {
-            feedback.Fail(connection.message());
+        // A stored password that cannot be opened is not "no password": say why.
+        if (!settings->password) {
+            feedback.Fail(settings->password.message());
             return 1;
         }
-        input.connection = *connection;
+        if (!settings->connection) {
+            feedback.Fail(settings->connection.message());
+            return 1;
+        }
+        input.host = settings->host.value_or(QString());
+        input.user = settings->user.value_or(QString());
+        input.password = *settings->password;
+        input.ftpDirectory = settings->ftpDirectory.value_or(QString());
+        input.connection = *settings->connection;
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());
         return 1;

@@ -40,6 +40,13 @@ QString Fingerprint(const QSslCertificate &certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
+// Reading the system's store takes a good part of a second: once per program run.
+const QList<QSslCertificate> &SystemCertificates()
+{
+    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+    return certificates;
+}
+
 QString PlainFingerprint(const QString &text)
 {
     QString plain;
@@ -390,9 +397,13 @@ void DsSocket::StartClientEncryption(const TlsSettings &settings)
     peerFingerprint_.clear();
     tlsRefusal_.clear();
     QSslConfiguration config = socket_->sslConfiguration();
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    if (!settings.caFile.isEmpty())
-        trusted += QSslCertificate::fromPath(settings.caFile, QSsl::Pem);
+    // A pinned certificate replaces the trust store, which then need not be loaded.
+    QList<QSslCertificate> trusted;
+    if (PlainFingerprint(settings.pinnedFingerprint).isEmpty()) {
+        trusted = SystemCertificates();
+        if (!settings.caFile.isEmpty())
+            trusted += QSslCertificate::fromPath(settings.caFile, QSsl::Pem);
+    }
     config.setCaCertificates(trusted);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // Kept, so that another connection can resume this session.

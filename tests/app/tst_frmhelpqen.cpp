@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWindow>
+#include <QListView>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace KbFixture;
@@ -237,14 +239,16 @@ void TestFrmHelpQEN::otherWindowsOpenOnceAndStayOwned()
     QTRY_COMPARE(windowsNamed(QStringLiteral("frmLijst")), 1);
     auto *overview = window_->findChild<QWidget *>(QStringLiteral("frmLijst"));
     QVERIFY(overview && overview->isWindow());
-    auto *overviewList = overview->findChild<QListWidget *>(QStringLiteral("List1"));
-    QCOMPARE(overviewList->count(), 3);
-    overviewList->addItem(QStringLiteral("marker"));  // a refill would drop it
+    auto *overviewList = overview->findChild<QListView *>(QStringLiteral("List1"));
+    QVERIFY(overviewList);
+    QCOMPARE(overviewList->model()->rowCount(), 3);
+    QSignalSpy refills(overviewList->model(), &QAbstractItemModel::modelReset);
     window_->activateWindow();
     title->setFocus();
     QTest::keyClick(title, Qt::Key_F2);
     QCOMPARE(windowsNamed(QStringLiteral("frmLijst")), 1);
-    QCOMPARE(overviewList->count(), 4);
+    QCOMPARE(refills.count(), 0);
+    QCOMPARE(overviewList->model()->rowCount(), 3);
 
     window_->activateWindow();
     QTest::keyClick(window_.get(), Qt::Key_I, Qt::AltModifier);
@@ -577,7 +581,8 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
 {
     QVERIFY(Open());
     const double tpp = Twips::TwipsPerPixel(window_.get());
-    const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp), Twips::ToPixels(MainLayout::kMinimumHeight, tpp));
+    const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
+                        Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kAddedRowsHeight, tpp));
     QCOMPARE(window_->size(), minimum);
     window_->resize(100, 100);
     QTRY_COMPARE(window_->size(), minimum);
@@ -592,7 +597,9 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
     QTRY_COMPARE(window_->size(), minimum + QSize(200, 100));
     const int h = Twips::TextHeight(window_.get());
     const auto r = MainLayout::Compute(MainLayout::Input{Twips::FromPixels(window_->width(), tpp),
-                                                         Twips::FromPixels(window_->height(), tpp), h, 3 * h});
+                                                         Twips::FromPixels(window_->height(), tpp)
+                                                             - MainLayout::kAddedRowsHeight,
+                                                         h, 3 * h});
     QCOMPARE(Control<QWidget>(QStringLiteral("Text1_3"))->geometry(), Twips::ToPixels(r.Text1[3], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("List1"))->geometry(), Twips::ToPixels(r.List1, tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Command1_5"))->geometry(), Twips::ToPixels(r.Command1[5], tpp));

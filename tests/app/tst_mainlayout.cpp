@@ -26,6 +26,8 @@ private slots:
     void growingMovesAndWidensByHalf();
     void editRowFitsBelowTheRest_data();
     void editRowFitsBelowTheRest();
+    void searchRowFitsUnderTheStatusLine_data();
+    void searchRowFitsUnderTheStatusLine();
 };
 
 void TestMainLayout::halvesGoToTheEvenNeighbour_data()
@@ -171,11 +173,12 @@ void TestMainLayout::editRowFitsBelowTheRest()
     for (const TwipsRect &rect : r.Text1) others << rect;
     for (const TwipsRect &rect : r.Command2) others << rect;
     for (const TwipsRect &rect : r.Command1) others << rect;
-    others << r.Label3 << r.List1;
+    const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
+    others << r.Label3 << r.List1 << search.label << search.box;
     for (int k = 0; k < MainLayout::kEditButtonCount; ++k) {
         const TwipsRect &button = r.Edit[k];
         QVERIFY2(button.left >= 0 && button.top >= 0 && button.left + button.width <= r.width
-                     && button.top + button.height <= r.height,
+                     && button.top + button.height <= r.height + MainLayout::kAddedRowsHeight,
                  qPrintable(Describe(button)));
         QVERIFY(button.top >= r.Label3.top + r.Label3.height);
         for (const TwipsRect &other : others)
@@ -185,6 +188,49 @@ void TestMainLayout::editRowFitsBelowTheRest()
     }
     // Centred under the main row, as that row is in the window.
     QCOMPARE(r.Edit[0].left + r.Edit[3].left + r.Edit[3].width, r.width - (r.width % 2));
+}
+
+void TestMainLayout::searchRowFitsUnderTheStatusLine_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("titleTop");
+    QTest::newRow("minimum") << 8445 << 7125 << 195 << 585;
+    QTest::newRow("first pass") << 8445 << 7125 << 195 << 480;
+    QTest::newRow("large") << 20000 << 15000 << 195 << 585;
+    QTest::newRow("tall font") << 8445 << 7125 << 420 << 1260;
+    QTest::newRow("tiny font") << 8445 << 7125 << 90 << 270;
+}
+
+void TestMainLayout::searchRowFitsUnderTheStatusLine()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, h);
+    QFETCH(int, titleTop);
+    const auto r = Compute(Input{width, height, h, titleTop});
+    const auto row = MainLayout::ComputeSearchRow(r);
+    auto overlaps = [](const TwipsRect &a, const TwipsRect &b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height
+               && b.top < a.top + a.height;
+    };
+    QVector<TwipsRect> others{r.Label3, r.List1};
+    for (const auto &rect : r.Label1) others << rect;
+    for (const auto &rect : r.Text1) others << rect;
+    for (const auto &rect : r.Command1) others << rect;
+    for (const auto &rect : r.Command2) others << rect;
+    for (const TwipsRect &own : {row.label, row.box}) {
+        QVERIFY2(own.left >= 0 && own.top >= 0 && own.left + own.width <= r.width && own.top + own.height <= r.height,
+                 qPrintable(Describe(own)));
+        for (const TwipsRect &other : others)
+            QVERIFY2(!overlaps(own, other), qPrintable(Describe(own) + QStringLiteral(" / ") + Describe(other)));
+    }
+    QVERIFY(!overlaps(row.label, row.box));
+    // Lined up with what stands above it.
+    QCOMPARE(row.box.left, r.Text1[0].left);
+    QCOMPARE(row.box.left + row.box.width, r.List1.left + r.List1.width);
+    QCOMPARE(row.box.height, r.Text1[1].height);
 }
 
 QTEST_APPLESS_MAIN(TestMainLayout)

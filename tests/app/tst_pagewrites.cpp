@@ -188,12 +188,25 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
         run.start(helpqen, {QStringLiteral("--generate")});
         QVERIFY(run.waitForStarted());
         QTest::qWait(static_cast<int>(random.bounded(runMs)));
-        run.kill();
-        QVERIFY(run.waitForFinished(10000));
+        // A run may already be over when its moment comes; that one simply ran whole.
+        if (run.state() != QProcess::NotRunning) {
+            run.kill();
+            QVERIFY(run.waitForFinished(10000));
+        }
         const QStringList broken = BrokenPages(site);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(", "))));
     }
     QCOMPARE(QDir(site).entryList({QStringLiteral("*.html")}, QDir::Files).size(), 3000 + 20 + 1);
+
+    // The next whole run clears what the killed ones left half-written.
+    ResetCutOff(program);
+    QProcess last;
+    last.setProcessEnvironment(HeadlessEnvironment());
+    last.start(helpqen, {QStringLiteral("--generate")});
+    QVERIFY(last.waitForFinished(60000));
+    QCOMPARE(last.exitCode(), 0);
+    QCOMPARE(QDir(site).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(BrokenPages(site).isEmpty());
 }
 
 void TestPageWrites::fullDiskLeavesEveryPageWhole()

@@ -5,6 +5,7 @@
 #include "tests/kb/KbFixture.h"
 #include "tests/support/TempProgramDir.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -76,7 +77,7 @@ QStringList TestKnowledgeEdits::Snapshot()
     QStringList rows;
     for (const char *table : {"Applicatie", "Probleem", "Verwijderd"}) {
         QSqlQuery query(db_->Connection());
-        if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QString::fromLatin1(table))))
+        if (!query.exec(db_->Translate(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QString::fromLatin1(table)))))
             continue;
         while (query.next()) {
             QStringList values{QString::fromLatin1(table)};
@@ -126,7 +127,8 @@ void TestKnowledgeEdits::removingAnApplicationTakesItsProblems()
     QVERIFY2(removed.ok(), qPrintable(removed.message()));
     QCOMPARE(*removed, 2);
     QCOMPARE(Text(QStringLiteral("SELECT count(*) FROM Applicatie WHERE ApplicatieID = ?"), {word_}), QStringLiteral("0"));
-    QCOMPARE(Text(QStringLiteral("SELECT group_concat(ProbleemID) FROM Probleem")), QString::number(chart_));
+    QCOMPARE(Text(QStringLiteral("SELECT count(*) FROM Probleem")), QStringLiteral("1"));
+    QCOMPARE(Text(QStringLiteral("SELECT count(*) FROM Probleem WHERE ProbleemID = ?"), {chart_}), QStringLiteral("1"));
     QStringList expected{kb::ProblemPageName(printing_), kb::ProblemPageName(saving_), kb::ApplicationPageName(word_)};
     expected.sort();
     QCOMPARE(kb::RemovedPages(*db_), expected);
@@ -136,7 +138,8 @@ void TestKnowledgeEdits::removingAnApplicationTakesItsProblems()
     QVERIFY(empty.ok());
     QCOMPARE(*empty, 0);
     QVERIFY(kb::RemovedPages(*db_).contains(kb::ApplicationPageName(email_)));
-    QCOMPARE(Text(QStringLiteral("SELECT group_concat(ApplicatieNaam) FROM Applicatie")), QStringLiteral("Excel"));
+    QCOMPARE(Text(QStringLiteral("SELECT count(*) FROM Applicatie")), QStringLiteral("1"));
+    QCOMPARE(Text(QStringLiteral("SELECT ApplicatieNaam FROM Applicatie")), QStringLiteral("Excel"));
 }
 
 void TestKnowledgeEdits::renaming_data()
@@ -178,8 +181,8 @@ void TestKnowledgeEdits::renaming()
     QCOMPARE(Text(QStringLiteral("SELECT ApplicatieNaam FROM Applicatie WHERE ApplicatieID = ?"), {word_}), stored);
     QCOMPARE(Text(QStringLiteral("SELECT ApplicatieDatum FROM Applicatie WHERE ApplicatieID = ?"), {word_}), kTodayIso);
     // Every page naming the application is written again; the others are left alone.
-    QCOMPARE(Text(QStringLiteral("SELECT group_concat(DISTINCT Datum) FROM Probleem WHERE ApplicatieID = ?"), {word_}),
-             kTodayIso);
+    QCOMPARE(Text(QStringLiteral("SELECT count(*) FROM Probleem WHERE ApplicatieID = ? AND Datum = ?"), {word_, kTodayIso}),
+             QStringLiteral("2"));
     QCOMPARE(Text(QStringLiteral("SELECT Datum FROM Probleem WHERE ProbleemID = ?"), {chart_}), kOldIso);
     QCOMPARE(Text(QStringLiteral("SELECT ApplicatieDatum FROM Applicatie WHERE ApplicatieID = ?"), {excel_}), kOldIso);
     // Page names stay: nothing to delete.
@@ -251,25 +254,36 @@ void TestKnowledgeEdits::refusalsChangeNothing()
 
 void TestKnowledgeEdits::engineErrorHalfwayChangesNothing_data()
 {
-    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("action");
     // Each trigger fails a statement after others of the same action have already run.
     QTest::newRow("remove a problem: recording fails")
-        << QStringLiteral("BEFORE INSERT ON Verwijderd") << QStringLiteral("removeProblem");
+        << "BEFORE INSERT" << "Verwijderd" << "removeProblem";
     QTest::newRow("remove an application: its own row refuses to go")
-        << QStringLiteral("BEFORE DELETE ON Applicatie") << QStringLiteral("removeApplication");
+        << "BEFORE DELETE" << "Applicatie" << "removeApplication";
     QTest::newRow("rename: the problems' dates refuse")
-        << QStringLiteral("BEFORE UPDATE ON Probleem") << QStringLiteral("rename");
-    QTest::newRow("move: the stamp refuses") << QStringLiteral("BEFORE UPDATE ON Applicatie") << QStringLiteral("move");
+        << "BEFORE UPDATE" << "Probleem" << "rename";
+    QTest::newRow("move: the stamp refuses") << "BEFORE UPDATE" << "Applicatie" << "move";
 }
 
 void TestKnowledgeEdits::engineErrorHalfwayChangesNothing()
 {
-    QFETCH(QString, trigger);
+    QFETCH(QString, when);
+    QFETCH(QString, table);
     QFETCH(QString, action);
     // Made first, so the trigger has a table to sit on.
     QVERIFY(kb::RenameApplication(*db_, email_, QStringLiteral("émail"), kToday).ok());
-    db_->Execute(QStringLiteral("CREATE TRIGGER kapot %1 BEGIN SELECT RAISE(ABORT, 'schijf vol'); END").arg(trigger));
+    const bool postgres = TestEngine() == dao::Engine::Postgres;
+    const QStringList make = postgres
+        ? QStringList{QStringLiteral("CREATE FUNCTION kapot() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                     "RAISE EXCEPTION 'schijf vol'; END $$"),
+                      QStringLiteral("CREATE TRIGGER kapot %1 ON \"%2\" FOR EACH ROW EXECUTE FUNCTION kapot()").arg(when, table)}
+        : QStringList{QStringLiteral("CREATE TRIGGER kapot %1 ON %2 BEGIN SELECT RAISE(ABORT, 'schijf vol'); END").arg(when, table)};
+    for (const QString &statement : make) {
+        QSqlQuery query(db_->Connection());
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
     const QStringList before = Snapshot();
     QString message;
     if (action == QLatin1String("removeProblem"))
@@ -285,7 +299,8 @@ void TestKnowledgeEdits::engineErrorHalfwayChangesNothing()
     QCOMPARE(Snapshot(), before);
     QVERIFY(!db_->InTransaction());
     // The knowledge base still takes the next action.
-    db_->Execute(QStringLiteral("DROP TRIGGER kapot"));
+    QSqlQuery drop(db_->Connection());
+    QVERIFY(drop.exec(postgres ? QStringLiteral("DROP TRIGGER kapot ON \"%1\"").arg(table) : QStringLiteral("DROP TRIGGER kapot")));
     QVERIFY(kb::RemoveProblem(*db_, chart_, kToday).ok());
 }
 
@@ -299,7 +314,10 @@ void TestKnowledgeEdits::findApplicationByListedName()
     QCOMPARE(kb::FindApplication(*db_, QStringLiteral("émail"))->problemCount, 0);
     QCOMPARE(kb::FindApplication(*db_, QStringLiteral("word"))->name, QStringLiteral("Word"));
     QVERIFY(!kb::FindApplication(*db_, QStringLiteral("Wor")));
-    // Two names that differ beyond ASCII letter case are two applications.
+    // The file's index folds ASCII letters only, so another program can store two names
+    // that differ beyond them; each is found as listed. A server refuses the second.
+    if (TestEngine() != dao::Engine::Sqlite)
+        return;
     const int upper = AddApplication(*db_, QStringLiteral("ÉMAIL"));
     QCOMPARE(kb::FindApplication(*db_, QStringLiteral("ÉMAIL"))->id, upper);
     QCOMPARE(kb::FindApplication(*db_, QStringLiteral("émail"))->id, email_);

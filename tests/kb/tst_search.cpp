@@ -58,6 +58,8 @@ private slots:
     void matches_data();
     void matches();
     void hitsCarryTitleAndApplication();
+    void limitKeepsTheBestHits_data();
+    void limitKeepsTheBestHits();
     void saveKeepsTheIndexInStep();
     void failedSaveLeavesTheIndexAsItWas();
     void rowsWrittenByTheShellAreFoundAfterReopening();
@@ -190,6 +192,31 @@ void TestSearch::hitsCarryTitleAndApplication()
     QCOMPARE(hits.at(0).id, id);
     QCOMPARE(hits.at(0).title, QStringLiteral("Cel toont ####"));
     QCOMPARE(hits.at(0).applicationName, QStringLiteral("Excel's werkblad"));
+}
+
+void TestSearch::limitKeepsTheBestHits_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("some") << 4;
+    QTest::newRow("all and more") << 50;
+    QTest::newRow("no limit") << -1;
+}
+
+void TestSearch::limitKeepsTheBestHits()
+{
+    QFETCH(int, limit);
+    db_->BeginTrans();
+    for (int i = 0; i < 10; ++i)
+        AddProblem(*db_, word_, i % 3 == 0 ? QStringLiteral("Printer %1").arg(i) : QStringLiteral("Iets %1").arg(i),
+                   QStringLiteral("printer ").repeated(i + 1) + QStringLiteral("woord ").repeated(10 - i));
+    db_->CommitTrans();
+    const Ids all = HitIds(kb::SearchProblems(*db_, QStringLiteral("printer")));
+    QCOMPARE(all.size(), 10);
+    QCOMPARE(all.mid(0, 4), (Ids{10, 7, 4, 1}));  // the titles first, then the most printers
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("printer"), limit)),
+             limit < 0 ? all : all.mid(0, std::min(limit, int(all.size()))));
 }
 
 void TestSearch::saveKeepsTheIndexInStep()
@@ -353,6 +380,19 @@ void TestSearch::olderReadersAndWritersStillWork()
                                   "SELECT count(*) FROM Instellingen;")),
              QStringLiteral("1\nPrinter\n0"));
 
+    // An older copy of the program opens the file without the search tables' statements
+    // and saves as it always did.
+    {
+        auto older = dao::Database::OpenDatabase(dir_->KnowledgeBasePath());
+        auto problems = older->OpenRecordset(QStringLiteral("Probleem"));
+        problems->SetIndex(QStringLiteral("ProbleemID"));
+        problems->AddNew();
+        problems->Fields(1).SetValue(1);
+        problems->Fields(2).SetValue(QStringLiteral("Modem"));
+        problems->Fields(3).SetValue(QStringLiteral("ouder programma"));
+        problems->Update();
+        problems->Close();
+    }
     // A program that knows nothing of search reads and writes the three tables as before.
     {
         QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
@@ -377,6 +417,7 @@ void TestSearch::olderReadersAndWritersStillWork()
     kb::OpenSearchIndex(*db_)->CatchUp();
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("nieuw"))), Ids{id});
     QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("scanner")).size(), 1);
+    QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("ouder programma")).size(), 1);
 }
 
 // On a server, another client (psql, a script) writes the tables directly: its rows are

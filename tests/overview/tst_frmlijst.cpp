@@ -1,12 +1,15 @@
 // The overview window over a real knowledge base, driven as the user drives it.
 #include "overview/OverviewLayout.h"
+#include "overview/OverviewModel.h"
 #include "overview/frmLijst.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QtTest>
@@ -26,6 +29,10 @@ private slots:
     void ownedByTheMainWindowAndGivenBack();
     void clicksAndKeysChangeNothing();
     void failingStatementIsReported();
+    void applicationsInDutchOrder();
+    void widestEntryIsTheWidest_data();
+    void widestEntryIsTheWidest();
+    void scrollRangeReachesTheLongestEntry();
 
 private:
     int AddApplication(const QString &name);
@@ -33,8 +40,9 @@ private:
     QStringList Entries(frmLijst *w) const
     {
         QStringList entries;
-        for (int i = 0; i < w->List1->count(); ++i)
-            entries << w->List1->item(i)->text();
+        QAbstractItemModel *model = w->List1->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            entries << model->index(i, 0).data().toString();
         return entries;
     }
 
@@ -97,7 +105,7 @@ void TestFrmLijst::entriesInTheStatementsOrder()
     QVERIFY(w);
     QCOMPARE(w->objectName(), QStringLiteral("frmLijst"));
     QCOMPARE(w->windowTitle(), QStringLiteral("Aanwezige problemen en oplossingen"));
-    QCOMPARE(w->List1, w->findChild<QListWidget *>("List1"));
+    QCOMPARE(w->List1, w->findChild<OverviewList *>("List1"));
     const QStringList entries = Entries(w);
     QCOMPARE(entries.size(), 5);
     QCOMPARE(entries[0], QStringLiteral("%1 Query traag; Access").arg(p4));
@@ -118,7 +126,7 @@ void TestFrmLijst::emptyTableGivesAnEmptyList()
     frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QCOMPARE(w->List1->count(), 0);
+    QCOMPARE(w->List1->model()->rowCount(), 0);
     QVERIFY(MsgBox::TakeShown().isEmpty());
 }
 
@@ -154,7 +162,7 @@ void TestFrmLijst::secondShowDoesNotRefill()
     const int later = AddProblem(word, "Later bewaard");
     QCOMPARE(frmLijst::ShowFor(*db_, main_.get()), first.data());
     QCOMPARE(main_->findChildren<frmLijst *>().size(), 1);
-    QCOMPARE(first->List1->count(), 1);
+    QCOMPARE(first->List1->model()->rowCount(), 1);
 
     // After closing, the next show reads the knowledge base again.
     first->close();
@@ -247,8 +255,8 @@ void TestFrmLijst::clicksAndKeysChangeNothing()
     const QStringList before = Entries(w);
     const QByteArray file = ReadFileBytes(dir_->KnowledgeBasePath());
 
-    QListWidget *list = w->List1;
-    const QPoint onFirst = list->visualItemRect(list->item(0)).center();
+    QListView *list = w->List1;
+    const QPoint onFirst = list->visualRect(list->model()->index(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onFirst);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onFirst);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_F2, Qt::Key_Space, Qt::Key_Down, Qt::Key_X})
@@ -260,7 +268,7 @@ void TestFrmLijst::clicksAndKeysChangeNothing()
     QCOMPARE(main_->findChildren<frmLijst *>().size(), 1);
     QVERIFY(MsgBox::TakeShown().isEmpty());
     QCOMPARE(ReadFileBytes(dir_->KnowledgeBasePath()), file);
-    QVERIFY(!list->item(0)->flags().testFlag(Qt::ItemIsEditable));
+    QVERIFY(!list->model()->flags(list->model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
 }
 
 void TestFrmLijst::failingStatementIsReported()
@@ -271,6 +279,74 @@ void TestFrmLijst::failingStatementIsReported()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QVERIFY(main_->findChildren<frmLijst *>().isEmpty());
+}
+
+void TestFrmLijst::applicationsInDutchOrder()
+{
+    QStringList expected;
+    for (const char *name : {"Zebra", "Ézel", "Vast", "Één", "ürgent", "Ezel"}) {
+        const QString application = QString::fromUtf8(name);
+        AddProblem(AddApplication(application), "Titel");
+    }
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QStringList applications;
+    for (const QString &entry : Entries(w))
+        applications << entry.section(QStringLiteral("; "), 1);
+    QCOMPARE(applications, (QStringList{"Één", "Ezel", "Ézel", "ürgent", "Vast", "Zebra"}));
+}
+
+void TestFrmLijst::widestEntryIsTheWidest_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("one") << QStringList{"1 a; b"};
+    QTest::newRow("narrow letters outnumber wide ones")
+        << QStringList{"1 iiiiiiiiiiiiiiiiiiiiii; l", "2 WWWWWWWWWWWW; M", "3 mmmmmmmmm; m"};
+    QTest::newRow("kerning pairs") << QStringList{"1 AVAVAVAVAVAVAVAV; T", "2 AAVVAAVVAAVVAAVV; T", "3 To Ty Te; W"};
+    QTest::newRow("combining marks") << QStringList{QString::fromUtf8("1 e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "; x"),
+                                                    "2 eeee; x", QString::fromUtf8("3 \xc3\xa9\xc3\xa9\xc3\xa9; x")};
+    QTest::newRow("emoji and Arabic") << QStringList{QString::fromUtf8("1 \xf0\x9f\x98\x80\xf0\x9f\x98\x80; a"),
+                                                     QString::fromUtf8("2 \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7; a"),
+                                                     "3 abcdef; a"};
+    QStringList many;
+    for (int i = 0; i < 2000; ++i)
+        many << QStringLiteral("%1 %2; App %3").arg(i).arg(QString(i % 97, QChar(u"il mWAV.é"[i % 9]))).arg(i % 13);
+    QTest::newRow("many of every width") << many;
+}
+
+void TestFrmLijst::widestEntryIsTheWidest()
+{
+    QFETCH(QStringList, entries);
+    const QFontMetrics metrics(QApplication::font());
+    int widest = -1;
+    for (const QString &entry : entries)
+        widest = std::max(widest, metrics.horizontalAdvance(entry));
+    const int row = WidestEntry(entries, metrics);
+    QVERIFY(row >= 0);
+    QCOMPARE(metrics.horizontalAdvance(entries.at(row)), widest);
+    QCOMPARE(WidestEntry({}, metrics), -1);
+}
+
+void TestFrmLijst::scrollRangeReachesTheLongestEntry()
+{
+    // However the entries are sized, the last one must be reachable whole: the same scroll
+    // range as a list that measures every entry.
+    const int word = AddApplication("Word");
+    for (int i = 0; i < 200; ++i)
+        AddProblem(word, QStringLiteral("Kort %1").arg(i));
+    AddProblem(word, QStringLiteral("Een heel lange titel die veel breder is dan het venster, WWWW MMMM"));
+    AddProblem(word, QStringLiteral("Nog een"));
+    frmLijst *w = frmLijst::ShowFor(*db_, main_.get());
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QListWidget measured;
+    measured.setGeometry(w->List1->geometry());
+    measured.addItems(Entries(w));
+    measured.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&measured));
+    QTRY_VERIFY(w->List1->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(w->List1->horizontalScrollBar()->maximum(), measured.horizontalScrollBar()->maximum());
+    QCOMPARE(w->List1->verticalScrollBar()->maximum(), measured.verticalScrollBar()->maximum());
 }
 
 QTEST_MAIN(TestFrmLijst)

@@ -77,6 +77,12 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
     const QString argument = line.section(QLatin1Char(' '), 1);
     if (!script_.keepAliveAfter.isEmpty() && word == script_.keepAliveAfter)
         keepAlive_.start();
+    if (script_.repliesByLine.contains(line)) {
+        Reply(script_.repliesByLine.value(line));
+        if (script_.repliesByLine.value(line).startsWith("421"))
+            control_->disconnectFromHost();
+        return;
+    }
     if (script_.replies.contains(word)) {
         Reply(script_.replies.value(word));
         return;
@@ -110,6 +116,10 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
         else
             Reply("550 No such file.\r\n");
     }
+    else if (word == QLatin1String("DELE"))
+        Reply("250 Deleted.\r\n");
+    else if (word == QLatin1String("MKD"))
+        Reply("257 \"" + argument.toUtf8() + "\" created.\r\n");
     else if (word == QLatin1String("QUIT"))
         Reply("221 Goodbye.\r\n");
     else
@@ -188,8 +198,14 @@ void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
         if (script_.keepOnly >= 0 && stored.size() > script_.keepOnly)
             stored.truncate(script_.keepOnly);
     };
+    if (script_.slowReader) {
+        data->setReadBufferSize(65536);
+        auto *tick = new QTimer(data);
+        connect(tick, &QTimer::timeout, data, [data, keep] { keep(data->read(65536)); });
+        tick->start(20);
+    }
     connect(data, &QIODevice::readyRead, this, [this, data, keep] {
-        if (data->property("stopped").toBool())
+        if (data->property("stopped").toBool() || script_.slowReader)
             return;
         keep(data->readAll());
         if (script_.midway == PeerScript::Midway::None)

@@ -19,6 +19,7 @@ struct PeerScript {
 
     QByteArray greeting = "220 Scripted peer ready\r\n";  // empty: the peer says nothing
     QMap<QString, QByteArray> replies;                    // by command word, instead of the usual one
+    QMap<QString, QByteArray> repliesByLine;              // by whole command line, before the above
     bool storConnects = true;                             // connect to the PORT address on STOR
     bool beginBeforeConnect = false;                      // storBegin at once, the connection after it
     QByteArray storBegin = "150 Opening BINARY mode data connection\r\n";  // empty: no reply
@@ -31,6 +32,7 @@ struct PeerScript {
     QByteArray keepAlive;             // ... every 200 ms, for ever
     QByteArray pasvAddress = "127,0,0,1";  // the address the PASV reply names
     bool passiveDataCloses = false;   // on STOR: 150, then the data connection closed at once
+    bool slowReader = false;          // takes the data 4 KiB every 50 ms, for as long as it comes
     ConnectionSettings client;        // how the client under test connects in this row
 };
 Q_DECLARE_METATYPE(PeerScript)

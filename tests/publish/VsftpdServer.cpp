@@ -41,13 +41,13 @@ bool PortIsFree(quint16 port)
     return probe.listen(QHostAddress::LocalHost, port);
 }
 
-// A run of consecutive free ports for the passive data connections. Chosen below the
-// kernel's ephemeral range, where the neighbours of a port the kernel just handed out are
-// often taken by the other tests' connections.
+// A run of consecutive free ports for the passive data connections, below the range the
+// kernel hands out to outgoing connections (32768 and up on Linux), where a busy test run
+// leaves thousands of closed connections waiting out their time.
 quint16 FreePortRange(int count)
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const quint16 first = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
+        const auto first = static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 32768 - count));
         bool allFree = true;
         for (int i = 0; i < count && allFree; ++i)
             allFree = PortIsFree(static_cast<quint16>(first + i));
@@ -246,6 +246,21 @@ void VsftpdServer::Stop()
         process_.kill();
         process_.waitForFinished(5000);
     }
+}
+
+bool VsftpdServer::MakeDirectory(const QString &relative) const
+{
+    QString path = Root();
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (!QDir().mkpath(path))
+            return false;
+        // Made by this process, perhaps as root; the server's user must write into it.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    }
+    return true;
 }
 
 QString VsftpdServer::Log() const

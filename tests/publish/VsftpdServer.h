@@ -35,11 +35,17 @@ public:
     quint16 Port() const { return port_; }
     // "127.0.0.1:<port>", as the host setting reaches it.
     QString HostSetting() const;
-    // Where the anonymous user lands (the FTP directory "/"); it holds a writable "www".
+    // Where the anonymous user lands; it holds a writable "www".
     QString Root() const;
+    // How a client names the directory Root()/relative. Without root there is no chroot,
+    // so the server's paths are the file system's: an absolute path, or one relative to
+    // where the log-on lands.
+    QString FtpPath(const QString &relative) const { return Root() + QLatin1Char('/') + relative; }
     // Any password does for the anonymous user.
     static QString User() { return QStringLiteral("anonymous"); }
     static QString Password() { return QStringLiteral("helpdesk@example.org"); }
+    // Makes a directory under Root() that the server may write into.
+    bool MakeDirectory(const QString &relative) const;
     // Commands received so far, in order, "PASS ***" for the password.
     QStringList Transcript() const;
     // vsftpd's own log (commands, replies, uploads, TLS errors), for failure messages.

@@ -91,61 +91,48 @@ void TstConnectionTest::findings_data()
     QTest::addColumn<QString>("vingerafdruk");  // which certificate is pinned, if any
     QTest::addColumn<bool>("settingsWork");
     QTest::addColumn<QStringList>("words");  // each must be in the findings; "fp:x" is x's fingerprint
-    QTest::addColumn<QStringList>("needs");  // what the FTP client must do for the findings
 
     const QString ok = kPassword;
     QTest::newRow("plain server, active mode")
         << Server::PyFtpd << "" << ok << "actief" << "geen" << "" << true
         << QStringList{"De server 127.0.0.1 is bereikt.", "Het aanmelden als helpdesk lukt.",
-                       "proefbestand opgeslagen en weer verwijderd", "werken zoals ze zijn"}
-        << QStringList{};
+                       "proefbestand opgeslagen en weer verwijderd", "werken zoals ze zijn"};
     QTest::newRow("plain server, passive mode")
         << Server::PyFtpd << "" << ok << "passief" << "geen" << "" << true
-        << QStringList{"modus \"passief\" een proefbestand opgeslagen", "werken zoals ze zijn"}
-        << QStringList{"passief"};
+        << QStringList{"modus \"passief\" een proefbestand opgeslagen", "werken zoals ze zijn"};
     QTest::newRow("wrong password")
         << Server::PyFtpd << "" << "fout-wachtwoord" << "actief" << "geen" << "" << false
-        << QStringList{"Het aanmelden als helpdesk wordt geweigerd", "530", "Controleer usernaam en wachtwoord."}
-        << QStringList{};
+        << QStringList{"Het aanmelden als helpdesk wordt geweigerd", "530", "Controleer usernaam en wachtwoord."};
     QTest::newRow("server refuses active mode")
         << Server::VsftpdPlain << "" << ok << "actief" << "geen" << "" << false
         << QStringList{"Modus \"actief\" werkt niet: de server kan deze computer niet bereiken",
-                       "kies \"passief\" bij modus"}
-        << QStringList{"passief"};
+                       "kies \"passief\" bij modus"};
     QTest::newRow("server wants encryption")
         << Server::VsftpdFtps << "trusted" << ok << "passief" << "geen" << "" << false
         << QStringList{"De server vraagt om een versleutelde verbinding: kies \"ftps\" bij beveiliging.",
-                       "Met \"ftps\" lukt alles"}
-        << QStringList{"passief", "ftps"};
+                       "Met \"ftps\" lukt alles"};
     QTest::newRow("trusted through SSL_CERT_FILE")
         << Server::VsftpdFtps << "trusted" << ok << "passief" << "ftps" << "" << true
-        << QStringList{"de verbinding is versleuteld (FTPS)", "werken zoals ze zijn"}
-        << QStringList{"passief", "ftps"};
+        << QStringList{"de verbinding is versleuteld (FTPS)", "werken zoals ze zijn"};
     QTest::newRow("self-signed, not trusted")
         << Server::VsftpdFtps << "self" << ok << "passief" << "ftps" << "" << false
         << QStringList{"wordt niet vertrouwd", "door de server zelf ondertekend", "fp:self",
-                       "neem dan deze vingerafdruk over in het veld vingerafdruk"}
-        << QStringList{};
+                       "neem dan deze vingerafdruk over in het veld vingerafdruk"};
     QTest::newRow("self-signed and pinned")
         << Server::VsftpdFtps << "self" << ok << "passief" << "ftps" << "self" << true
-        << QStringList{"werken zoals ze zijn"}
-        << QStringList{"passief", "ftps"};
+        << QStringList{"werken zoals ze zijn"};
     QTest::newRow("pinned, but the server shows another")
         << Server::VsftpdFtps << "trusted" << ok << "passief" << "ftps" << "self" << false
-        << QStringList{"niet het certificaat met de vingerafdruk", "fp:self", "fp:trusted"}
-        << QStringList{};
+        << QStringList{"niet het certificaat met de vingerafdruk", "fp:self", "fp:trusted"};
     QTest::newRow("certificate for another name")
         << Server::VsftpdFtps << "otherhost" << ok << "passief" << "ftps" << "" << false
-        << QStringList{"niet voor de naam 127.0.0.1", "fp:otherhost"}
-        << QStringList{};
+        << QStringList{"niet voor de naam 127.0.0.1", "fp:otherhost"};
     QTest::newRow("server keeps the probe file")
         << Server::VsftpdNoDelete << "" << ok << "passief" << "geen" << "" << false
-        << QStringList{"kon niet worden verwijderd", "Verwijder het zelf"}
-        << QStringList{"passief"};
+        << QStringList{"kon niet worden verwijderd", "Verwijder het zelf"};
     QTest::newRow("nobody listens")
         << Server::Nobody << "" << ok << "actief" << "geen" << "" << false
-        << QStringList{"is niet bereikt", "Controleer host"}
-        << QStringList{};
+        << QStringList{"is niet bereikt", "Controleer host"};
 }
 
 void TstConnectionTest::findings()
@@ -158,27 +145,18 @@ void TstConnectionTest::findings()
     QFETCH(QString, vingerafdruk);
     QFETCH(bool, settingsWork);
     QFETCH(QStringList, words);
-    QFETCH(QStringList, needs);
 
     const Result<ConnectionSettings> connection = ConnectionSettings::FromTexts(modus, beveiliging,
                                                                                 Fingerprint(vingerafdruk));
     QVERIFY2(connection.ok(), qPrintable(connection.message()));
     const ConnectionSettings wanted = *connection;
-    for (const QString &need : needs) {
-        ConnectionSettings needed;
-        if (need == QLatin1String("passief"))
-            needed.mode = ConnectionSettings::Mode::Passief;
-        else
-            needed.security = ConnectionSettings::Security::Ftps;
-        if (!ConnectionTestCanTry(needed))
-            QSKIP(qPrintable(QStringLiteral("the FTP client of this build cannot work with %1 yet").arg(need)));
-    }
 
     std::unique_ptr<PyFtpServer> pyftpd;
     std::unique_ptr<VsftpdServer> vsftpd;
     QString host;
     QString user = kUser;
     QString directory;  // on the server, where the probe goes
+    QString ftpDirectory = QStringLiteral("\\www");
     QString error;
     switch (server) {
     case Server::PyFtpd:
@@ -204,6 +182,7 @@ void TstConnectionTest::findings()
         host = vsftpd->HostSetting();
         user = VsftpdServer::User();
         directory = vsftpd->Root() + QStringLiteral("/www");
+        ftpDirectory = vsftpd->FtpPath(QStringLiteral("www"));
         if (password == kPassword)
             password = VsftpdServer::Password();
         break;
@@ -223,7 +202,7 @@ void TstConnectionTest::findings()
 
     TempProgramDir programDir(false);
     ClassAlgemeenCore objAlgemeen(programDir.Path(), QStringLiteral("helpqen"));
-    ConnectionProbeInput input{host, user, password, QStringLiteral("\\www"), wanted};
+    ConnectionProbeInput input{host, user, password, ftpDirectory, wanted};
     FtpTimeouts timeouts;
     timeouts.logOnMs = 10000;
     timeouts.fileMs = 10000;

@@ -19,6 +19,12 @@ private slots:
     void replyCode();
     void replies_data();
     void replies();
+    void pageName_data();
+    void pageName();
+    void forLog_data();
+    void forLog();
+    void featuresAndSize_data();
+    void featuresAndSize();
 };
 
 void TstFtpTexts::dottedAddress_data()
@@ -136,6 +142,88 @@ void TstFtpTexts::replies()
             got << QStringLiteral("%1|%2").arg(reply->code).arg(reply->lines.join(QLatin1Char('/')));
     QCOMPARE(got, replies);
     QVERIFY(!assembler.InsideReply());
+}
+
+void TstFtpTexts::pageName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("bare") << "qen12.html" << true << "";
+    QTest::newRow("one folder") << "zoekindex/part-ab.js" << true << "zoekindex";
+    QTest::newRow("two folders") << "a/b/c.js" << false << "";
+    QTest::newRow("absolute") << "/index.html" << false << "";
+    QTest::newRow("parent") << "../index.html" << false << "";
+    QTest::newRow("parent as the name") << "zoekindex/.." << false << "";
+    QTest::newRow("dot folder") << "./index.html" << false << "";
+    QTest::newRow("backslash") << "zoekindex\\x.js" << false << "";
+    QTest::newRow("empty part") << "zoekindex/" << false << "";
+    QTest::newRow("blank around") << " index.html" << false << "";
+    QTest::newRow("line break") << "index.html\r\nDELE x" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TstFtpTexts::pageName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QFETCH(QString, folder);
+    QCOMPARE(FtpText::IsPageName(name), valid);
+    if (valid)
+        QCOMPARE(FtpText::PageFolder(name), folder);
+}
+
+void TstFtpTexts::forLog_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("plain") << "530 Login incorrect." << "geheim" << 300 << "530 Login incorrect.";
+    QTest::newRow("password echoed twice") << "530 geheim is not geheim" << "geheim" << 300 << "530 *** is not ***";
+    QTest::newRow("no password") << "530 x" << "" << 300 << "530 x";
+    QTest::newRow("escape and bell") << "220 \x1b[2Jhi\x07" << "" << 300 << "220 \\x1B[2Jhi\\x07";
+    QTest::newRow("tab and DEL") << "220 a\tb\x7f" << "" << 300 << "220 a\\x09b\\x7F";
+    QTest::newRow("shortened") << "220 abcdefghij" << "" << 8 << "220 abcd... (14 tekens)";
+    QTest::newRow("not Latin-1 stays") << "220 caf\u00e9 \u20ac" << "" << 300 << "220 caf\u00e9 \u20ac";
+}
+
+void TstFtpTexts::forLog()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, secret);
+    QFETCH(int, maxChars);
+    QFETCH(QString, logged);
+    QCOMPARE(FtpText::ForLog(text, secret, maxChars), logged);
+}
+
+void TstFtpTexts::featuresAndSize_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("features");
+    QTest::addColumn<qint64>("size");  // -1: no size in it
+    QTest::newRow("FEAT") << QStringList{"211-Features:", " MDTM", " size", " REST STREAM", "211 End"}
+                          << QStringList{"MDTM", "SIZE", "REST"} << qint64(-1);
+    QTest::newRow("FEAT refused") << QStringList{"500 FEAT not understood"} << QStringList{} << qint64(-1);
+    QTest::newRow("SIZE") << QStringList{"213 70000"} << QStringList{} << qint64(70000);
+    QTest::newRow("SIZE of an empty file") << QStringList{"213 0"} << QStringList{} << qint64(0);
+    QTest::newRow("SIZE past 4 GiB") << QStringList{"213 5000000000"} << QStringList{} << qint64(5000000000);
+    QTest::newRow("SIZE without a number") << QStringList{"213 unknown"} << QStringList{} << qint64(-1);
+    QTest::newRow("SIZE refused") << QStringList{"550 No such file"} << QStringList{} << qint64(-1);
+}
+
+void TstFtpTexts::featuresAndSize()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, features);
+    QFETCH(qint64, size);
+    FtpText::ReplyAssembler assembler;
+    std::optional<FtpText::Reply> reply;
+    for (const QString &line : lines)
+        reply = assembler.Add(line);
+    QVERIFY(reply);
+    QCOMPARE(FtpText::ReadFeatures(*reply), features);
+    QCOMPARE(FtpText::ReadSizeReply(*reply).value_or(-1), size);
 }
 
 QTEST_GUILESS_MAIN(TstFtpTexts)

@@ -45,6 +45,9 @@ class TstPublishScripted : public QObject {
 private slots:
     void scenarios_data();
     void scenarios();
+    void deletionsAndFolders_data();
+    void deletionsAndFolders();
+    void overallDeadlineEndsASlowTransfer();
     void textModeSendsLines_data();
     void textModeSendsLines();
 };
@@ -296,6 +299,13 @@ void TstPublishScripted::scenarios_data()
         << s << kToDirectory + QStringList{"EPSV", "STOR qen1.html"} << QStringList{} << false << kTwoFailed
         << QStringList{"qen1.html: 421 Service not available", "index.html: geen verbinding meer met de server"};
 
+    // Explicit TLS refused: the run stops, and neither user name nor password goes out.
+    s = PeerScript();
+    s.client.security = ConnectionSettings::Security::Ftps;
+    s.replies["AUTH"] = "502 Command not implemented.\r\n";
+    QTest::newRow("AUTH TLS refused") << s << QStringList{"AUTH TLS"} << QStringList{} << false << "Login failure"
+                                      << QStringList{"de server weigert een versleutelde verbinding (AUTH TLS): 502"};
+
     s = PeerScript();
     s.replies["PASS"] = "530 " + QByteArray(5000, 'y') + "\r\n";
     QTest::newRow("530 of 5000 characters") << s << kLogOn.mid(0, 2) << QStringList{} << false << "Login failure"
@@ -342,6 +352,117 @@ void TstPublishScripted::scenarios()
     }
     QVERIFY(!log.contains(QStringLiteral("geheim42")));
     QVERIFY(!fx.feedback.busyNow);
+}
+
+void TstPublishScripted::deletionsAndFolders_data()
+{
+    QTest::addColumn<PeerScript>("script");
+    QTest::addColumn<QStringList>("after");      // the transcript after the log-on and CWD
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<QStringList>("deleted");    // astrDeletedFiles
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("logged");
+
+    const QStringList pages = Store("zoekindex/part-aa.js") + Store("zoekindex/part-ab.js") + Store("index.html");
+    const QStringList mkdPages = QStringList{"MKD zoekindex", "TYPE I"} + pages;
+    const QStringList deletions = {"DELE qen7.html", "DELE qen8.html", "DELE zoekindex/part-zz.js"};
+    PeerScript s;
+    QTest::newRow("all confirmed") << s << mkdPages + deletions + QStringList{"QUIT"} << true
+                                   << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"} << "Ready"
+                                   << QStringList{};
+
+    s = PeerScript();
+    s.repliesByLine["DELE qen8.html"] = "550 qen8.html: No such file.\r\n";
+    s.repliesByLine["MKD zoekindex"] = "550 zoekindex: File exists.\r\n";
+    QTest::newRow("already gone, folder already there")
+        << s << mkdPages + deletions + QStringList{"QUIT"} << true
+        << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"} << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.repliesByLine["DELE qen7.html"] = "450 qen7.html: busy, try again.\r\n";
+    s.repliesByLine["DELE qen8.html"] = "530 Not allowed for geheim42.\r\n";
+    QTest::newRow("refused deletions") << s << mkdPages + deletions + QStringList{"QUIT"} << true
+                                       << QStringList{"zoekindex/part-zz.js"}
+                                       << "Ready; 2 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
+                                       << QStringList{"Niet verwijderd van de server: qen7.html: 450 qen7.html: busy",
+                                                      "qen8.html: 530 Not allowed for ***"};
+
+    s = PeerScript();
+    s.repliesByLine["DELE qen7.html"] = "421 Closing.\r\n";
+    QTest::newRow("421 among the deletions")
+        << s << mkdPages + QStringList{"DELE qen7.html"} << true << QStringList{}
+        << "Ready; 3 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
+        << QStringList{"qen7.html: 421 Closing.", "qen8.html: geen verbinding meer met de server"};
+
+    s = PeerScript();
+    s.repliesByLine["MKD zoekindex"] = "550 zoekindex: Permission denied.\r\n";
+    s.repliesByLine["STOR zoekindex/part-aa.js"] = "553 Could not create file.\r\n";
+    s.repliesByLine["STOR zoekindex/part-ab.js"] = "553 Could not create file.\r\n";
+    QTest::newRow("folder cannot be made")
+        << s
+        << QStringList{"MKD zoekindex", "TYPE I", "PORT 127,0,0,1,*", "STOR zoekindex/part-aa.js", "PORT 127,0,0,1,*",
+                       "STOR zoekindex/part-ab.js"}
+               + Store("index.html") + deletions + QStringList{"QUIT"}
+        << false << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"}
+        << "2 van 3 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: zoekindex/part-aa.js: 553 Could not create file."};
+}
+
+void TstPublishScripted::deletionsAndFolders()
+{
+    QFETCH(PeerScript, script);
+    QFETCH(QStringList, after);
+    QFETCH(bool, published);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, status);
+    QFETCH(QStringList, logged);
+    ScriptedFtpPeer peer(script);
+    PublishFixture fx;
+    fx.runValues.strFtpHost = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    QVERIFY(QDir(fx.runValues.strHtmlDir).mkpath(QStringLiteral("zoekindex")));
+    fx.AddPage(QStringLiteral("zoekindex/part-aa.js"), 5000);
+    fx.AddPage(QStringLiteral("zoekindex/part-ab.js"), 40000);
+    fx.AddPage(QStringLiteral("index.html"), 800);
+    fx.runValues.astrDeleteFiles = QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"};
+    fx.runValues.astrDeletedFiles = QStringList{"from an earlier run"};
+
+    QCOMPARE(fx.publisher.PublishSite(fx.runValues, fx.feedback), published);
+
+    QTest::qWait(50);
+    QCOMPARE(WithoutPortNumbers(peer.transcript).join(" / "), (kLogOn + QStringList{"CWD /www/"} + after).join(" / "));
+    QCOMPARE(fx.runValues.astrDeletedFiles, deleted);
+    QCOMPARE(fx.feedback.statuses.last(), status);
+    if (published)
+        for (const QString &name : fx.runValues.astrUploadFiles)
+            QCOMPARE(peer.received.value(name), fx.pages.value(name));
+    QCOMPARE(fx.LocalExists(QStringLiteral("index.html")), false);
+    QCOMPARE(fx.LocalExists(QStringLiteral("zoekindex/part-aa.js")), !published);
+    const QString log = fx.Log();
+    for (const QString &text : logged)
+        QVERIFY2(log.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + log));
+    QVERIFY(!log.contains(QStringLiteral("geheim42")));
+}
+
+void TstPublishScripted::overallDeadlineEndsASlowTransfer()
+{
+    // Bytes keep going out, so the no-progress clock never runs out; the command's own
+    // deadline ends it.
+    PeerScript script;
+    script.slowReader = true;
+    ScriptedFtpPeer peer(script);
+    PublishFixture fx;
+    fx.runValues.strFtpHost = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    FtpTimeouts timeouts;
+    timeouts.fileMs = 2500;
+    timeouts.commandMs = 5000;
+    fx.publisher.SetTimeouts(timeouts);
+    fx.AddPage(QStringLiteral("qen1.html"), 40 * 1024 * 1024);  // some 12 seconds at the peer's pace
+
+    QVERIFY(!fx.publisher.PublishSite(fx.runValues, fx.feedback));
+
+    QVERIFY2(fx.Log().contains(QStringLiteral("qen1.html: de opdracht duurde langer dan 5 seconden")), qPrintable(fx.Log()));
+    QVERIFY(fx.LocalExists(QStringLiteral("qen1.html")));
+    QVERIFY(peer.received.value(QStringLiteral("qen1.html")).size() > 0);
 }
 
 void TstPublishScripted::textModeSendsLines_data()

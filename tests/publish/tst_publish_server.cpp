@@ -36,6 +36,9 @@ private slots:
     void passwordPrompt();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
+    void foldersAndDeletions();
+    void probeStoresAndDeletesOneFile_data();
+    void probeStoresAndDeletesOneFile();
     void connectionFromKnowledgeBase_data();
     void connectionFromKnowledgeBase();
 
@@ -196,6 +199,11 @@ void TstPublishServer::refusedBeforeAnythingIsSent_data()
     QTest::newRow("user") << "user" << "helpdesk\nSITE x" << "gebruikersnaam";
     QTest::newRow("password") << "password" << "geheim\r\nRMD www" << "wachtwoord";
     QTest::newRow("file name") << "file" << "qen1.html\r\nDELE x" << "bestandsnaam";
+    QTest::newRow("file outside the directory") << "file" << "../dezizor.mdb" << "bestandsnaam";
+    QTest::newRow("absolute file name") << "file" << "/etc/passwd" << "bestandsnaam";
+    QTest::newRow("two folders deep") << "file" << "a/b/c.js" << "bestandsnaam";
+    QTest::newRow("deletion outside the directory") << "delete" << "../index.html" << "bestandsnaam";
+    QTest::newRow("deletion with a backslash") << "delete" << "..\\index.html" << "bestandsnaam";
 }
 
 void TstPublishServer::refusedBeforeAnythingIsSent()
@@ -210,6 +218,8 @@ void TstPublishServer::refusedBeforeAnythingIsSent()
         fx_->runValues.strFtpUser = value;
     else if (field == "password")
         fx_->runValues.strFtpPassword = value;
+    else if (field == "delete")
+        fx_->runValues.astrDeleteFiles << value;
     else
         fx_->runValues.astrUploadFiles << value;
 
@@ -222,6 +232,107 @@ void TstPublishServer::refusedBeforeAnythingIsSent()
     QCOMPARE(server_->Transcript(), QStringList{});
     if (field == "password")
         QVERIFY(!fx_->Log().contains(QStringLiteral("geheim")));
+}
+
+void TstPublishServer::foldersAndDeletions()
+{
+    const QString www = server_->Root() + QStringLiteral("/www/");
+    for (const QString &old : {QStringLiteral("qen7.html"), QStringLiteral("qen8.html")}) {
+        QFile page(www + old);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("oud");
+    }
+    QVERIFY(QDir(fx_->runValues.strHtmlDir).mkpath(QStringLiteral("zoekindex")));
+    fx_->AddPage(QStringLiteral("zoekindex/part-aa.js"), 45000);
+    fx_->AddPage(QStringLiteral("zoekindex/part-ab.js"), 300);
+    fx_->AddPage(QStringLiteral("index.html"), 900);
+    fx_->runValues.astrDeleteFiles = QStringList{"qen7.html", "qen9.html"};  // qen9.html was never there
+
+    QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
+
+    for (auto it = fx_->pages.cbegin(); it != fx_->pages.cend(); ++it)
+        QCOMPARE(ReadFileBytes(www + it.key()), it.value());
+    QCOMPARE(fx_->runValues.astrDeletedFiles, (QStringList{"qen7.html", "qen9.html"}));
+    QVERIFY(!QFile::exists(www + QStringLiteral("qen7.html")));
+    QVERIFY(QFile::exists(www + QStringLiteral("qen8.html")));
+    QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("Ready"));
+
+    // The next run finds the folder there already.
+    fx_->runValues.astrUploadFiles.clear();
+    fx_->runValues.strFtpDir = QStringLiteral("\\www\\");
+    fx_->AddPage(QStringLiteral("zoekindex/part-ac.js"), 7000);
+    fx_->runValues.astrDeleteFiles = QStringList{"zoekindex/part-aa.js"};
+    QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
+    QCOMPARE(ReadFileBytes(www + QStringLiteral("zoekindex/part-ac.js")), fx_->pages.value("zoekindex/part-ac.js"));
+    QVERIFY(!QFile::exists(www + QStringLiteral("zoekindex/part-aa.js")));
+    QCOMPARE(fx_->runValues.astrDeletedFiles, QStringList{"zoekindex/part-aa.js"});
+    QTRY_VERIFY(server_->Transcript().count(QStringLiteral("MKD zoekindex")) == 2);
+}
+
+// What a connection test does with the client itself: log on, change directory, store a
+// small file and delete it again, and learn where it stopped when it could not.
+void TstPublishServer::probeStoresAndDeletesOneFile_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("refuseActive");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<int>("failedAt");  // modFTP::Control; Idle: everything worked
+    QTest::addColumn<int>("code");      // the reply that ended the failed step
+    QTest::newRow("works, active") << kPassword << "/www/" << false << false << int(modFTP::Control::Idle) << 250;
+    QTest::newRow("works, passive") << kPassword << "/www/" << true << true << int(modFTP::Control::Idle) << 250;
+    QTest::newRow("wrong password") << "fout" << "/www/" << false << false << int(modFTP::Control::Pass) << 530;
+    QTest::newRow("no such directory") << kPassword << "/nergens/" << false << false << int(modFTP::Control::Command)
+                                       << 550;
+    QTest::newRow("active mode refused") << kPassword << "/www/" << true << false << int(modFTP::Control::Port) << 500;
+}
+
+void TstPublishServer::probeStoresAndDeletesOneFile()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, directory);
+    QFETCH(bool, refuseActive);
+    QFETCH(bool, passive);
+    QFETCH(int, failedAt);
+    QFETCH(int, code);
+    PyFtpOptions options;
+    options.refuseActive = refuseActive;
+    PyFtpServer server(kUser, kPassword, options);
+    QString error;
+    QVERIFY2(server.Start(&error), qPrintable(error));
+    QVERIFY(QDir(server.Root()).mkpath(QStringLiteral("www")));
+    const QByteArray probe = fx_->AddPage(QStringLiteral("helpqen-probe.txt"), 64);
+    modFTP &ftp = fx_->publisher.FTP();
+    ConnectionSettings settings;
+    settings.mode = passive ? ConnectionSettings::Mode::Passief : ConnectionSettings::Mode::Actief;
+    ftp.SetConnectionSettings(settings);
+
+    auto run = [&]() -> bool {
+        if (!ftp.LogOnServer(server.HostSetting(), kUser, password, 20000, fx_->feedback))
+            return false;
+        if (!ftp.SendCommand(QStringLiteral("CWD ") + directory, false) || ftp.WaitForOutcome() != modFTP::Outcome::Succeeded)
+            return false;
+        if (!ftp.SendCommand(QStringLiteral("STOR helpqen-probe.txt"), true, fx_->HtmlPath(QStringLiteral("helpqen-probe.txt")))
+            || ftp.WaitForOutcome() != modFTP::Outcome::Succeeded)
+            return false;
+        if (ReadFileBytes(server.Root() + QStringLiteral("/www/helpqen-probe.txt")) != probe)
+            return false;
+        return ftp.SendCommand(QStringLiteral("DELE helpqen-probe.txt"), ftp.blnTypeImage)
+               && ftp.WaitForOutcome() == modFTP::Outcome::Succeeded;
+    };
+    const bool worked = run();
+    const QString text = worked ? ftp.OutcomeText() : (ftp.blnLoggedIn ? ftp.OutcomeText() : ftp.LastLogOnError());
+    const int replyCode = ftp.ReplyCode();
+    const modFTP::Control stoppedAt = ftp.FailedAt();
+    fx_->publisher.LogOffServer(fx_->feedback, QString());
+
+    QCOMPARE(worked, failedAt == int(modFTP::Control::Idle));
+    QCOMPARE(replyCode, code);
+    QVERIFY2(text.startsWith(QString::number(code)), qPrintable(text));
+    if (!worked)
+        QCOMPARE(int(stoppedAt), failedAt);
+    QVERIFY(!QFile::exists(server.Root() + QStringLiteral("/www/helpqen-probe.txt")));
+    QVERIFY(!text.contains(kPassword));
 }
 
 void TstPublishServer::connectionFromKnowledgeBase_data()

@@ -1,7 +1,6 @@
 // Whole generation runs publishing to vsftpd: passive only, plain and FTPS with TLS session
 // reuse required on every data connection, as many hosts run it. What reached the server,
 // what stayed local and the cut-off are compared.
-#include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
@@ -66,9 +65,6 @@ void TstPublishVsftpd::generationRun()
 
     const Result<ConnectionSettings> connection = ConnectionSettings::FromTexts(modus, beveiliging, QString());
     QVERIFY2(connection.ok(), qPrintable(connection.message()));
-    if (!ConnectionTestCanTry(*connection))
-        QSKIP(qPrintable(QStringLiteral("the FTP client of this build cannot publish with modus %1, beveiliging %2 yet")
-                             .arg(modus, beveiliging)));
 
     VsftpdServer server(serverTls ? VsftpdServer::Security::Ftps : VsftpdServer::Security::Plain,
                         selfSigned ? certificates_.SelfSigned() : certificates_.Trusted());
@@ -91,9 +87,9 @@ void TstPublishVsftpd::generationRun()
     pages << QStringLiteral("appl1.html") << QStringLiteral("index.html");
     if (problems > 1)
         pages << QStringLiteral("appl2.html");
-    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, '\\www', 1, ?, ?, ?, ?, "
+    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, ?, 1, ?, ?, ?, ?, "
                                "'<html>', '</html>', '<html>', '</html>')"),
-                {site, server.HostSetting(), VsftpdServer::Password(), VsftpdServer::User(),
+                {site, server.FtpPath(QStringLiteral("www")), server.HostSetting(), VsftpdServer::Password(), VsftpdServer::User(),
                  kOldCutOff.toString(Qt::ISODate)});
     QVERIFY(StoreConnectionSettings(*db, *connection).ok());
 

@@ -30,6 +30,7 @@ private slots:
     void refusedSaveKeepsTheWindowAndTheEdits();
     void secondShowBringsForwardWithoutReloading();
     void passwordIsMaskedAndSurvivesASave();
+    void passwordThatCannotBeOpenedSaysWhy();
     void unreadableTableIsReportedAndNoWindowOpens();
     void layoutAppliedAndMinimumHeld();
     void minimisedWindowKeepsItsControls();
@@ -250,6 +251,25 @@ void TestFrmInstelling::passwordIsMaskedAndSurvivesASave()
     const QString stored = f_->StoredRow()[R::kWachtwoord].toString();
     QVERIFY(PasswordVault::IsProtected(stored));
     QCOMPARE(PasswordVault::Reveal(stored).value_or(QString()), password);
+}
+
+void TestFrmInstelling::passwordThatCannotBeOpenedSaysWhy()
+{
+    QVariantList row = SettingsFixture::TypicalRow();
+    row[R::kWachtwoord] = PasswordVault::Protect("verloren");
+    f_->InsertRow(row);
+    QVERIFY(QFile::remove(PasswordVault::KeyFilePath()));
+    QVERIFY(Show());
+    QCOMPARE(Line(4)->text(), QString());
+    QVERIFY(!Line(4)->placeholderText().isEmpty());
+    QVERIFY2(Line(4)->toolTip().contains(PasswordVault::KeyFilePath()), qPrintable(Line(4)->toolTip()));
+    // Typed again, it is stored under a new key and the box says nothing more.
+    Retype(Line(4), "opnieuw");
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QVERIFY(Show());
+    QCOMPARE(Line(4)->text(), QStringLiteral("opnieuw"));
+    QVERIFY(Line(4)->placeholderText().isEmpty());
 }
 
 void TestFrmInstelling::unreadableTableIsReportedAndNoWindowOpens()

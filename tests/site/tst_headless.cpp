@@ -214,6 +214,7 @@ void TestHeadless::testConnection_data()
     QTest::newRow("no settings row") << "no row" << test << 1 << "" << "Instellingen";
     QTest::newRow("no host") << "no host" << test << 1 << "" << "host";
     QTest::newRow("stored mode unreadable") << "bad modus" << test << 1 << "" << "modus";
+    QTest::newRow("key file of the password gone") << "no key" << test << 1 << "" << "wachtwoord.key ontbreekt";
     QTest::newRow("a stray argument") << "ok" << (test + QStringList{QStringLiteral("nu")}) << 2 << "" << "'nu'";
     QTest::newRow("with another command") << "ok" << (test + QStringList{QStringLiteral("--generate")}) << 2 << ""
                                           << "--test-connection";
@@ -249,6 +250,8 @@ void TestHeadless::testConnection()
         QVERIFY(StoreConnectionSettings(*f.db, ConnectionSettings()).ok());
         f.db->Execute(QStringLiteral("UPDATE Verbinding SET modus = 'snel'"));
     }
+    if (kind == QLatin1String("no key"))
+        QVERIFY(QFile::remove(PasswordVault::KeyFilePath()));
     const Outcome o = RunIn(f.dir.Path(), arguments);
     const QString said = o.out.join(QLatin1Char('\n'));
     const QString failed = o.err.join(QLatin1Char('\n'));

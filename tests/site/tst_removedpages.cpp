@@ -259,8 +259,10 @@ void TestRemovedPages::withoutRemovalsNothingIsAdded()
     ConfirmingPublisher publisher;
     QVERIFY(f.Run(&publisher));
     QCOMPARE(publisher.asked, QStringList());
-    // A knowledge base that never removed anything gets no record table from a run.
-    QVERIFY(!f.db->Table(QStringLiteral("Verwijderd")));
+    // A knowledge-base file that never removed anything gets no record table from a run
+    // (a server's knowledge base has every table from the start).
+    if (TestEngine() == dao::Engine::Sqlite)
+        QVERIFY(!f.db->Table(QStringLiteral("Verwijderd")));
     QCOMPARE(QDir(f.HtmlDir()).entryList(QDir::Files).size(), 3 + 2 + 1);
 }
 

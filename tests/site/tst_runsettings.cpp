@@ -200,6 +200,8 @@ void TestRunSettings::keyFileThatCannotBeUsed()
     QVERIFY2(warning.contains(says), qPrintable(warning));
     if (says != "chmod 600")
         QVERIFY2(warning.contains("opnieuw in bij Instellingen"), qPrintable(warning));
+    else
+        QVERIFY2(warning.contains("rechten " + keyFile) && !warning.contains("opnieuw in"), qPrintable(warning));
     QVERIFY2(!warning.contains("geen FTP-wachtwoord"), qPrintable(warning));
     QVERIFY(!warning.contains(password));
     QCOMPARE(f.Setting(QStringLiteral("Verwerking")).toDate(), kCutOff);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +73,7 @@ private slots:
     void htmlDirectoryWithOrWithoutSeparator_data();
     void htmlDirectoryWithOrWithoutSeparator();
     void secondRunOnTheSameDay();
+    void namesAndTitlesInDutchOrder();
 };
 
 void TestSitePages::emptyTablesGiveOnlyTheIndex()
@@ -186,6 +188,38 @@ void TestSitePages::charactersOutsideTheCodePageBecomeReferences()
     QCOMPARE(f.Page(QStringLiteral("appl%1.html").arg(app)),
              ApplicationHeading(naam) + ApplicationRow(problem, title, kToday) + PageEnd(kPaginaFooter));
     QCOMPARE(f.Page(QStringLiteral("index.html")), IndexStart(kIndexHeader) + IndexRow(app, naam, kToday) + PageEnd(kIndexFooter));
+}
+
+void TestSitePages::namesAndTitlesInDutchOrder()
+{
+    // The engine orders by code point ("Zebra" before "Ézel"); the pages follow the Dutch
+    // alphabet, and the application pages the same order within an application.
+    SiteFixture f;
+    f.AddSettings();
+    QList<int> applications;
+    for (const QString &name : {QStringLiteral("Zebra"), QStringLiteral("\u00c9zel"), QStringLiteral("Vast"),
+                                QStringLiteral("\u00fcrgent"), QStringLiteral("Ezel")}) {
+        applications << f.AddApplication(name);
+        f.AddProblem(applications.last(), QStringLiteral("Titel"), QString(), QString());
+    }
+    const int ezel = applications[1];
+    const int enorm = f.AddProblem(ezel, QStringLiteral("\u00c9norm"), QString(), QString());
+    const int afdruk = f.AddProblem(ezel, QStringLiteral("afdruk"), QString(), QString());
+    QVERIFY(f.Run());
+
+    const QByteArray index = f.Page(QStringLiteral("index.html"));
+    QList<qsizetype> places;
+    for (const QByteArray &name : {QByteArray("Ezel"), QByteArray("\xc9zel"), QByteArray("\xfcrgent"), QByteArray("Vast"),
+                                   QByteArray("Zebra")})
+        places << index.indexOf("\">\r\n" + name + "\r\n</A>");
+    QVERIFY2(!places.contains(-1), index.constData());
+    QVERIFY2(std::is_sorted(places.begin(), places.end()), index.constData());
+
+    const QByteArray page = f.Page(QStringLiteral("appl%1.html").arg(ezel));
+    const qsizetype a = page.indexOf(QStringLiteral("qen%1.html").arg(afdruk).toLatin1());
+    const qsizetype e = page.indexOf(QStringLiteral("qen%1.html").arg(enorm).toLatin1());
+    const qsizetype t = page.indexOf("\r\nTitel\r\n");
+    QVERIFY2(a >= 0 && a < e && e < t, page.constData());
 }
 
 void TestSitePages::htmlDirectoryWithOrWithoutSeparator_data()

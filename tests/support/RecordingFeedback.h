@@ -10,9 +10,13 @@ public:
     void ShowWarning(const QString &title, const QString &text) override { warnings << title + QStringLiteral(": ") + text; }
     void SetBusy(bool busy) override { busyChanges << busy; busyNow = busy; }
     std::optional<QString> AskPassword(const QString &prompt) override;
+    void ShowReport(const QString &title, const QStringList &lines) override { reports << title + QStringLiteral(": ") + lines.join(QLatin1Char('\n')); }
+    void WriteLog(const QString &text) override { logLines << text; }
 
     QStringList statuses;
     QStringList warnings;
+    QStringList reports;
+    QStringList logLines;
     QList<bool> busyChanges;
     bool busyNow = false;
     QStringList prompts;

@@ -38,8 +38,8 @@ private slots:
 
 void TestQtDutch::initTestCase()
 {
-    const QString why = InstallQtDutch(*qApp);
-    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const Status installed = InstallQtDutch(*qApp);
+    QVERIFY2(installed, qPrintable(installed.message()));
 }
 
 void TestQtDutch::textBoxMenus_data()

@@ -1,0 +1,55 @@
+#pragma once
+// The search box of the main window. While it holds a word, the list shows the problems of
+// every application that match, best first, one entry each: "title — application [id]".
+// Emptying it, or Escape, gives the list back as it was before the search began.
+#include "kb/SearchIndex.h"
+
+#include <QLineEdit>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QListWidget;
+class QShortcut;
+
+class SearchBox : public QLineEdit {
+    Q_OBJECT
+public:
+    // What the box runs for a text typed: the hits, best first, at most limit of them.
+    using SearchFunction = std::function<QVector<kb::SearchHit>(const QString &typed, int limit)>;
+    using StatusFunction = std::function<void(const QString &text)>;
+
+    // The most hits listed: more than anyone reads, few enough to list at once.
+    static constexpr int kListedHits = 500;
+
+    // window: where Escape returns from the search; list: where the hits are shown;
+    // showStatus: where the box says that more was found than is listed.
+    SearchBox(QWidget *window, QListWidget *list, SearchFunction search, StatusFunction showStatus);
+
+    // True while the list shows hits.
+    bool Showing() const { return showing_; }
+    // The hit of a list row while Showing(); nullptr for any other row.
+    const kb::SearchHit *HitAt(int row) const;
+    // Empties the box and gives the list back as it was.
+    void Leave();
+    // Empties the box and forgets the list it would give back: the list is filled anew.
+    void Forget();
+
+    // The list entry of a hit.
+    static QString EntryText(const kb::SearchHit &hit);
+
+private:
+    void Typed(const QString &text);
+    void ShowHits(const QString &text);
+
+    QListWidget *list_;
+    SearchFunction search_;
+    StatusFunction showStatus_;
+    bool statusShown_ = false;
+    QShortcut *escape_;
+    QVector<kb::SearchHit> hits_;
+    bool showing_ = false;
+    // The list before the search began.
+    QStringList savedEntries_;
+    int savedRow_ = -1;
+};

@@ -1,0 +1,293 @@
+// bench_search [problems [phases]]: fills a knowledge base (fixed seed; 300 applications, one of them
+// with 5,000 problems), then prints
+//  - the time to build the search index from nothing,
+//  - median and slowest of 100 queries through the program's search, beside the same
+//    queries as a LIKE '%word%' scan of the same table in the same run,
+//  - the extra time of one save with the index kept in step,
+//  - helpqen --search as a whole process,
+//  - choosing the application of 5,000 problems, and typing a search, in the real main
+//    window offscreen, until the list is drawn.
+// phases, comma-separated, picks some of: build, queries, save, process, window (for a
+// profiler); all by default. keep leaves the knowledge base behind.
+#include "app/SearchBox.h"
+#include "app/frmHelpQEN.h"
+#include "bench/search/SearchFiller.h"
+#include "kb/KnowledgeBase.h"
+#include "kb/ProblemStore.h"
+#include "kb/Schema.h"
+#include "kb/SearchIndex.h"
+#include "kb/SearchText.h"
+#include "platform/clock/DateForms.h"
+#include "util/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+double Ms(qint64 ns) { return double(ns) / 1e6; }
+
+struct Figures {
+    double median = 0;
+    double slowest = 0;
+};
+
+Figures Summarise(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return Figures{Ms(ns[ns.size() / 2]), Ms(ns.back())};
+}
+
+// 100 queries as users type them: whole words of every frequency, two and three words,
+// and words still being typed.
+QStringList MakeQueries(const QStringList &vocabulary)
+{
+    std::mt19937 random(7);
+    auto rank = [&](int low, int high) { return vocabulary.at(std::uniform_int_distribution<int>(low, high)(random)); };
+    QStringList queries;
+    for (int i = 0; i < 40; ++i)
+        queries << rank(20, 5000);
+    for (int i = 0; i < 25; ++i)
+        queries << rank(5, 1000) + QLatin1Char(' ') + rank(5, 3000);
+    for (int i = 0; i < 10; ++i)
+        queries << rank(5, 500) + QLatin1Char(' ') + rank(5, 500) + QLatin1Char(' ') + rank(5, 2000);
+    for (int i = 0; i < 25; ++i) {
+        const QString word = rank(10, 5000);
+        queries << word.left(std::max(3, int(word.size()) - 2));
+    }
+    return queries;
+}
+
+// The baseline: every word somewhere in the title or texts, as LIKE finds it.
+int LikeScan(const QSqlDatabase &connection, const QString &query)
+{
+    const QStringList words = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList conditions;
+    for (int i = 0; i < words.size(); ++i)
+        conditions << QStringLiteral("(Probleem LIKE ? OR Uitwerking LIKE ? OR Oplossing LIKE ?)");
+    QSqlQuery scan(connection);
+    scan.setForwardOnly(true);
+    scan.prepare(QStringLiteral("SELECT ProbleemID FROM Probleem WHERE ") + conditions.join(QStringLiteral(" AND ")));
+    for (const QString &word : words)
+        for (int column = 0; column < 3; ++column)
+            scan.addBindValue(QLatin1Char('%') + word + QLatin1Char('%'));
+    scan.exec();
+    int rows = 0;
+    while (scan.next())
+        ++rows;
+    return rows;
+}
+
+void MeasureQueries(dao::Database &db, const QStringList &vocabulary)
+{
+    const QStringList queries = MakeQueries(vocabulary);
+    std::vector<qint64> searchNs;
+    std::vector<qint64> scanNs;
+    qint64 hits = 0;
+    qint64 scanned = 0;
+    QElapsedTimer timer;
+    for (const QString &query : queries) {
+        timer.start();
+        hits += kb::SearchProblems(db, query).size();
+        searchNs.push_back(timer.nsecsElapsed());
+    }
+    for (const QString &query : queries) {
+        timer.start();
+        scanned += LikeScan(db.Connection(), query);
+        scanNs.push_back(timer.nsecsElapsed());
+    }
+    const Figures search = Summarise(searchNs);
+    const Figures scan = Summarise(scanNs);
+    std::printf("queries (%d)      : search median %7.2f ms, slowest %7.2f ms   (%lld hits in all)\n",
+                int(queries.size()), search.median, search.slowest, hits);
+    std::printf("  LIKE scan       :        median %7.2f ms, slowest %7.2f ms   (%lld rows in all)\n", scan.median,
+                scan.slowest, scanned);
+    std::printf("  scan / search   : %7.0f x on the median\n", scan.median / search.median);
+}
+
+// The save of a shown problem, with the index kept in step and without (triggers gone).
+void MeasureSave(dao::Database &db)
+{
+    constexpr int kRounds = 41;
+    QSqlQuery row(db.Connection());
+    row.exec(QStringLiteral("SELECT Applicatie.ApplicatieNaam, Probleem.Probleem, Probleem.Uitwerking, "
+                            "Probleem.Oplossing FROM Probleem INNER JOIN Applicatie ON "
+                            "Applicatie.ApplicatieID = Probleem.ApplicatieID WHERE ProbleemID = 12345"));
+    row.next();
+    kb::ProblemTexts texts{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                           row.value(3).toString()};
+    row.finish();
+    auto saves = [&](int round) {
+        texts.solution += QStringLiteral(" extra%1").arg(round);
+        QElapsedTimer timer;
+        timer.start();
+        const kb::SaveOutcome outcome = kb::SaveProblem(db, texts, QStringLiteral("12345"));
+        const qint64 ns = timer.nsecsElapsed();
+        if (!outcome.stored)
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(outcome.message));
+        return ns;
+    };
+    std::vector<qint64> with, without;
+    const QStringList triggers{QStringLiteral("ZoekNaInvoegen"), QStringLiteral("ZoekNaWijzigen"),
+                               QStringLiteral("ZoekNaVerwijderen")};
+    for (int round = 0; round < kRounds; ++round) {
+        with.push_back(saves(round));
+        for (const QString &trigger : triggers)
+            db.Execute(QStringLiteral("DROP TRIGGER ") + trigger);
+        without.push_back(saves(round));
+        kb::EnsureAddition(db, kb::Addition::Zoeken);
+    }
+    const Figures a = Summarise(with);
+    const Figures b = Summarise(without);
+    std::printf("save (%d each)    : with index median %6.2f ms, without %6.2f ms: %+.2f ms\n", kRounds, a.median,
+                b.median, a.median - b.median);
+}
+
+void MeasureProcess(const QString &programDir, const QString &helpqen, const QStringList &vocabulary)
+{
+    const QString copy = programDir + QStringLiteral("/helpqen");
+    QFile::remove(copy);
+    QFile::copy(helpqen, copy);
+    std::vector<qint64> ns;
+    int lines = 0;
+    for (int i = 0; i < 11; ++i) {
+        QProcess run;
+        QElapsedTimer timer;
+        timer.start();
+        run.start(copy, {QStringLiteral("--search"), vocabulary.at(100 + 37 * i)});
+        run.waitForFinished(60000);
+        ns.push_back(timer.nsecsElapsed());
+        lines += run.readAllStandardOutput().count('\n');
+    }
+    const Figures f = Summarise(ns);
+    std::printf("helpqen --search  : process median %6.1f ms, slowest %6.1f ms   (11 runs, %d lines)\n", f.median,
+                f.slowest, lines);
+}
+
+// Until the list has its entries and has drawn them.
+qint64 UntilDrawn(QListWidget *list, int count, QElapsedTimer &timer)
+{
+    while (list->count() != count)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // the delayed layout
+    list->viewport()->repaint();
+    return timer.nsecsElapsed();
+}
+
+void MeasureWindow(const QString &programDir, const SearchFill &fill)
+{
+    frmHelpQEN window(programDir);
+    if (!window.Load()) {
+        std::fprintf(stderr, "the window did not load\n");
+        return;
+    }
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "the window was not shown\n");
+    QTest::qWait(50);
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("List1"));
+    auto *lijst = window.findChild<QPushButton *>(QStringLiteral("Command1_0"));
+    auto *box = window.findChild<QLineEdit *>(QStringLiteral("txtZoeken"));
+    const int applications = list->count();
+    std::vector<qint64> listNs;
+    for (int round = 0; round < 7; ++round) {
+        lijst->click();
+        QElapsedTimer unused;
+        unused.start();
+        UntilDrawn(list, applications, unused);
+        const QList<QListWidgetItem *> found = list->findItems(fill.bigApplication, Qt::MatchExactly);
+        QElapsedTimer timer;
+        timer.start();
+        list->setCurrentItem(found.first());
+        listNs.push_back(UntilDrawn(list, fill.bigCount, timer));
+    }
+    const Figures l = Summarise(listNs);
+    std::printf("window list       : %d problems listed and drawn, median %6.1f ms, slowest %6.1f ms\n", fill.bigCount,
+                l.median, l.slowest);
+
+    // Search hits: one common word, whose hits are many.
+    std::vector<qint64> searchNs;
+    int hits = 0;
+    for (int round = 0; round < 7; ++round) {
+        box->clear();
+        QCoreApplication::processEvents();
+        const QString word = fill.vocabulary.at(30 + round);
+        const int found = int(kb::SearchProblems(window.DbHelp(), word).size());
+        const int expected = std::min(found, int(SearchBox::kListedHits));
+        // Typed up to its last letter; that last key is timed.
+        box->setFocus();
+        QTest::keyClicks(box, word.chopped(1));
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(box, word.back().toLatin1());
+        searchNs.push_back(UntilDrawn(list, expected, timer));
+        hits += found;
+    }
+    const Figures s = Summarise(searchNs);
+    std::printf("window search     : typed word to drawn hits (%d found on average, %d listed at most), median %6.1f ms, slowest %6.1f ms\n",
+                hits / 7, int(SearchBox::kListedHits), s.median, s.slowest);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication::setApplicationName(QStringLiteral("helpqen"));
+    DateForms::SetLocaleForTesting(QLocale(QStringLiteral("nl_NL")));
+    MsgBox::SetAnswering(true);
+    const int problems = argc > 1 ? std::atoi(argv[1]) : 32767;
+    const QStringList phases = QString::fromLocal8Bit(argc > 2 ? argv[2] : "build,queries,save,process,window")
+                                   .split(QLatin1Char(','));
+
+    QTemporaryDir dir;
+    const QString programDir = dir.path();
+    if (phases.contains(QStringLiteral("keep"))) {
+        dir.setAutoRemove(false);
+        std::printf("knowledge base in %s\n", qPrintable(programDir));
+    }
+    kb::CreateEmptyKnowledgeBase(kb::KnowledgeBasePath(programDir));
+    SearchFill fill;
+    {
+        auto db = kb::OpenKnowledgeBase(programDir);
+        QElapsedTimer timer;
+        timer.start();
+        fill = FillForSearch(*db, 300, problems, std::min(5000, problems / 2), 20261222);
+        std::printf("knowledge base    : %d problems over 300 applications, %.1f MB of text, filled in %.1f s\n",
+                    fill.problems, double(fill.textBytes) / 1e6, double(timer.nsecsElapsed()) / 1e9);
+
+        std::fflush(stdout);
+        timer.restart();
+        kb::OpenSearchIndex(*db)->Rebuild();
+        std::printf("index from nothing: %8.2f s\n", double(timer.nsecsElapsed()) / 1e9);
+        std::printf("file              : %.1f MB with the index\n", double(QFileInfo(db->Path()).size()) / 1e6);
+        std::fflush(stdout);
+
+        if (phases.contains(QStringLiteral("queries")))
+            MeasureQueries(*db, fill.vocabulary);
+        if (phases.contains(QStringLiteral("save")))
+            MeasureSave(*db);
+    }
+    if (phases.contains(QStringLiteral("process")))
+        MeasureProcess(programDir, QStringLiteral(HELPQEN_PROGRAM), fill.vocabulary);
+    if (phases.contains(QStringLiteral("window")))
+        MeasureWindow(programDir, fill);
+    return 0;
+}
