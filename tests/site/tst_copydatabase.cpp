@@ -14,6 +14,7 @@
 #include "tests/support/TempProgramDir.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -115,6 +116,7 @@ private slots:
     void targetThatHoldsAKnowledgeBaseIsRefused_data();
     void targetThatHoldsAKnowledgeBaseIsRefused();
     void commandLineCopies();
+    void fileWrittenByAnotherProgramArrives();
 
 private:
     PostgresServer *server_ = nullptr;
@@ -229,6 +231,44 @@ void TestCopyDatabase::commandLineCopies()
     std::fclose(outFile);
     std::fclose(errFile);
     QCOMPARE(ReadFileBytes(err.fileName()).count('\n'), 1);
+}
+
+void TestCopyDatabase::fileWrittenByAnotherProgramArrives()
+{
+    // The three tables as another program might make them: no AUTOINCREMENT (so no
+    // counters kept), no indexes, dates and yes/no in forms of its own.
+    TempProgramDir program(false);
+    const QString path = program.FilePath(QStringLiteral("elders.mdb"));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elders"));
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        for (const char *statement :
+             {"CREATE TABLE Applicatie (ApplicatieID INTEGER PRIMARY KEY, ApplicatieNaam TEXT, ApplicatieDatum DATE)",
+              "CREATE TABLE Probleem (ProbleemID INTEGER PRIMARY KEY, ApplicatieID INTEGER, Probleem TEXT,"
+              " Uitwerking LONGTEXT, Oplossing LONGTEXT, Datum DATE)",
+              "CREATE TABLE Instellingen (htmldirectory VARCHAR(255), ftpdirectory VARCHAR(255), ftp BOOLEAN,"
+              " host VARCHAR(255), wachtwoord VARCHAR(255), usernaam VARCHAR(255), Verwerking DATE,"
+              " paginaheader LONGTEXT, paginafooter LONGTEXT, indexheader LONGTEXT, indexfooter LONGTEXT)",
+              "INSERT INTO Applicatie VALUES (7, 'Excel', '2023-03-04')",
+              "INSERT INTO Applicatie VALUES (40, 'word', NULL)",
+              "INSERT INTO Probleem VALUES (12, 7, 'Formule', 'a' || char(13) || char(10) || 'b', NULL, '2023-03-04')",
+              "INSERT INTO Instellingen (htmldirectory, ftp, Verwerking) VALUES ('/srv/www', 'Ja', '2023-01-01')"})
+            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("elders"));
+    const QString url = server_->CreateDatabase();
+    const auto copied = kb::CopyKnowledgeBase(path, url);
+    QVERIFY2(copied.ok(), qPrintable(copied.message()));
+    auto source = kb::OpenKnowledgeBase(QString(), path);
+    auto server = kb::OpenKnowledgeBase(QString(), url);
+    QStringList expected = Dump(*source);
+    // The yes/no arrives as the yes it stands for.
+    expected.replaceInStrings(QStringLiteral("ftp=Ja"), QStringLiteral("ftp=true"));
+    QCOMPARE(Dump(*server), expected);
+    QCOMPARE(NextApplicationId(*server), 41);
 }
 
 QTEST_GUILESS_MAIN(TestCopyDatabase)
