@@ -68,6 +68,9 @@ void Fill(dao::Database &db, const QString &htmlDir)
     db.Execute(QStringLiteral("DELETE FROM Probleem WHERE ApplicatieID = 3"));
     db.Execute(QStringLiteral("DELETE FROM Applicatie WHERE ApplicatieID = 3"));
     db.Execute(QStringLiteral("INSERT INTO Applicatie (ApplicatieNaam, ApplicatieDatum) VALUES ('Zonder problemen', '2024-01-02')"));
+    // Names that each engine orders by its own rules; the pages must not show it.
+    for (const QString &name : {QStringLiteral("Één"), QStringLiteral("ürgent")})
+        kb::SaveProblem(db, {name, QStringLiteral("Ézel"), QStringLiteral("x"), QStringLiteral("y")}, QString(), QDate(2024, 5, 17));
     auto settings = db.OpenRecordset(QStringLiteral("Instellingen"));
     settings->AddNew();
     settings->Fields(QStringLiteral("htmldirectory")).SetValue(htmlDir);
@@ -141,7 +144,7 @@ void TestCopyDatabase::roundTripKeepsEverything()
     }
     const auto toServer = kb::CopyKnowledgeBase(program.KnowledgeBasePath(), url);
     QVERIFY2(toServer.ok(), qPrintable(toServer.message()));
-    QVERIFY2(toServer->contains(QStringLiteral("Probleem 3")), qPrintable(*toServer));
+    QVERIFY2(toServer->contains(QStringLiteral("Probleem 5")), qPrintable(*toServer));
     const auto toFile = kb::CopyKnowledgeBase(url, back);
     QVERIFY2(toFile.ok(), qPrintable(toFile.message()));
 
@@ -167,7 +170,7 @@ void TestCopyDatabase::roundTripKeepsEverything()
 
     // The counters stand where they stood: a removed id is not given out again.
     const qint64 next = NextApplicationId(*file);
-    QCOMPARE(next, 5);
+    QCOMPARE(next, 7);
     QCOMPARE(NextApplicationId(*server), next);
     QCOMPARE(NextApplicationId(*returned), next);
 }
