@@ -68,7 +68,8 @@ Result Compute(const Input &input)
 
 SearchRow ComputeSearchRow(const Result &layout)
 {
-    const int top = layout.Label3.top + kStatusHeight + 50;
+    const TwipsRect &above = layout.Edit[0];
+    const int top = above.top + above.height + 50;
     const int left = layout.Text1[0].left;
     return SearchRow{TwipsRect{5, top, kLabelWidth, kLabelHeight},
                      TwipsRect{left, top, layout.List1.left + layout.List1.width - left, kLineBoxHeight}};

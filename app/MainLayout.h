@@ -44,9 +44,12 @@ struct Result {
 // One layout pass. Halves round to the even neighbour.
 Result Compute(const Input &input);
 
-// The search row under the status line, in the room that the pass leaves there at every
-// text height: its label below the labels, its box from the text boxes' left edge to the
-// list's right edge, as tall as the title box.
+// The search row at the bottom, below everything the pass places: the window is this much
+// taller than the height the pass is given, and its minimum height too.
+inline constexpr int kSearchRowHeight = 335;
+// The row's label below the labels, its box from the text boxes' left edge to the list's
+// right edge, as tall as the title box; within kSearchRowHeight below layout.height at
+// every text height.
 struct SearchRow {
     TwipsRect label;
     TwipsRect box;

@@ -39,9 +39,8 @@ void SearchBox::Typed(const QString &text)
     if (kb::SearchText::QueryWords(text).isEmpty()) {
         // Nothing to look for: the lists as they were.
         if (showing_) {
-            const QSignalBlocker blocker(this);
             Leave();
-            setText(text);
+            setText(text);  // what was typed stays, punctuation and all
         }
         return;
     }
@@ -56,6 +55,7 @@ void SearchBox::ShowHits(const QString &text)
         for (int row = 0; row < list_->count(); ++row)
             savedEntries_ << list_->item(row)->text();
         savedRow_ = list_->currentRow();
+        emit Began();
         showing_ = true;
         escape_->setEnabled(true);
     }
@@ -70,9 +70,12 @@ void SearchBox::ShowHits(const QString &text)
     for (const kb::SearchHit &hit : hits_)
         entries << EntryText(hit);
     // Filling the list chooses nothing.
-    const QSignalBlocker blocker(list_);
-    FillList(list_, entries);
-    list_->setCurrentIndex(QModelIndex());
+    {
+        const QSignalBlocker blocker(list_);
+        FillList(list_, entries);
+        list_->setCurrentIndex(QModelIndex());
+    }
+    emit Listed();
 }
 
 void SearchBox::Leave()
@@ -82,13 +85,16 @@ void SearchBox::Leave()
     if (!wasShowing)
         return;
     // Given back without choosing: nothing is shown anew.
-    const QSignalBlocker blocker(list_);
-    FillList(list_, savedEntries_);
-    if (savedRow_ >= 0 && savedRow_ < list_->count())
-        list_->setCurrentRow(savedRow_);
-    else
-        list_->setCurrentIndex(QModelIndex());
+    {
+        const QSignalBlocker blocker(list_);
+        FillList(list_, savedEntries_);
+        if (savedRow_ >= 0 && savedRow_ < list_->count())
+            list_->setCurrentRow(savedRow_);
+        else
+            list_->setCurrentIndex(QModelIndex());
+    }
     savedEntries_.clear();
+    emit GaveBack();
 }
 
 void SearchBox::Forget()

@@ -196,6 +196,22 @@ void frmHelpQEN::CreateControls()
         },
         [this](const QString &text) { ShowStatus(text); });
     lblZoeken->setBuddy(txtZoeken);
+    // While hits are listed the list is neither the applications nor one application's
+    // problems: the actions on those wait until the list is given back.
+    connect(txtZoeken, &SearchBox::Began, this, [this] {
+        problemListBeforeSearch_ = blnProblemList;
+        shownRowBeforeSearch_ = shownRow_;
+        blnProblemList = false;
+    });
+    connect(txtZoeken, &SearchBox::Listed, this, [this] {
+        shownRow_ = -1;
+        editActions_->UpdateButtons();
+    });
+    connect(txtZoeken, &SearchBox::GaveBack, this, [this] {
+        blnProblemList = problemListBeforeSearch_;
+        shownRow_ = shownRowBeforeSearch_;
+        editActions_->UpdateButtons();
+    });
 
     setTabOrder(Text1_0, Text1_1);
     setTabOrder(Text1_1, Text1_2);
@@ -211,10 +227,9 @@ void frmHelpQEN::CreateControls()
 
     editActions_ = new EditActions(*this);
 
-    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp),
-           Twips::ToPixels(MainLayout::kDesignHeight + MainLayout::kAddedRowsHeight, tpp));
+    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
     setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
-                   Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kAddedRowsHeight, tpp));
+                   Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kSearchRowHeight, tpp));
 }
 
 bool frmHelpQEN::Load()
@@ -310,7 +325,8 @@ void frmHelpQEN::Form_Resize()
     const double tpp = Twips::TwipsPerPixel(this);
     MainLayout::Input input;
     input.width = Twips::FromPixels(width(), tpp);
-    input.height = Twips::FromPixels(height(), tpp) - MainLayout::kAddedRowsHeight;
+    // The search row takes the bottom; the rest is laid out in the height above it.
+    input.height = Twips::FromPixels(height(), tpp) - MainLayout::kSearchRowHeight;
     input.textHeight = Twips::TextHeight(this);
     input.titleTop = titleTopTwips_;
     const MainLayout::Result r = MainLayout::Compute(input);
@@ -327,11 +343,11 @@ void frmHelpQEN::Form_Resize()
         Place(Command1[k], r.Command1[k], tpp);
     Place(Label3, r.Label3, tpp);
     Place(List1, r.List1, tpp);
-    for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
-        Place(editActions_->Button(k), r.Edit[k], tpp);
     const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
     Place(lblZoeken, search.label, tpp);
     Place(txtZoeken, search.box, tpp);
+    for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
+        Place(editActions_->Button(k), r.Edit[k], tpp);
 }
 
 void frmHelpQEN::Form_Unload()
@@ -580,8 +596,11 @@ void frmHelpQEN::ShowSearchHit(int row)
 {
     // Opened as browsing opens it: the application box names its application, the title
     // box holds its problem entry.
-    if (const kb::SearchHit *hit = txtZoeken->HitAt(row))
+    if (const kb::SearchHit *hit = txtZoeken->HitAt(row)) {
         ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
+        txtZoeken->HitOpened();
+        shownRowBeforeSearch_ = -1;
+    }
 }
 
 void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName)

@@ -143,4 +143,7 @@ private:
     QLabel *Label3 = nullptr;
     QLabel *lblZoeken = nullptr;
     SearchBox *txtZoeken = nullptr;
+    // The list's mode and shown row while search hits stand in its place.
+    bool problemListBeforeSearch_ = false;
+    int shownRowBeforeSearch_ = -1;
 };

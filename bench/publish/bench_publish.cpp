@@ -248,6 +248,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_publish: %s\n", qPrintable(error));
         return 1;
     }
+    PyFtpOptions tlsOptions;
+    tlsOptions.certificateFile = certificates.CertificateWithKey(certificates.Trusted());
+    tlsOptions.tlsRequired = true;
+    PyFtpServer pyftpdTls(kUser, kPassword, tlsOptions);
+    const bool pyTlsUp = pyftpdTls.Start(&error);
+    if (!pyTlsUp)
+        std::fprintf(stderr, "bench_publish: pyftpdlib FTPS: %s\n", qPrintable(error));
     VsftpdServer vsftpdPlain(VsftpdServer::Security::Plain);
     VsftpdServer vsftpdTls(VsftpdServer::Security::Ftps, certificates.Trusted());
     const bool plainUp = vsftpdPlain.Start(&error);
@@ -261,6 +268,10 @@ int main(int argc, char **argv)
                           kPassword, false,
                           [&pyftpd](const QString &dir) { QDir(pyftpd.Root()).mkpath(dir); },
                           [](const QString &dir) { return QLatin1Char('/') + dir; }};
+    const Target pyTlsTarget{QStringLiteral("pyftpdlib"), pyftpdTls.HostSetting(), pyftpdTls.Port(), pyftpdTls.Root(),
+                             kUser, kPassword, true,
+                             [&pyftpdTls](const QString &dir) { QDir(pyftpdTls.Root()).mkpath(dir); },
+                             [](const QString &dir) { return QLatin1Char('/') + dir; }};
     const Target vsPlainTarget{QStringLiteral("vsftpd"), vsftpdPlain.HostSetting(), vsftpdPlain.Port(),
                                vsftpdPlain.Root(), VsftpdServer::User(), VsftpdServer::Password(), false,
                                [&vsftpdPlain](const QString &dir) { vsftpdPlain.MakeDirectory(dir); },
@@ -281,6 +292,8 @@ int main(int argc, char **argv)
         {QStringLiteral("active plain -> pyftpdlib"), &pyTarget, settings(M::Actief, S::Geen)},
         {QStringLiteral("passive plain -> pyftpdlib"), &pyTarget, settings(M::Passief, S::Geen)},
     };
+    if (pyTlsUp)
+        rows << Row{QStringLiteral("passive FTPS -> pyftpdlib"), &pyTlsTarget, settings(M::Passief, S::Ftps)};
     if (plainUp)
         rows << Row{QStringLiteral("passive plain -> vsftpd"), &vsPlainTarget, settings(M::Passief, S::Geen)};
     if (tlsUp)

@@ -168,7 +168,8 @@ bool DsSocket::IsListening() const
 
 qint64 DsSocket::BytesToWrite() const
 {
-    return socket_ ? socket_->bytesToWrite() : 0;
+    // With TLS the bytes wait twice: before and after encryption.
+    return socket_ ? socket_->bytesToWrite() + socket_->encryptedBytesToWrite() : 0;
 }
 
 void DsSocket::SetAction(int action)
@@ -229,7 +230,7 @@ void DsSocket::Send(const QByteArray &data)
 {
     if (!IsConnected())
         throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
-    if (socket_->bytesToWrite() > sendBound_) {
+    if (BytesToWrite() > sendBound_) {
         sendRefused_ = true;
         throw DsSocketError(kErrWouldBlock, QStringLiteral("De zendbuffer is vol"));
     }
@@ -278,6 +279,7 @@ void DsSocket::Attach(QSslSocket *socket)
     connect(socket, &QSslSocket::encrypted, this, &DsSocket::OnEncrypted);
     connect(socket, &QIODevice::readyRead, this, &DsSocket::OnReadyRead);
     connect(socket, &QIODevice::bytesWritten, this, &DsSocket::OnBytesWritten);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] { OnBytesWritten(0); });
     connect(socket, &QAbstractSocket::disconnected, this, &DsSocket::OnDisconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &DsSocket::OnError);
 }
@@ -335,7 +337,7 @@ void DsSocket::OnBytesWritten(qint64 bytes)
     bytesWritten_ += bytes;
     if (!socket_ || closedByUs_)
         return;
-    const qint64 left = socket_->bytesToWrite();
+    const qint64 left = BytesToWrite();
     if (left == 0 || (sendRefused_ && left <= sendBound_)) {
         sendRefused_ = false;
         emit SendReady();

@@ -36,6 +36,9 @@ private slots:
     void rowsWrittenByAnotherProgramAreFoundAfterStart();
     void longEntriesKeepTheirScrollRange();
     void manyHitsListTheBestAndSaySo();
+    void openingAHitAsksBeforeTypedTextsGo_data();
+    void openingAHitAsksBeforeTypedTextsGo();
+    void editActionsWaitWhileHitsAreListed();
 
 private:
     bool Open();
@@ -350,6 +353,93 @@ void TestSearchBox::manyHitsListTheBestAndSaySo()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(Entries(), (QStringList{"Excel", "Leeg", "Word"}));
     QCOMPARE(status->text(), QString());
+}
+
+void TestSearchBox::openingAHitAsksBeforeTypedTextsGo_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Annuleren") << "Annuleren";
+    QTest::newRow("Nee") << "Nee";
+    QTest::newRow("Ja") << "Ja";
+}
+
+void TestSearchBox::openingAHitAsksBeforeTypedTextsGo()
+{
+    QFETCH(QString, answer);
+    QVERIFY(Open());
+    Type(QStringLiteral("grafiek"));
+    ClickRow(0);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(chart_));
+    auto *solution = Control<QPlainTextEdit>(QStringLiteral("Text1_3"));
+    solution->setFocus();
+    QTest::keyClick(solution, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(solution, QStringLiteral(" getypt"));
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+
+    auto *box = Control<QLineEdit>(QStringLiteral("txtZoeken"));
+    box->clear();
+    Type(QStringLiteral("papier"));
+    const QStringList hits = Entries();
+    QCOMPARE(hits, QStringList{QStringLiteral("Papier loopt vast \u2014 Word [%1]").arg(paper_)});
+    MsgBox::QueueAnswer(answer);
+    ClickRow(0);
+    QList<MsgBox::Shown> asked;
+    QTRY_VERIFY((asked += MsgBox::TakeShown(), !asked.isEmpty()));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().text, QStringLiteral("Wijzigingen bewaren?"));
+    auto *label2 = Control<QLabel>(QStringLiteral("Label2"));
+    const QString stored = KbFixture::Scalar(window_->DbHelp(), QStringLiteral("SELECT Oplossing FROM Probleem WHERE ProbleemID = ?"),
+                                             {chart_}).toString();
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    if (answer == QLatin1String("Annuleren")) {
+        QTest::qWait(20);  // nothing more happens
+        QCOMPARE(label2->text(), QString::number(chart_));
+        QCOMPARE(solution->toPlainText(), QStringLiteral("h getypt"));
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(stored, QStringLiteral("h"));
+    } else {
+        QTRY_COMPARE(label2->text(), QString::number(paper_));
+        QCOMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Word"));
+        QCOMPARE(stored, answer == QLatin1String("Ja") ? QStringLiteral("h getypt") : QStringLiteral("h"));
+    }
+    QCOMPARE(Entries(), hits);
+}
+
+void TestSearchBox::editActionsWaitWhileHitsAreListed()
+{
+    QVERIFY(Open());
+    ClickRow(2);  // Word
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    QTRY_COMPARE(list->count(), 2);
+    ClickRow(0);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(paper_));
+    QList<QPushButton *> enabledBefore;
+    for (QPushButton *button : window_->findChildren<QPushButton *>())
+        if (button->isEnabled() && !button->objectName().startsWith(QLatin1String("Command")))
+            enabledBefore << button;
+    QVERIFY(!enabledBefore.isEmpty());
+
+    Type(QStringLiteral("printer"));
+    ClickRow(0);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printer_));
+    for (QPushButton *button : enabledBefore)
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    // Delete in the list of hits removes nothing.
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::qWait(20);
+    QCOMPARE(KbFixture::Scalar(window_->DbHelp(), QStringLiteral("SELECT count(*) FROM Probleem")).toInt(), 3);
+
+    // Given back with nothing chosen, since a hit was opened: the actions on the
+    // application are back, those on a problem wait until one is chosen.
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCOMPARE(Entries().size(), 2);
+    QCOMPARE(list->currentRow(), -1);
+    QVERIFY(Control<QPushButton>(QStringLiteral("RenameApplication"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
+    ClickRow(1);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printer_));
+    for (QPushButton *button : enabledBefore)
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
 }
 
 QTEST_MAIN(TestSearchBox)
