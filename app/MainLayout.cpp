@@ -46,9 +46,9 @@ Result Compute(const Input &input)
         r.Command1[k] = TwipsRect{x0 + k * gap, yb, kButtonWidth, kButtonHeight};
     r.Label3 = TwipsRect{5, yb + kButtonHeight + 50, W - 100, kStatusHeight};
     r.List1 = TwipsRect{boxLeft + w + 5, h, w + kLabelWidth / 2, 5 * h + 2 * hb};
-    // Below the search row, centred as the main row is, in the strip of kAddedRowsHeight
-    // the window has beyond the height the pass was given.
-    const int editTop = r.Label3.top + kStatusHeight + 50 + kLineBoxHeight + 50;
+    // Below everything the figures above place, centred as the main row is; the bottom
+    // stays h - 15 above the window's, so it fits whenever the rest does.
+    const int editTop = r.Label3.top + kStatusHeight + 50;
     const int editGap = kEditButtonWidth + 50;
     const int e0 = W / 2 - (kEditButtonCount * kEditButtonWidth + (kEditButtonCount - 1) * 50) / 2;
     for (int k = 0; k < kEditButtonCount; ++k)

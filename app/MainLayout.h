@@ -21,13 +21,9 @@ struct Input {
     int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
 };
 
-// The row of buttons for removing, renaming and moving, under the search row.
+// The row of buttons for removing, renaming and moving, under the status line.
 inline constexpr int kEditButtonCount = 4;
 inline constexpr int kEditButtonWidth = 1500;
-// The search row fits in the room the pass leaves under the status line; the button row
-// below it needs this much more, so the window is this much taller than the pass is told:
-// the pass's figures hold for the window above the strip.
-inline constexpr int kAddedRowsHeight = 385;
 
 struct Result {
     int width = 0;   // the size after holding the minimum

@@ -190,10 +190,37 @@ void SplitKeys(const QString &key, QVector<int> members, const Postings &posting
 
 }  // namespace
 
-void IndexedProblem::SetWords(const QStringList &allWords, const QStringList &inTitle)
+namespace {
+
+QByteArray JoinedUtf8(const std::vector<QStringView> &words)
 {
-    words = allWords.join(QLatin1Char(' ')).toUtf8();
-    titleWords = inTitle.join(QLatin1Char(' ')).toUtf8();
+    QByteArray joined;
+    qsizetype length = 0;
+    for (QStringView word : words)
+        length += word.size() + 1;
+    joined.reserve(length);
+    for (QStringView word : words) {
+        if (!joined.isEmpty())
+            joined += ' ';
+        bool ascii = true;
+        for (QChar c : word)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            for (QChar c : word)
+                joined += char(c.unicode());
+        } else {
+            joined += word.toUtf8();
+        }
+    }
+    return joined;
+}
+
+}  // namespace
+
+void IndexedProblem::SetWords(const std::vector<QStringView> &allWords, const std::vector<QStringView> &inTitle)
+{
+    words = JoinedUtf8(allWords);
+    titleWords = JoinedUtf8(inTitle);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(words);
     hash.addData(QByteArrayView("\n"));

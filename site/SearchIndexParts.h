@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVector>
 #include <map>
+#include <vector>
 
 struct IndexedProblem {
     int ApplicatieID = 0;
@@ -29,7 +30,8 @@ struct IndexedProblem {
     QByteArray titleWords; // the same for the title alone
     quint64 digest = 0;    // of words and titleWords
 
-    void SetWords(const QStringList &allWords, const QStringList &inTitle);
+    // Both sorted, each word once.
+    void SetWords(const std::vector<QStringView> &allWords, const std::vector<QStringView> &inTitle);
 };
 
 using IndexedProblems = std::map<int, IndexedProblem>;  // by ProbleemID

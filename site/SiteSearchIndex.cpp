@@ -1,7 +1,7 @@
 #include "site/SiteSearchIndex.h"
 
 #include "kb/Statements.h"
-#include "kb/SearchText.h"
+#include "site/IndexText.h"
 #include "site/VisibleText.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
@@ -31,14 +31,15 @@ quint64 Digest(const QByteArray &content)
 
 void SetProblemWords(IndexedProblem &problem, const QString &title, const QString &uitwerking, const QString &oplossing)
 {
-    using kb::SearchText::StoredWords;
-    QStringList inTitle = StoredWords(title);
-    QStringList all = inTitle + StoredWords(uitwerking) + StoredWords(oplossing);
-    for (QStringList *words : {&inTitle, &all}) {
-        std::sort(words->begin(), words->end());
-        words->erase(std::unique(words->begin(), words->end()), words->end());
-    }
-    problem.SetWords(all, inTitle);
+    thread_local FoldedWordSet inTitle;
+    thread_local FoldedWordSet inAll;
+    inTitle.Clear();
+    inAll.Clear();
+    inTitle.Add(title);
+    inAll.Add(title);
+    inAll.Add(uitwerking);
+    inAll.Add(oplossing);
+    problem.SetWords(inAll.Sorted(), inTitle.Sorted());
 }
 
 }  // namespace

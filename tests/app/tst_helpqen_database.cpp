@@ -1,6 +1,7 @@
 // The real helpqen program choosing its database: the file beside it, a PostgreSQL
 // database named by --database or by helpqen.conf, and the ways a server can fail it.
 #include "kb/KnowledgeBase.h"
+#include "kb/RunLock.h"
 #include "kb/Schema.h"
 #include "platform/dao/Database.h"
 #include "tests/support/PostgresServer.h"
@@ -82,6 +83,8 @@ private slots:
     void chosenDatabaseIsUsed();
     void serverThatCannotBeUsedEndsTheRun_data();
     void serverThatCannotBeUsedEndsTheRun();
+    void generateWhileAnotherRunsDoesNothing_data();
+    void generateWhileAnotherRunsDoesNothing();
 
 private:
     QString Install(const TempProgramDir &program);
@@ -185,6 +188,42 @@ void TestHelpqenDatabase::serverThatCannotBeUsedEndsTheRun()
     for (const QString &part : said)
         QVERIFY2(run.err.contains(part), qPrintable(run.err));
     QVERIFY2(!run.err.contains(QStringLiteral("Geheim123")), qPrintable(run.err));
+}
+
+void TestHelpqenDatabase::generateWhileAnotherRunsDoesNothing_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("file") << false;
+    QTest::newRow("server") << true;
+}
+
+void TestHelpqenDatabase::generateWhileAnotherRunsDoesNothing()
+{
+    QFETCH(bool, server);
+    TempProgramDir program(false);
+    const QString helpqen = Install(program);
+    const QString site = program.FilePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site));
+    QString where = program.KnowledgeBasePath();
+    if (server)
+        where = server_->CreateDatabase();
+    else
+        kb::CreateEmptyKnowledgeBase(where);
+    auto elsewhere = kb::OpenKnowledgeBase(QString(), where);
+    Fill(*elsewhere, QStringLiteral("Gedeeld"), site);
+    {
+        // Another copy's run holds the lock while this one starts.
+        auto running = kb::RunLock::Take(*elsewhere);
+        QVERIFY(running.ok());
+        const Run refused = RunHelpqen(helpqen, {QStringLiteral("--generate"), QStringLiteral("--database"), where});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("Er wordt al een web site gemaakt")), qPrintable(refused.err));
+        QVERIFY(QDir(site).entryList(QDir::Files).isEmpty());
+    }
+    const Run after = RunHelpqen(helpqen, {QStringLiteral("--generate"), QStringLiteral("--database"), where});
+    QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+    QVERIFY(QFile::exists(site + QStringLiteral("/index.html")));
 }
 
 QTEST_GUILESS_MAIN(TestHelpqenDatabase)
