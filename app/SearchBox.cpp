@@ -4,6 +4,7 @@
 #include "kb/ProblemStore.h"
 #include "kb/SearchText.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -27,6 +28,19 @@ SearchBox::SearchBox(QWidget *window, QListWidget *list, SearchFunction search, 
 QString SearchBox::EntryText(const kb::SearchHit &hit)
 {
     return kb::ProblemEntryText(hit.title + QStringLiteral(" \u2014 ") + hit.applicationName, hit.id);
+}
+
+void SearchBox::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (showing_ && !hits_.isEmpty()
+        && (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        list_->setFocus(Qt::OtherFocusReason);
+        if (list_->currentRow() < 0)
+            list_->setCurrentRow(0);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 const kb::SearchHit *SearchBox::HitAt(int row) const

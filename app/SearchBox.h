@@ -41,6 +41,10 @@ public:
     // The list entry of a hit.
     static QString EntryText(const kb::SearchHit &hit);
 
+protected:
+    // Down or Enter goes to the hits, choosing the first when none is chosen yet.
+    void keyPressEvent(QKeyEvent *event) override;
+
 signals:
     // The list is about to show hits in place of what it showed.
     void Began();

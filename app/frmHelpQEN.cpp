@@ -138,6 +138,9 @@ void frmHelpQEN::CreateControls()
     // Every change of the chosen entry, by mouse or keys, is a click. It is handled once
     // the list's own event is over, since handling it refills the list.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
+    // Where the choice was before the user moved it, to put it back when the move is called off.
+    connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) { rowBeforeChoice_ = previous.row(); });
 
     const QFont markupFont = SerifFont(8.25);
     for (int i = 0; i < Markup::kButtonCount; ++i) {
@@ -520,7 +523,6 @@ void frmHelpQEN::ListApplications()
     FillList(List1, kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
-    shownRow_ = -1;
     editActions_->UpdateButtons();
 }
 
@@ -537,8 +539,9 @@ void frmHelpQEN::List1_Click()
     // goes for the last of them.
     if (List1->currentRow() < 0 || asking_)
         return;
-    if ((blnProblemList || txtZoeken->Showing()) && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
-        ChooseListRowQuietly(shownRow_);
+    // Every choice that reaches here is the user's: the program chooses quietly.
+    if ((blnProblemList || txtZoeken->Showing()) && !ConfirmLeavingProblem()) {
+        ChooseListRowQuietly(rowBeforeChoice_);
         return;
     }
     Guarded([this] {
@@ -569,7 +572,6 @@ void frmHelpQEN::FillProblems(const QString &applicationName)
         entries << kb::ProblemEntryText(entry.title, entry.id);
     FillList(List1, entries);
     List1->setCurrentIndex(QModelIndex());
-    shownRow_ = -1;
     editActions_->UpdateButtons();
 }
 
@@ -616,7 +618,6 @@ void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QStr
     Label2->setText(problem ? QString::number(id) : QString());
     loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
     unsaved_.Remember(BoxTexts());
-    shownRow_ = List1->currentRow();
 }
 
 void frmHelpQEN::Text1_Change(int Index)

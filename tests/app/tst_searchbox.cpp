@@ -29,6 +29,8 @@ private slots:
     void typingListsTheHitsOfEveryApplication_data();
     void typingListsTheHitsOfEveryApplication();
     void choosingAHitOpensItAsBrowsingDoes();
+    void downOrEnterGoesToTheFirstHit_data();
+    void downOrEnterGoesToTheFirstHit();
     void returningGivesTheListsBackAsTheyWere_data();
     void returningGivesTheListsBackAsTheyWere();
     void lijstEndsTheSearch();
@@ -177,6 +179,30 @@ void TestSearchBox::choosingAHitOpensItAsBrowsingDoes()
     box->clear();
     Type(QStringLiteral("herstel"));
     QCOMPARE(Entries(), QStringList{QStringLiteral("Grafiek naar printer \u2014 Excel [%1]").arg(chart_)});
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+}
+
+void TestSearchBox::downOrEnterGoesToTheFirstHit_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+// From the box the keyboard reaches the hits without the mouse.
+void TestSearchBox::downOrEnterGoesToTheFirstHit()
+{
+    QFETCH(int, key);
+    QVERIFY(Open());
+    Type(QStringLiteral("printer"));
+    QCOMPARE(Entries().size(), 3);
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    QTest::keyClick(Control<QLineEdit>(QStringLiteral("txtZoeken")), Qt::Key(key));
+    QTRY_COMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Word"));
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Excel"));
     QVERIFY(MsgBox::TakeShown().isEmpty());
 }
 
