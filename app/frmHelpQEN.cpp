@@ -15,6 +15,7 @@
 #include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
 #include "util/EventWait.h"
+#include "util/LineEnds.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -34,20 +35,6 @@ namespace {
 
 const QString kProgramFileName = QStringLiteral("helpqen");
 const QString kCaption = QStringLiteral("Electronische vraagbak QEN");
-
-// The stored texts break lines with CR LF, the text boxes with LF.
-QString ToBoxText(QString stored)
-{
-    stored.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return stored;
-}
-
-QString ToStoredText(QString box)
-{
-    box.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    box.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return box;
-}
 
 // The controls' design sizes fit the classic Windows dialog fonts; where those are missing,
 // fonts of the same width take their place.
@@ -446,8 +433,8 @@ bool frmHelpQEN::SaveProblem()
 {
     bool stored = false;
     Guarded([this, &stored] {
-        const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
-                                     ToStoredText(Text1_3->toPlainText())};
+        const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredLineEnds(Text1_2->toPlainText()),
+                                     ToStoredLineEnds(Text1_3->toPlainText())};
         const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
         const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
                                                         shownProblem ? &*loaded_ : nullptr);
@@ -512,8 +499,8 @@ bool frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict co
             ClearTextBoxes();
             ListApplications();
         } else {
-            SetText1(2, ToBoxText(stored->elaboration));
-            SetText1(3, ToBoxText(stored->solution));
+            SetText1(2, ToBoxLineEnds(stored->elaboration));
+            SetText1(3, ToBoxLineEnds(stored->solution));
             loaded_ = kb::LoadedFrom(id, *stored);
         }
         unsaved_.Remember(BoxTexts());
@@ -620,8 +607,8 @@ void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QStr
     const int id = kb::ParseProblemID(entry);
     const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
     // A problem that is no longer stored shows nothing and is not the current one.
-    SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
-    SetText1(3, problem ? ToBoxText(problem->solution) : QString());
+    SetText1(2, problem ? ToBoxLineEnds(problem->elaboration) : QString());
+    SetText1(3, problem ? ToBoxLineEnds(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
     loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
     unsaved_.Remember(BoxTexts());

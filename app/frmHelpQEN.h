@@ -143,6 +143,6 @@ private:
     QLabel *Label3 = nullptr;
     QLabel *lblZoeken = nullptr;
     SearchBox *txtZoeken = nullptr;
-    // The list's mode and shown row while search hits stand in its place.
+    // The list's mode while search hits stand in its place.
     bool problemListBeforeSearch_ = false;
 };
