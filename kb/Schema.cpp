@@ -76,6 +76,10 @@ const char *const kZoeken[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')",
     "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)",
+    // A trigger missing (dropped with the table made anew, say) means writes went unseen:
+    // the index is then rebuilt, not trusted.
+    "DELETE FROM ZoekStand WHERE (SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+    " AND name IN ('ZoekNaInvoegen', 'ZoekNaWijzigen', 'ZoekNaVerwijderen')) < 3",
     "CREATE TRIGGER IF NOT EXISTS ZoekNaInvoegen AFTER INSERT ON Probleem BEGIN"
     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
     "CREATE TRIGGER IF NOT EXISTS ZoekNaWijzigen AFTER UPDATE OF ProbleemID, Probleem, Uitwerking, Oplossing"
