@@ -76,10 +76,6 @@ const char *const kZoeken[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')",
     "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)",
-    // A trigger missing (dropped with the table made anew, say) means writes went unseen:
-    // the index is then rebuilt, not trusted.
-    "DELETE FROM ZoekStand WHERE (SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
-    " AND name IN ('ZoekNaInvoegen', 'ZoekNaWijzigen', 'ZoekNaVerwijderen')) < 3",
     "CREATE TRIGGER IF NOT EXISTS ZoekNaInvoegen AFTER INSERT ON Probleem BEGIN"
     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
     "CREATE TRIGGER IF NOT EXISTS ZoekNaWijzigen AFTER UPDATE OF ProbleemID, Probleem, Uitwerking, Oplossing"
@@ -131,6 +127,22 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
     }
 }
 
+// An index whose triggers are missing (dropped with a problem table made anew in the sqlite3
+// shell, say) missed the writes since: it is marked for a rebuild before they are made
+// again. Only read otherwise, so that opening takes no write lock.
+void ForgetIndexWithoutTriggers(dao::Database &db)
+{
+    if (db.EngineKind() == dao::Engine::Postgres || !db.Table(QStringLiteral("ZoekStand")))
+        return;
+    auto triggers = db.OpenRecordset(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+        " AND name IN ('ZoekNaInvoegen', 'ZoekNaWijzigen', 'ZoekNaVerwijderen')"));
+    const int found = triggers->Eof() ? 0 : triggers->Value(0).toInt();
+    triggers->Close();
+    if (found < 3)
+        db.Execute(QStringLiteral("DELETE FROM ZoekStand"));
+}
+
 }  // namespace
 
 void EnsureAddition(dao::Database &db, Addition addition)
@@ -142,6 +154,7 @@ void EnsureAddition(dao::Database &db, Addition addition)
 
 void EnsureOpenAdditions(dao::Database &db)
 {
+    ForgetIndexWithoutTriggers(db);
     for (const AdditionDefinition &definition : kAdditions)
         if (definition.atOpen)
             Apply(db, definition);
