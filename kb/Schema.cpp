@@ -134,6 +134,22 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
     }
 }
 
+// An index whose triggers are missing (dropped with a problem table made anew in the sqlite3
+// shell, say) missed the writes since: it is marked for a rebuild before they are made
+// again. Only read otherwise, so that opening takes no write lock.
+void ForgetIndexWithoutTriggers(dao::Database &db)
+{
+    if (db.EngineKind() == dao::Engine::Postgres || !db.Table(QStringLiteral("ZoekStand")))
+        return;
+    auto triggers = db.OpenRecordset(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+        " AND name IN ('ZoekNaInvoegen', 'ZoekNaWijzigen', 'ZoekNaVerwijderen')"));
+    const int found = triggers->Eof() ? 0 : triggers->Value(0).toInt();
+    triggers->Close();
+    if (found < 3)
+        db.Execute(QStringLiteral("DELETE FROM ZoekStand"));
+}
+
 }  // namespace
 
 void EnsureAddition(dao::Database &db, Addition addition)
@@ -145,6 +161,7 @@ void EnsureAddition(dao::Database &db, Addition addition)
 
 void EnsureOpenAdditions(dao::Database &db)
 {
+    ForgetIndexWithoutTriggers(db);
     for (const AdditionDefinition &definition : kAdditions)
         if (definition.atOpen)
             Apply(db, definition);
