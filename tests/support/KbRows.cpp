@@ -50,7 +50,7 @@ int AddApplication(dao::Database &db, const QString &name, const QVariant &date)
     return Scalar(db, QStringLiteral("SELECT max(ApplicatieID) FROM Applicatie")).toInt();
 }
 
-int AddProblem(dao::Database &db, int applicationId, const QString &title, const QVariant &elaboration,
+int AddProblem(dao::Database &db, int applicationId, const QVariant &title, const QVariant &elaboration,
                const QVariant &solution, const QVariant &date)
 {
     db.Execute(QStringLiteral("INSERT INTO Probleem (ApplicatieID, Probleem, Uitwerking, Oplossing, Datum) "

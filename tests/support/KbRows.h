@@ -15,8 +15,8 @@ namespace KbRows {
 
 // Returns the new ApplicatieID.
 int AddApplication(dao::Database &db, const QString &name, const QVariant &date = QDate(2001, 1, 1));
-// Returns the new ProbleemID.
-int AddProblem(dao::Database &db, int applicationId, const QString &title, const QVariant &elaboration = QString(),
+// Returns the new ProbleemID. A QVariant() title leaves the row without one.
+int AddProblem(dao::Database &db, int applicationId, const QVariant &title, const QVariant &elaboration = QString(),
                const QVariant &solution = QString(), const QVariant &date = QDate(2001, 1, 1));
 // A settings row by field name; fields not named have no value.
 void AddSettings(dao::Database &db, const QVariantMap &fields);
