@@ -1,6 +1,6 @@
 #include "app/MainLayout.h"
 
-#include <cmath>
+#include "util/Rounding.h"
 
 namespace MainLayout {
 namespace {
@@ -17,16 +17,6 @@ constexpr int kStatusHeight = 255;     // Label3
 
 }  // namespace
 
-long RoundHalfEven(double value)
-{
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    long whole = static_cast<long>(floor);
-    if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0))
-        ++whole;
-    return whole;
-}
-
 Result Compute(const Input &input)
 {
     Result r;
@@ -36,8 +26,8 @@ Result Compute(const Input &input)
     const int H = r.height;
     const int h = input.textHeight;
 
-    const int w = static_cast<int>(RoundHalfEven(W / 2.0 - kLabelWidth));
-    const int hb = static_cast<int>(RoundHalfEven(H / 2.0 - input.titleTop - kLineBoxHeight - kButtonHeight));
+    const int w = RoundHalfEven(W / 2.0 - kLabelWidth);
+    const int hb = RoundHalfEven(H / 2.0 - input.titleTop - kLineBoxHeight - kButtonHeight);
     const int yb = 5 * h + 2 * hb + 200;
     const int x0 = W / 2 - (6 * kButtonWidth) / 2;
     const int gap = kButtonWidth + 50;
@@ -56,9 +46,9 @@ Result Compute(const Input &input)
         r.Command1[k] = TwipsRect{x0 + k * gap, yb, kButtonWidth, kButtonHeight};
     r.Label3 = TwipsRect{5, yb + kButtonHeight + 50, W - 100, kStatusHeight};
     r.List1 = TwipsRect{boxLeft + w + 5, h, w + kLabelWidth / 2, 5 * h + 2 * hb};
-    // Below the search row, centred as the main row is, in the strip of kAddedRowsHeight
-    // the window has beyond the height the pass was given.
-    const int editTop = r.Label3.top + kStatusHeight + 50 + kLineBoxHeight + 50;
+    // Below everything the figures above place, centred as the main row is; the bottom
+    // stays h - 15 above the window's, so it fits whenever the rest does.
+    const int editTop = r.Label3.top + kStatusHeight + 50;
     const int editGap = kEditButtonWidth + 50;
     const int e0 = W / 2 - (kEditButtonCount * kEditButtonWidth + (kEditButtonCount - 1) * 50) / 2;
     for (int k = 0; k < kEditButtonCount; ++k)
@@ -68,7 +58,8 @@ Result Compute(const Input &input)
 
 SearchRow ComputeSearchRow(const Result &layout)
 {
-    const int top = layout.Label3.top + kStatusHeight + 50;
+    const TwipsRect &above = layout.Edit[0];
+    const int top = above.top + above.height + 50;
     const int left = layout.Text1[0].left;
     return SearchRow{TwipsRect{5, top, kLabelWidth, kLabelHeight},
                      TwipsRect{left, top, layout.List1.left + layout.List1.width - left, kLineBoxHeight}};

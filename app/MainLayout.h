@@ -21,13 +21,9 @@ struct Input {
     int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
 };
 
-// The row of buttons for removing, renaming and moving, under the search row.
+// The row of buttons for removing, renaming and moving, under the status line.
 inline constexpr int kEditButtonCount = 4;
 inline constexpr int kEditButtonWidth = 1500;
-// The search row fits in the room the pass leaves under the status line; the button row
-// below it needs this much more, so the window is this much taller than the pass is told:
-// the pass's figures hold for the window above the strip.
-inline constexpr int kAddedRowsHeight = 385;
 
 struct Result {
     int width = 0;   // the size after holding the minimum
@@ -44,16 +40,16 @@ struct Result {
 // One layout pass. Halves round to the even neighbour.
 Result Compute(const Input &input);
 
-// The search row under the status line, in the room that the pass leaves there at every
-// text height: its label below the labels, its box from the text boxes' left edge to the
-// list's right edge, as tall as the title box.
+// The search row at the bottom, below everything the pass places: the window is this much
+// taller than the height the pass is given, and its minimum height too.
+inline constexpr int kSearchRowHeight = 335;
+// The row's label below the labels, its box from the text boxes' left edge to the list's
+// right edge, as tall as the title box; within kSearchRowHeight below layout.height at
+// every text height.
 struct SearchRow {
     TwipsRect label;
     TwipsRect box;
 };
 SearchRow ComputeSearchRow(const Result &layout);
-
-// Rounds to the nearest whole number, a half going to the even neighbour.
-long RoundHalfEven(double value);
 
 }  // namespace MainLayout

@@ -4,6 +4,7 @@
 #include "kb/ProblemStore.h"
 #include "kb/SearchText.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -29,6 +30,19 @@ QString SearchBox::EntryText(const kb::SearchHit &hit)
     return kb::ProblemEntryText(hit.title + QStringLiteral(" \u2014 ") + hit.applicationName, hit.id);
 }
 
+void SearchBox::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (showing_ && !hits_.isEmpty()
+        && (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        list_->setFocus(Qt::OtherFocusReason);
+        if (list_->currentRow() < 0)
+            list_->setCurrentRow(0);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 const kb::SearchHit *SearchBox::HitAt(int row) const
 {
     return showing_ && row >= 0 && row < hits_.size() ? &hits_.at(row) : nullptr;
@@ -39,9 +53,8 @@ void SearchBox::Typed(const QString &text)
     if (kb::SearchText::QueryWords(text).isEmpty()) {
         // Nothing to look for: the lists as they were.
         if (showing_) {
-            const QSignalBlocker blocker(this);
             Leave();
-            setText(text);
+            setText(text);  // what was typed stays, punctuation and all
         }
         return;
     }
@@ -56,6 +69,7 @@ void SearchBox::ShowHits(const QString &text)
         for (int row = 0; row < list_->count(); ++row)
             savedEntries_ << list_->item(row)->text();
         savedRow_ = list_->currentRow();
+        emit Began();
         showing_ = true;
         escape_->setEnabled(true);
     }
@@ -70,9 +84,12 @@ void SearchBox::ShowHits(const QString &text)
     for (const kb::SearchHit &hit : hits_)
         entries << EntryText(hit);
     // Filling the list chooses nothing.
-    const QSignalBlocker blocker(list_);
-    FillList(list_, entries);
-    list_->setCurrentIndex(QModelIndex());
+    {
+        const QSignalBlocker blocker(list_);
+        FillList(list_, entries);
+        list_->setCurrentIndex(QModelIndex());
+    }
+    emit Listed();
 }
 
 void SearchBox::Leave()
@@ -82,13 +99,16 @@ void SearchBox::Leave()
     if (!wasShowing)
         return;
     // Given back without choosing: nothing is shown anew.
-    const QSignalBlocker blocker(list_);
-    FillList(list_, savedEntries_);
-    if (savedRow_ >= 0 && savedRow_ < list_->count())
-        list_->setCurrentRow(savedRow_);
-    else
-        list_->setCurrentIndex(QModelIndex());
+    {
+        const QSignalBlocker blocker(list_);
+        FillList(list_, savedEntries_);
+        if (savedRow_ >= 0 && savedRow_ < list_->count())
+            list_->setCurrentRow(savedRow_);
+        else
+            list_->setCurrentIndex(QModelIndex());
+    }
     savedEntries_.clear();
+    emit GaveBack();
 }
 
 void SearchBox::Forget()

@@ -34,9 +34,24 @@ public:
     void Leave();
     // Empties the box and forgets the list it would give back: the list is filled anew.
     void Forget();
+    // A hit was opened: the list is given back with nothing chosen, since what it had
+    // chosen is no longer what is shown.
+    void HitOpened() { savedRow_ = -1; }
 
     // The list entry of a hit.
     static QString EntryText(const kb::SearchHit &hit);
+
+protected:
+    // Down or Enter goes to the hits, choosing the first when none is chosen yet.
+    void keyPressEvent(QKeyEvent *event) override;
+
+signals:
+    // The list is about to show hits in place of what it showed.
+    void Began();
+    // The list shows the hits of the text typed now.
+    void Listed();
+    // The list shows again what it showed before Began.
+    void GaveBack();
 
 private:
     void Typed(const QString &text);

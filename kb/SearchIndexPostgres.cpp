@@ -41,7 +41,7 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
     " WHERE z.alles @@ CAST(? AS tsquery)"
     " ORDER BY z.titel @@ CAST(? AS tsquery) DESC, ts_rank(z.alles, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
-    " LIMIT ?");
+    " LIMIT CAST(? AS bigint)");
 const QString kReadOne = QStringLiteral(
     "SELECT \"Probleem\", \"Uitwerking\", \"Oplossing\" FROM \"Probleem\" WHERE \"ProbleemID\" = ?");
 const QString kReadAll =
@@ -156,9 +156,9 @@ QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int lim
         return hits;
     Ensure();
     const QString expression = QueryExpression(words);
-    // LIMIT NULL is no limit.
-    const QVariant rows = limit < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(limit);
-    QSqlQuery query = Run(db_.Connection(), kSearch, {expression, expression, expression, rows});
+    // No limit is a null one.
+    const QVariant most = limit < 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(limit));
+    QSqlQuery query = Run(db_.Connection(), kSearch, {expression, expression, expression, most});
     while (query.next())
         hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
     return hits;

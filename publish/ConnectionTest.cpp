@@ -61,6 +61,13 @@ Mode Other(Mode mode)
     return mode == Mode::Actief ? Mode::Passief : Mode::Actief;
 }
 
+// The directory as publishing sends it with CWD.
+QString RemoteDirectory(const ConnectionProbeInput &input)
+{
+    QString directory = FtpDirectory(input.ftpDirectory);
+    return modHelpQEN::ConvertSlashes(directory);
+}
+
 class Prober {
 public:
     Prober(const ConnectionProbeInput &input, ClassAlgemeenCore &objAlgemeen, const FtpTimeouts &timeouts)
@@ -69,14 +76,15 @@ public:
     }
 
     Attempt Run(const ConnectionSettings &settings);
+    // Only reaching the server and, with "ftps", its certificate; no log-on.
+    ServerCheckResult CheckOnly(const ConnectionSettings &settings) const
+    {
+        return CheckServer(input_.host, settings.security == Security::Ftps, settings.fingerprint, timeouts_.logOnMs);
+    }
     QString Masked(const QString &text) const;
 
 private:
-    QString Directory() const
-    {
-        QString directory = FtpDirectory(input_.ftpDirectory);
-        return modHelpQEN::ConvertSlashes(directory);
-    }
+    QString Directory() const { return RemoteDirectory(input_); }
     bool Step(modFTP &ftp, const QString &command, bool image, const QString &file, Attempt &attempt,
               Attempt::Step step);
 
@@ -187,12 +195,9 @@ private:
     void SayCertificate(const Attempt &attempt);
     void SayStoreFailed(const Attempt &chosen);
     void SayFailure(const Attempt &attempt);
+    void SayEncryptionOffered();
     QString Server() const { return HostPart(input_.host); }
-    QString Directory() const
-    {
-        QString directory = FtpDirectory(input_.ftpDirectory);
-        return modHelpQEN::ConvertSlashes(directory);
-    }
+    QString Directory() const { return RemoteDirectory(input_); }
 
     const ConnectionProbeInput &input_;
     Prober &prober_;
@@ -267,15 +272,34 @@ void Reporter::SayFailure(const Attempt &attempt)
     case Attempt::Step::Store:
         SayReached(attempt);
         Say(QStringLiteral("Het aanmelden als %1 lukt.").arg(input_.user));
-        Say(QStringLiteral("In modus %1 kan in de directory %2 geen bestand worden opgeslagen: %3.")
-                .arg(ModeWord(attempt.settings.mode), Directory(), attempt.reply));
+        // What to make of it follows once the other mode is tried (SayStoreFailed).
         break;
     case Attempt::Step::Delete:
         SayReached(attempt);
-        SayWorks(attempt);
+        Say(QStringLiteral("Het aanmelden als %1 lukt.").arg(input_.user));
+        Say(QStringLiteral("In de directory %1 is in modus %2 een proefbestand opgeslagen.")
+                .arg(Directory(), ModeWord(attempt.settings.mode)));
         break;
     case Attempt::Step::Done:
         break;
+    }
+}
+
+// Working without encryption, the password crosses the network readable; a server that
+// offers TLS should be used with it.
+void Reporter::SayEncryptionOffered()
+{
+    Attempt secured;
+    secured.settings = input_.connection;
+    secured.settings.security = Security::Ftps;
+    secured.server = prober_.CheckOnly(secured.settings);
+    if (secured.server.stage == ServerCheckResult::Stage::Secured) {
+        Say(QStringLiteral("De server biedt ook een versleutelde verbinding: kies \"ftps\" bij beveiliging, dan gaat "
+                           "het wachtwoord niet leesbaar over het netwerk."));
+    } else if (secured.server.stage == ServerCheckResult::Stage::Untrusted) {
+        Say(QStringLiteral("De server biedt ook een versleutelde verbinding (\"ftps\"), dan gaat het wachtwoord niet "
+                           "leesbaar over het netwerk."));
+        SayCertificate(secured);
     }
 }
 
@@ -296,6 +320,8 @@ void Reporter::SayStoreFailed(const Attempt &chosen)
         Say(QStringLiteral("In modus %1 lukt het wel: kies %1 bij modus.").arg(ModeWord(other.mode)));
         return;
     }
+    Say(QStringLiteral("In modus %1 kan in de directory %2 geen bestand worden opgeslagen: %3.")
+            .arg(ModeWord(chosen.settings.mode), Directory(), chosen.reply));
     Say(QStringLiteral("Ook in modus %1 lukt het opslaan niet (%2).").arg(ModeWord(other.mode), second.reply));
     Say(QStringLiteral("Controleer ftpdirectory en of %1 daar bestanden mag opslaan.").arg(input_.user));
 }
@@ -309,6 +335,8 @@ ConnectionProbeReport Reporter::Report()
         Say(QStringLiteral("De instellingen werken zoals ze zijn (modus %1, beveiliging %2).")
                 .arg(ModeWord(chosen.settings.mode), SecurityWord(chosen.settings.security)));
         report_.settingsWork = true;
+        if (chosen.settings.security == Security::Geen)
+            SayEncryptionOffered();
         return report_;
     }
     SayFailure(chosen);

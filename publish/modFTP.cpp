@@ -36,6 +36,8 @@ bool IsTransferWord(const QString &word)
     return words.contains(word);
 }
 
+const int kTicketWaitMs = 3000;
+
 QString Seconds(int ms)
 {
     return QString::number(ms / 1000.0);
@@ -116,6 +118,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     blnLoggedIn = false;
     features_.clear();
     epsvRefused_ = false;
+    ticketWaited_ = false;
     peerFingerprint_.clear();
     logOnError_.clear();
     CloseDataConnection();
@@ -570,10 +573,12 @@ void modFTP::WaitForSessionTicket()
 {
     // With TLS 1.3 the session to resume comes after the handshake; a data connection that
     // does not resume it is refused by servers that require so.
+    // A server that sends none is waited for once per log-on, briefly.
     DsSocket &control = Form().dsSocket1;
-    if (!control.IsEncrypted() || !control.IsTls13() || !control.SessionTicket().isEmpty())
+    if (ticketWaited_ || !control.IsEncrypted() || !control.IsTls13() || !control.SessionTicket().isEmpty())
         return;
+    ticketWaited_ = true;
     if (!EventWait::WaitFor([&] { return !control.SessionTicket().isEmpty() || !control.IsConnected(); },
-                            timeouts.acceptMs))
+                            std::min(timeouts.acceptMs, kTicketWaitMs)))
         objAlgemeen_.WriteLogFile(QStringLiteral("Geen TLS-sessie van %1 om te hervatten").arg(host_));
 }

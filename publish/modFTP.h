@@ -226,6 +226,7 @@ private:
     QString logOnError_;
     QStringList features_;
     bool epsvRefused_ = false;
+    bool ticketWaited_ = false;
     QString peerFingerprint_;
 
     Transfer transfer_;

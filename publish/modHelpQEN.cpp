@@ -212,11 +212,14 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
         } else {
             ftp_.SendCommand(QStringLiteral("DELE ") + name, ftp_.blnTypeImage);
             ftp_.WaitForOutcome();
-            // 550: the server has no such file, which is what was asked.
-            if (ftp_.ReplyCode() == 250 || ftp_.ReplyCode() == 550)
+            // 550: the server has no such file, which is what was asked; or it may not
+            // delete it, which servers word alike.
+            const int code = ftp_.ReplyCode();
+            const QString reply = ftp_.OutcomeText();
+            if (code == 250 || (code == 550 && !StillOnServer(name)))
                 runValues.astrDeletedFiles << name;
             else
-                why = ftp_.OutcomeText();
+                why = reply;
         }
         if (!why.isEmpty()) {
             ++unconfirmed;
@@ -224,6 +227,16 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
         }
     }
     return unconfirmed;
+}
+
+bool modHelpQEN::StillOnServer(const QString &name)
+{
+    // A server without MDTM cannot tell; its 550 is taken at its word.
+    if (!ftp_.IsControlConnected() || !ftp_.Features().contains(QStringLiteral("MDTM")))
+        return false;
+    ftp_.SendCommand(QStringLiteral("MDTM ") + name, ftp_.blnTypeImage);
+    ftp_.WaitForOutcome();
+    return ftp_.ReplyCode() == 213;
 }
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)

@@ -26,8 +26,8 @@ public:
     void StopPublishing() override;
     // Stores every listed page (making its folder first where it has one), then asks the
     // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550: already
-    // gone) go into astrDeletedFiles. Unconfirmed deletions are logged and do not make the
-    // run fail.
+    // gone, unless MDTM shows the file still there) go into astrDeletedFiles. Unconfirmed
+    // deletions are logged and do not make the run fail.
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -47,6 +47,8 @@ private:
     bool Refuse(Feedback &feedback, const QString &message);
     void MakeFolderFor(const QString &name, QStringList &folders);
     int DeleteFiles(RunValues &runValues);
+    // After a 550 to DELE: true when the server still has the file (MDTM answers 213).
+    bool StillOnServer(const QString &name);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;

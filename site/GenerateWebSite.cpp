@@ -35,7 +35,7 @@ enum class Phase { Pages, Publishing, CutOff };
 
 // The phases up to and including the Verwerking update. Returns false when publishing did
 // not succeed (the publisher has reported why); throws where the run has to stop, with
-// phase telling how far it came.
+// phase telling how far it came. checker, when the check is on, holds its findings.
 bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase,
                std::unique_ptr<HtmlChecker> &checker)
 {
@@ -111,6 +111,16 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     return true;
 }
 
+// The findings of the check: all of them in the log, the worst in one message.
+void ReportFindings(const QVector<HtmlFinding> &findings, Feedback &feedback)
+{
+    if (findings.isEmpty())
+        return;
+    for (const HtmlFinding &finding : findings)
+        feedback.WriteLog(QStringLiteral("Controle HTML: ") + finding.Text());
+    feedback.ShowReport(kSiteWarningTitle, FindingsReport(findings));
+}
+
 // What the warning says after a failure in phase: what failed, and what the run had done.
 QString FailureText(Phase phase, bool ftp, const QString &failure)
 {
@@ -134,16 +144,6 @@ QString FailureText(Phase phase, bool ftp, const QString &failure)
                                 "opnieuw.").arg(failure)
                : QStringLiteral("De pagina's zijn gemaakt, maar Verwerking kan niet worden opgeslagen. %1\n"
                                 "De volgende run maakt dezelfde probleempagina's opnieuw.").arg(failure);
-}
-
-// The findings of the check: all of them in the log, the worst in one message.
-void ReportFindings(const QVector<HtmlFinding> &findings, Feedback &feedback)
-{
-    if (findings.isEmpty())
-        return;
-    for (const HtmlFinding &finding : findings)
-        feedback.WriteLog(QStringLiteral("Controle HTML: ") + finding.Text());
-    feedback.ShowReport(kSiteWarningTitle, FindingsReport(findings));
 }
 
 }  // namespace
@@ -172,9 +172,7 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     std::unique_ptr<HtmlChecker> checker;
     try {
         published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker);
-    } catch (const SiteError &error) {
-        failure = error.Message();
-    } catch (const dao::DaoError &error) {
+    } catch (const AppError &error) {
         failure = error.Message();
     } catch (const std::exception &error) {
         failure = QString::fromStdString(error.what());

@@ -44,8 +44,6 @@ void Forget(dao::Database &db, const Names &names)
 void DeleteRemovedPages(SiteRun &run)
 {
     RunValues &values = run.runValues;
-    values.astrDeleteFiles.clear();
-    values.astrDeletedFiles.clear();
     const QStringList recorded = kb::RemovedPages(run.dbHelp);
     if (recorded.isEmpty())
         return;

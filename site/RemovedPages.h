@@ -7,7 +7,7 @@
 
 // After the pages of the run are written. A recorded page that this run wrote again
 // (its problem or application has been stored anew) is taken off the record and left
-// alone. Every other one is deleted from htmldirectory; with ftp it is listed in
+// alone. Every other one is deleted from htmldirectory; with ftp it is added to
 // runValues.astrDeleteFiles for the publisher, without ftp a page gone from htmldirectory
 // is taken off the record. Names of another form than the site's page names are never
 // touched. Throws dao::DaoError.

@@ -190,10 +190,37 @@ void SplitKeys(const QString &key, QVector<int> members, const Postings &posting
 
 }  // namespace
 
-void IndexedProblem::SetWords(const QStringList &allWords, const QStringList &inTitle)
+namespace {
+
+QByteArray JoinedUtf8(const std::vector<QStringView> &words)
 {
-    words = allWords.join(QLatin1Char(' ')).toUtf8();
-    titleWords = inTitle.join(QLatin1Char(' ')).toUtf8();
+    QByteArray joined;
+    qsizetype length = 0;
+    for (QStringView word : words)
+        length += word.size() + 1;
+    joined.reserve(length);
+    for (QStringView word : words) {
+        if (!joined.isEmpty())
+            joined += ' ';
+        bool ascii = true;
+        for (QChar c : word)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            for (QChar c : word)
+                joined += char(c.unicode());
+        } else {
+            joined += word.toUtf8();
+        }
+    }
+    return joined;
+}
+
+}  // namespace
+
+void IndexedProblem::SetWords(const std::vector<QStringView> &allWords, const std::vector<QStringView> &inTitle)
+{
+    words = JoinedUtf8(allWords);
+    titleWords = JoinedUtf8(inTitle);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(words);
     hash.addData(QByteArrayView("\n"));
@@ -275,7 +302,9 @@ QString KeyFileName(const QString &key)
 
 QByteArray JsString(QStringView text)
 {
-    QByteArray out = "\"";
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '"' || u == '\\') {
@@ -343,11 +372,13 @@ IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &chan
     return files;
 }
 
-IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications)
+IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications, const QSet<int> *wanted)
 {
     IndexFiles files;
     std::map<int, QByteArray> blocks;
     for (const auto &[id, problem] : problems) {
+        if (wanted && !wanted->contains(id / kTitleBlock))
+            continue;
         QByteArray &block = blocks[id / kTitleBlock];
         block += block.isEmpty() ? "{" : ",";
         block += '"' + QByteArray::number(id) + "\":[" + JsString(problem.title) + ','

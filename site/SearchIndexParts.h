@@ -17,10 +17,12 @@
 // index loads from a web server and from the disk (file://) alike. Files are plain ASCII.
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <map>
+#include <vector>
 
 struct IndexedProblem {
     int ApplicatieID = 0;
@@ -29,7 +31,8 @@ struct IndexedProblem {
     QByteArray titleWords; // the same for the title alone
     quint64 digest = 0;    // of words and titleWords
 
-    void SetWords(const QStringList &allWords, const QStringList &inTitle);
+    // Both sorted, each word once.
+    void SetWords(const std::vector<QStringView> &allWords, const std::vector<QStringView> &inTitle);
 };
 
 using IndexedProblems = std::map<int, IndexedProblem>;  // by ProbleemID
@@ -50,8 +53,9 @@ IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys);
 // replaced: every problem the word parts have wrong (changed, added or gone); changed:
 // those of them that still exist, with their words now.
 IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &changed, const QStringList &keys);
-// The t-<n>.js files and applicaties.js.
-IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications);
+// The t-<n>.js files (only those of the numbers in blocks, when given) and applicaties.js.
+IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications,
+                      const QSet<int> *blocks = nullptr);
 
 // A problem-number list as the page's script reads it: "d" and the gaps between the sorted
 // numbers, or "b" and a base64 bitmap, whichever is shorter.

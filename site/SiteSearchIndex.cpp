@@ -1,7 +1,7 @@
 #include "site/SiteSearchIndex.h"
 
 #include "kb/Statements.h"
-#include "kb/SearchText.h"
+#include "site/IndexText.h"
 #include "site/VisibleText.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
@@ -16,7 +16,7 @@
 namespace {
 
 constexpr quint32 kStateMagic = 0x51454e5a;  // "QENZ"
-constexpr quint32 kStateVersion = 1;
+constexpr quint32 kStateVersion = 2;
 // Above this many problems without known words, one pass over all texts beats one query each.
 constexpr int kFetchOneByOne = 200;
 
@@ -31,14 +31,15 @@ quint64 Digest(const QByteArray &content)
 
 void SetProblemWords(IndexedProblem &problem, const QString &title, const QString &uitwerking, const QString &oplossing)
 {
-    using kb::SearchText::StoredWords;
-    QStringList inTitle = StoredWords(title);
-    QStringList all = inTitle + StoredWords(uitwerking) + StoredWords(oplossing);
-    for (QStringList *words : {&inTitle, &all}) {
-        std::sort(words->begin(), words->end());
-        words->erase(std::unique(words->begin(), words->end()), words->end());
-    }
-    problem.SetWords(all, inTitle);
+    thread_local FoldedWordSet inTitle;
+    thread_local FoldedWordSet inAll;
+    inTitle.Clear();
+    inAll.Clear();
+    inTitle.Add(title);
+    inAll.Add(title);
+    inAll.Add(uitwerking);
+    inAll.Add(oplossing);
+    problem.SetWords(inAll.Sorted(), inTitle.Sorted());
 }
 
 }  // namespace
@@ -135,7 +136,27 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
             changed.insert(*found);
     }
     files.merge(SearchIndexParts::ChangeFiles(replaced, changed, state_.keys));
-    files.merge(SearchIndexParts::TitleFiles(current_, applications_));
+    // Title files: those whose problems' titles or applications changed, and those not in place.
+    QSet<int> titleBlocks;
+    for (const auto &[id, problem] : current_) {
+        const auto before = state_.problems.find(id);
+        if (before == state_.problems.end() || before->second.title != problem.title
+            || before->second.ApplicatieID != problem.ApplicatieID)
+            titleBlocks.insert(id / SearchIndexParts::kTitleBlock);
+    }
+    for (const auto &[id, problem] : state_.problems)
+        if (current_.find(id) == current_.end())
+            titleBlocks.insert(id / SearchIndexParts::kTitleBlock);
+    QSet<int> blocksNow;
+    for (const auto &[id, problem] : current_)
+        blocksNow.insert(id / SearchIndexParts::kTitleBlock);
+    for (int block : blocksNow) {
+        const QString name = QStringLiteral("t-%1.js").arg(block);
+        const auto placed = state_.placed.constFind(name);
+        if (placed == state_.placed.constEnd() || !InPlace(name, placed->digest, placed->size))
+            titleBlocks.insert(block);
+    }
+    files.merge(SearchIndexParts::TitleFiles(current_, applications_, stateKnown ? &titleBlocks : nullptr));
 
     QDir().mkpath(htmlDir_ + Folder());
     filesWritten_ = 0;
@@ -232,7 +253,9 @@ bool SiteSearchIndex::LoadState()
     for (quint32 i = 0; i < problemCount && in.status() == QDataStream::Ok; ++i) {
         qint32 id = 0;
         IndexedProblem problem;
-        in >> id >> problem.digest >> problem.words >> problem.titleWords;
+        qint32 applicatieId = 0;
+        in >> id >> problem.digest >> problem.words >> problem.titleWords >> problem.title >> applicatieId;
+        problem.ApplicatieID = applicatieId;
         state.problems.emplace(id, std::move(problem));
     }
     if (in.status() != QDataStream::Ok)
@@ -255,7 +278,8 @@ void SiteSearchIndex::SaveState() const
         out << it.key() << it.value().digest << it.value().size;
     out << quint32(state_.problems.size());
     for (const auto &[id, problem] : state_.problems)
-        out << qint32(id) << problem.digest << problem.words << problem.titleWords;
+        out << qint32(id) << problem.digest << problem.words << problem.titleWords << problem.title
+            << qint32(problem.ApplicatieID);
     if (!file.commit())
         throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden geschreven: %2.")
                             .arg(file.fileName(), file.errorString()));

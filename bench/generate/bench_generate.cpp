@@ -8,13 +8,19 @@
 #include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
+#include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
+#include "site/SiteSearchIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,6 +28,12 @@
 #include <sys/resource.h>
 
 namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Keeps the time of each status text: the end of each phase.
 class QuietFeedback : public Feedback {
@@ -145,6 +157,211 @@ int MeasureRun(const QString &programDir)
     return 0;
 }
 
+
+// One run into htmlDir as it stands; its time in seconds, or a negative number on failure.
+double TimedRun(dao::Database &db, RunValues &runValues)
+{
+    QuietFeedback feedback;
+    QElapsedTimer timer;
+    timer.start();
+    feedback.timer.start();
+    const bool ok = GenerateWebSite(db, runValues, feedback, nullptr);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!ok) {
+        std::fprintf(stderr, "generation failed: %s\n", qPrintable(feedback.warning));
+        return -1;
+    }
+    return seconds;
+}
+
+// Ten problems spread over the knowledge base get a new word and today's date, as ten
+// saves in the main window would; round makes each round's words its own.
+void ChangeTenProblems(dao::Database &db, int round)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Probleem"));
+    const int problems = rs->Value(0).toInt();
+    rs->Close();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (int i = 0; i < 10; ++i) {
+        const int id = 1 + (i * (problems / 10) + round * 7) % std::max(1, problems);
+        db.Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = Uitwerking || ?, Datum = ? WHERE ProbleemID = ?"),
+                   {QStringLiteral(" wijziging%1x%2").arg(round).arg(i), today, id});
+    }
+}
+
+struct IndexFigures {
+    int files = 0;
+    qint64 bytes = 0;
+};
+
+IndexFigures IndexOnDisk(const QString &htmlDir)
+{
+    IndexFigures figures;
+    for (QDirIterator it(htmlDir + QStringLiteral("/zoekindex"), {QStringLiteral("*.js")}, QDir::Files); it.hasNext();) {
+        it.next();
+        ++figures.files;
+        figures.bytes += it.fileInfo().size();
+    }
+    return figures;
+}
+
+IndexFigures IndexWritten(const RunValues &runValues, const QString &htmlDir)
+{
+    IndexFigures figures;
+    for (const QString &name : runValues.astrUploadFiles) {
+        if (!name.startsWith(SiteSearchIndex::Folder()))
+            continue;
+        ++figures.files;
+        figures.bytes += QFileInfo(htmlDir + QLatin1Char('/') + name).size();
+    }
+    return figures;
+}
+
+// The data a part file hands to the page: the JSON between the first "(" ... "," and ");".
+QJsonObject PartData(const QByteArray &file)
+{
+    const qsizetype start = file.indexOf(",{");
+    const qsizetype end = file.lastIndexOf("});");
+    if (start < 0 || end < 0)
+        return {};
+    return QJsonDocument::fromJson(file.mid(start + 1, end - start)).object();
+}
+
+// The most index a query of one word loads, over every word of the index and every key
+// typed as a last word: the lists every query loads, the word part and its change part,
+// and the title files of the first page of results (20, title matches first).
+QPair<qint64, QString> LargestOneWordQuery(const QString &htmlDir)
+{
+    const QString folder = htmlDir + QStringLiteral("/zoekindex/");
+    auto size = [&](const QString &name) { return QFileInfo(folder + name).size(); };
+    const qint64 always = size(QStringLiteral("delen.js")) + size(QStringLiteral("wijzigingen.js"))
+                          + size(QStringLiteral("applicaties.js"));
+    const QByteArray delen = ReadAll(folder + QStringLiteral("delen.js"));
+    const QJsonArray keys = QJsonDocument::fromJson(delen.mid(delen.indexOf('('), delen.lastIndexOf(')') - delen.indexOf('(')).mid(1)).array();
+    const QByteArray changes = ReadAll(folder + QStringLiteral("wijzigingen.js"));
+    const QJsonObject changeData = QJsonDocument::fromJson(changes.mid(changes.indexOf('(') + 1, changes.lastIndexOf(')') - changes.indexOf('(') - 1)).object();
+    QSet<QString> changeKeys;
+    for (const QJsonValue &key : changeData.value(QStringLiteral("k")).toArray())
+        changeKeys.insert(key.toString());
+    const QSet<int> replaced = [&] {
+        const QVector<int> ids = SearchIndexParts::DecodePostings(changeData.value(QStringLiteral("d")).toString().toLatin1());
+        return QSet<int>(ids.begin(), ids.end());
+    }();
+
+    qint64 largest = 0;
+    QString largestQuery;
+    auto consider = [&](const QString &query, const QString &key, const QString &all, const QString &title) {
+        QVector<int> ids = SearchIndexParts::DecodePostings(all.toLatin1());
+        const QVector<int> inTitle = SearchIndexParts::DecodePostings(title.toLatin1());
+        const QSet<int> titleSet(inTitle.begin(), inTitle.end());
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [&](int id) { return replaced.contains(id); }), ids.end());
+        std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) { return titleSet.contains(a) && !titleSet.contains(b); });
+        QSet<int> blocks;
+        for (int i = 0; i < ids.size() && i < 20; ++i)
+            blocks.insert(ids.at(i) / SearchIndexParts::kTitleBlock);
+        const QString file = SearchIndexParts::KeyFileName(key);
+        qint64 bytes = always + size(QStringLiteral("w-%1.js").arg(file));
+        if (changeKeys.contains(key))
+            bytes += size(QStringLiteral("n-%1.js").arg(file));
+        for (int block : blocks)
+            bytes += size(QStringLiteral("t-%1.js").arg(block));
+        if (bytes > largest) {
+            largest = bytes;
+            largestQuery = query;
+        }
+    };
+    for (const QJsonValue &keyValue : keys) {
+        const QString key = keyValue.toString();
+        const QJsonObject part = PartData(ReadAll(folder + QStringLiteral("w-%1.js").arg(SearchIndexParts::KeyFileName(key))));
+        consider(key, key, part.value(QStringLiteral("u")).toString(), part.value(QStringLiteral("t")).toString());
+        const QJsonObject words = part.value(QStringLiteral("w")).toObject();
+        for (auto it = words.begin(); it != words.end(); ++it) {
+            const QJsonArray lists = it.value().toArray();
+            consider(it.key(), key, lists.at(0).toString(), lists.at(1).toString());
+        }
+    }
+    return {largest, largestQuery};
+}
+
+// Search off, then on: a full run beside the run without search, and runs in which ten
+// problems changed, with what they wrote of the index.
+int MeasureSearch(const QString &programDir)
+{
+    constexpr int kRounds = 3;
+    auto db = kb::OpenKnowledgeBase(programDir);
+    const QString htmlDir = programDir + QStringLiteral("/webs");
+    QDir().mkpath(htmlDir);
+    db->Execute(QStringLiteral("UPDATE Instellingen SET htmldirectory = ?, Verwerking = #01/01/1990#"), {htmlDir});
+    if (!StoreWebsiteSettings(*db, WebsiteSettings{false, false}).ok())
+        return 1;
+
+    // Search off: the full run writes everything, each further run what ten saves changed.
+    RunValues runValues;
+    double fullOff = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
+        const double s = TimedRun(*db, runValues);
+        if (s < 0)
+            return 1;
+        fullOff = round == 0 ? s : std::min(fullOff, s);
+    }
+    double incrementalOff = -1;
+    int incrementalPages = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ChangeTenProblems(*db, round);
+        const double s = TimedRun(*db, runValues);
+        if (s < 0)
+            return 1;
+        incrementalOff = round == 0 ? s : std::min(incrementalOff, s);
+        incrementalPages = int(runValues.astrUploadFiles.size());
+    }
+
+    // Search on: each full run into a directory without an index, so it builds it whole.
+    if (!StoreWebsiteSettings(*db, WebsiteSettings{true, false}).ok())
+        return 1;
+    double fullOn = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        QDir(htmlDir).removeRecursively();
+        QDir().mkpath(htmlDir);
+        db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
+        const double s = TimedRun(*db, runValues);
+        if (s < 0)
+            return 1;
+        fullOn = round == 0 ? s : std::min(fullOn, s);
+    }
+    const IndexFigures fullIndex = IndexOnDisk(htmlDir);
+    double incrementalOn = -1;
+    IndexFigures written;
+    int maxFiles = 0;
+    qint64 maxBytes = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ChangeTenProblems(*db, 10 + round);
+        const double s = TimedRun(*db, runValues);
+        if (s < 0)
+            return 1;
+        incrementalOn = round == 0 ? s : std::min(incrementalOn, s);
+        written = IndexWritten(runValues, htmlDir);
+        maxFiles = std::max(maxFiles, written.files);
+        maxBytes = std::max(maxBytes, written.bytes);
+    }
+    const IndexFigures index = IndexOnDisk(htmlDir);
+    const auto query = LargestOneWordQuery(htmlDir);
+
+    std::printf("  search off, full run           : %8.3f s\n", fullOff);
+    std::printf("  search off, 10 problems changed: %8.3f s  = %.3f x the full run   (%d pages)\n", incrementalOff,
+                incrementalOff / fullOff, incrementalPages);
+    std::printf("  search on,  full run           : %8.3f s  = %.3f x the run without search   (index: %d files, %.2f MB)\n",
+                fullOn, fullOn / fullOff, fullIndex.files, Mb(fullIndex.bytes));
+    std::printf("  search on,  10 problems changed: %8.3f s  = %.3f x the full run with search\n", incrementalOn,
+                incrementalOn / fullOn);
+    std::printf("    index files rewritten        : %d files, %.1f KB = %.2f %% of the index (%d files, %.2f MB); most in a round: %d files, %.1f KB\n",
+                written.files, double(written.bytes) / 1e3, 100.0 * double(written.bytes) / double(index.bytes), index.files,
+                Mb(index.bytes), maxFiles, double(maxBytes) / 1e3);
+    std::printf("  largest one-word query loads   : %.1f KB of index (\"%s\")\n", double(query.first) / 1e3,
+                qPrintable(query.second));
+    return 0;
+}
+
 // A program directory with a filled knowledge base and an empty html directory.
 int Fill(const QString &programDir, int nApplications, int nProblems)
 {
@@ -200,6 +417,8 @@ Figures Measure(int nApplications, int nProblems)
         figures.peakKib = m.captured(1).toLong();
         figures.ratio = m.captured(2).toDouble();
     }
+    std::fputs(qPrintable(RunChild({QStringLiteral("--search"), programDir})), stdout);
+    std::fflush(stdout);
     return figures;
 }
 
@@ -212,6 +431,8 @@ int main(int argc, char **argv)
     try {
         if (arguments.size() == 2 && arguments.first() == QLatin1String("--run"))
             return MeasureRun(arguments.at(1));
+        if (arguments.size() == 2 && arguments.first() == QLatin1String("--search"))
+            return MeasureSearch(arguments.at(1));
         if (arguments.size() == 4 && arguments.first() == QLatin1String("--fill"))
             return Fill(arguments.at(1), arguments.at(2).toInt(), arguments.at(3).toInt());
 

@@ -92,7 +92,8 @@ public:
     bool IsConnected() const;
     bool IsConnecting() const;
     bool IsListening() const;
-    // Bytes queued by Send and not yet handed to the network.
+    // Bytes queued by Send and not yet handed to the network (with TLS: before and after
+    // encryption).
     qint64 BytesToWrite() const;
     // Bytes of the current (or last) connection handed to the network.
     qint64 BytesWritten() const { return bytesWritten_; }

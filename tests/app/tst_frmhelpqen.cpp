@@ -581,8 +581,9 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
 {
     QVERIFY(Open());
     const double tpp = Twips::TwipsPerPixel(window_.get());
+    // The search row adds its height below the figures of the other controls.
     const QSize minimum(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
-                        Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kAddedRowsHeight, tpp));
+                        Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kSearchRowHeight, tpp));
     QCOMPARE(window_->size(), minimum);
     window_->resize(100, 100);
     QTRY_COMPARE(window_->size(), minimum);
@@ -596,15 +597,17 @@ void TestFrmHelpQEN::layoutAtTheMinimumSize()
     window_->resize(minimum + QSize(200, 100));
     QTRY_COMPARE(window_->size(), minimum + QSize(200, 100));
     const int h = Twips::TextHeight(window_.get());
-    const auto r = MainLayout::Compute(MainLayout::Input{Twips::FromPixels(window_->width(), tpp),
-                                                         Twips::FromPixels(window_->height(), tpp)
-                                                             - MainLayout::kAddedRowsHeight,
-                                                         h, 3 * h});
+    const auto r = MainLayout::Compute(MainLayout::Input{
+        Twips::FromPixels(window_->width(), tpp), Twips::FromPixels(window_->height(), tpp) - MainLayout::kSearchRowHeight,
+        h, 3 * h});
     QCOMPARE(Control<QWidget>(QStringLiteral("Text1_3"))->geometry(), Twips::ToPixels(r.Text1[3], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("List1"))->geometry(), Twips::ToPixels(r.List1, tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Command1_5"))->geometry(), Twips::ToPixels(r.Command1[5], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Command2_6"))->geometry(), Twips::ToPixels(r.Command2[6], tpp));
     QCOMPARE(Control<QWidget>(QStringLiteral("Label3"))->geometry(), Twips::ToPixels(r.Label3, tpp));
+    QCOMPARE(Control<QWidget>(QStringLiteral("txtZoeken"))->geometry(),
+             Twips::ToPixels(MainLayout::ComputeSearchRow(r).box, tpp));
+    QVERIFY(window_->rect().contains(Control<QWidget>(QStringLiteral("txtZoeken"))->geometry()));
 }
 
 void TestFrmHelpQEN::closingEndsEveryWindow_data()

@@ -16,8 +16,6 @@ QString Describe(const TwipsRect &r)
 class TestMainLayout : public QObject {
     Q_OBJECT
 private slots:
-    void halvesGoToTheEvenNeighbour_data();
-    void halvesGoToTheEvenNeighbour();
     void figuresAtTheMinimumSize();
     void firstPassComputesWithTheDesignTitleTop();
     void smallerSizesAreHeldAtTheMinimum_data();
@@ -26,29 +24,9 @@ private slots:
     void growingMovesAndWidensByHalf();
     void editRowFitsBelowTheRest_data();
     void editRowFitsBelowTheRest();
-    void searchRowFitsUnderTheStatusLine_data();
-    void searchRowFitsUnderTheStatusLine();
+    void searchRowFitsAtTheBottom_data();
+    void searchRowFitsAtTheBottom();
 };
-
-void TestMainLayout::halvesGoToTheEvenNeighbour_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("rounded");
-    QTest::newRow("3367.5") << 3367.5 << 3368;
-    QTest::newRow("2317.5") << 2317.5 << 2318;
-    QTest::newRow("2422.5") << 2422.5 << 2422;
-    QTest::newRow("0.5") << 0.5 << 0;
-    QTest::newRow("-1.5") << -1.5 << -2;
-    QTest::newRow("2.4") << 2.4 << 2;
-    QTest::newRow("2.6") << 2.6 << 3;
-}
-
-void TestMainLayout::halvesGoToTheEvenNeighbour()
-{
-    QFETCH(double, value);
-    QFETCH(int, rounded);
-    QCOMPARE(int(MainLayout::RoundHalfEven(value)), rounded);
-}
 
 void TestMainLayout::figuresAtTheMinimumSize()
 {
@@ -173,12 +151,11 @@ void TestMainLayout::editRowFitsBelowTheRest()
     for (const TwipsRect &rect : r.Text1) others << rect;
     for (const TwipsRect &rect : r.Command2) others << rect;
     for (const TwipsRect &rect : r.Command1) others << rect;
-    const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
-    others << r.Label3 << r.List1 << search.label << search.box;
+    others << r.Label3 << r.List1;
     for (int k = 0; k < MainLayout::kEditButtonCount; ++k) {
         const TwipsRect &button = r.Edit[k];
         QVERIFY2(button.left >= 0 && button.top >= 0 && button.left + button.width <= r.width
-                     && button.top + button.height <= r.height + MainLayout::kAddedRowsHeight,
+                     && button.top + button.height <= r.height,
                  qPrintable(Describe(button)));
         QVERIFY(button.top >= r.Label3.top + r.Label3.height);
         for (const TwipsRect &other : others)
@@ -190,7 +167,7 @@ void TestMainLayout::editRowFitsBelowTheRest()
     QCOMPARE(r.Edit[0].left + r.Edit[3].left + r.Edit[3].width, r.width - (r.width % 2));
 }
 
-void TestMainLayout::searchRowFitsUnderTheStatusLine_data()
+void TestMainLayout::searchRowFitsAtTheBottom_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -203,7 +180,7 @@ void TestMainLayout::searchRowFitsUnderTheStatusLine_data()
     QTest::newRow("tiny font") << 8445 << 7125 << 90 << 270;
 }
 
-void TestMainLayout::searchRowFitsUnderTheStatusLine()
+void TestMainLayout::searchRowFitsAtTheBottom()
 {
     QFETCH(int, width);
     QFETCH(int, height);
@@ -211,6 +188,7 @@ void TestMainLayout::searchRowFitsUnderTheStatusLine()
     QFETCH(int, titleTop);
     const auto r = Compute(Input{width, height, h, titleTop});
     const auto row = MainLayout::ComputeSearchRow(r);
+    const int windowHeight = r.height + MainLayout::kSearchRowHeight;
     auto overlaps = [](const TwipsRect &a, const TwipsRect &b) {
         return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height
                && b.top < a.top + a.height;
@@ -220,8 +198,10 @@ void TestMainLayout::searchRowFitsUnderTheStatusLine()
     for (const auto &rect : r.Text1) others << rect;
     for (const auto &rect : r.Command1) others << rect;
     for (const auto &rect : r.Command2) others << rect;
+    for (const auto &rect : r.Edit) others << rect;
     for (const TwipsRect &own : {row.label, row.box}) {
-        QVERIFY2(own.left >= 0 && own.top >= 0 && own.left + own.width <= r.width && own.top + own.height <= r.height,
+        QVERIFY2(own.left >= 0 && own.top >= 0 && own.left + own.width <= r.width
+                     && own.top + own.height <= windowHeight,
                  qPrintable(Describe(own)));
         for (const TwipsRect &other : others)
             QVERIFY2(!overlaps(own, other), qPrintable(Describe(own) + QStringLiteral(" / ") + Describe(other)));

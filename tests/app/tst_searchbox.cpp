@@ -29,6 +29,8 @@ private slots:
     void typingListsTheHitsOfEveryApplication_data();
     void typingListsTheHitsOfEveryApplication();
     void choosingAHitOpensItAsBrowsingDoes();
+    void downOrEnterGoesToTheFirstHit_data();
+    void downOrEnterGoesToTheFirstHit();
     void returningGivesTheListsBackAsTheyWere_data();
     void returningGivesTheListsBackAsTheyWere();
     void lijstEndsTheSearch();
@@ -36,6 +38,9 @@ private slots:
     void rowsWrittenByAnotherProgramAreFoundAfterStart();
     void longEntriesKeepTheirScrollRange();
     void manyHitsListTheBestAndSaySo();
+    void openingAHitAsksBeforeTypedTextsGo_data();
+    void openingAHitAsksBeforeTypedTextsGo();
+    void editActionsFollowTheHits();
 
 private:
     bool Open();
@@ -174,6 +179,30 @@ void TestSearchBox::choosingAHitOpensItAsBrowsingDoes()
     box->clear();
     Type(QStringLiteral("herstel"));
     QCOMPARE(Entries(), QStringList{QStringLiteral("Grafiek naar printer \u2014 Excel [%1]").arg(chart_)});
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+}
+
+void TestSearchBox::downOrEnterGoesToTheFirstHit_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+// From the box the keyboard reaches the hits without the mouse.
+void TestSearchBox::downOrEnterGoesToTheFirstHit()
+{
+    QFETCH(int, key);
+    QVERIFY(Open());
+    Type(QStringLiteral("printer"));
+    QCOMPARE(Entries().size(), 3);
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    QTest::keyClick(Control<QLineEdit>(QStringLiteral("txtZoeken")), Qt::Key(key));
+    QTRY_COMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Word"));
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Excel"));
     QVERIFY(MsgBox::TakeShown().isEmpty());
 }
 
@@ -350,6 +379,94 @@ void TestSearchBox::manyHitsListTheBestAndSaySo()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(Entries(), (QStringList{"Excel", "Leeg", "Word"}));
     QCOMPARE(status->text(), QString());
+}
+
+void TestSearchBox::openingAHitAsksBeforeTypedTextsGo_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Annuleren") << "Annuleren";
+    QTest::newRow("Nee") << "Nee";
+    QTest::newRow("Ja") << "Ja";
+}
+
+void TestSearchBox::openingAHitAsksBeforeTypedTextsGo()
+{
+    QFETCH(QString, answer);
+    QVERIFY(Open());
+    Type(QStringLiteral("grafiek"));
+    ClickRow(0);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(chart_));
+    auto *solution = Control<QPlainTextEdit>(QStringLiteral("Text1_3"));
+    solution->setFocus();
+    QTest::keyClick(solution, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(solution, QStringLiteral(" getypt"));
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+
+    auto *box = Control<QLineEdit>(QStringLiteral("txtZoeken"));
+    box->clear();
+    Type(QStringLiteral("papier"));
+    const QStringList hits = Entries();
+    QCOMPARE(hits, QStringList{QStringLiteral("Papier loopt vast \u2014 Word [%1]").arg(paper_)});
+    MsgBox::QueueAnswer(answer);
+    ClickRow(0);
+    QList<MsgBox::Shown> asked;
+    QTRY_VERIFY((asked += MsgBox::TakeShown(), !asked.isEmpty()));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().text, QStringLiteral("Wijzigingen bewaren?"));
+    auto *label2 = Control<QLabel>(QStringLiteral("Label2"));
+    const QString stored = KbFixture::Scalar(window_->DbHelp(), QStringLiteral("SELECT Oplossing FROM Probleem WHERE ProbleemID = ?"),
+                                             {chart_}).toString();
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    if (answer == QLatin1String("Annuleren")) {
+        QTest::qWait(20);  // nothing more happens
+        QCOMPARE(label2->text(), QString::number(chart_));
+        QCOMPARE(solution->toPlainText(), QStringLiteral("h getypt"));
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(stored, QStringLiteral("h"));
+    } else {
+        QTRY_COMPARE(label2->text(), QString::number(paper_));
+        QCOMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Word"));
+        QCOMPARE(stored, answer == QLatin1String("Ja") ? QStringLiteral("h getypt") : QStringLiteral("h"));
+    }
+    QCOMPARE(Entries(), hits);
+}
+
+void TestSearchBox::editActionsFollowTheHits()
+{
+    QVERIFY(Open());
+    ClickRow(2);  // Word
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    QTRY_COMPARE(list->count(), 2);
+    ClickRow(0);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(paper_));
+    QList<QPushButton *> enabledBefore;
+    for (QPushButton *button : window_->findChildren<QPushButton *>())
+        if (button->isEnabled() && !button->objectName().startsWith(QLatin1String("Command")))
+            enabledBefore << button;
+    QVERIFY(!enabledBefore.isEmpty());
+
+    Type(QStringLiteral("printer"));
+    // A hit is a problem like those of the problem list; the listed application is not what
+    // the list shows while it shows hits.
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
+    ClickRow(0);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printer_));
+    QVERIFY(Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
+    QVERIFY(Control<QPushButton>(QStringLiteral("MoveProblem"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveApplication"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RenameApplication"))->isEnabled());
+
+    // Given back with nothing chosen, since a hit was opened: the actions on the
+    // application are back, those on a problem wait until one is chosen.
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCOMPARE(Entries().size(), 2);
+    QCOMPARE(list->currentRow(), -1);
+    QVERIFY(Control<QPushButton>(QStringLiteral("RenameApplication"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
+    ClickRow(1);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printer_));
+    for (QPushButton *button : enabledBefore)
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
 }
 
 QTEST_MAIN(TestSearchBox)

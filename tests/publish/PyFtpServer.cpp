@@ -40,7 +40,7 @@ if masquerade:
     Handler.masquerade_address = masquerade
 
 authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm='elradfmwMT')
+authorizer.add_user(user, password, root, perm=sys.argv[10] if len(sys.argv) > 10 else 'elradfmwMT')
 Handler.authorizer = authorizer
 limit = int(sys.argv[9]) if len(sys.argv) > 9 else 0
 if limit > 0:
@@ -91,7 +91,7 @@ bool PyFtpServer::Start(QString *error)
                    {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
                     options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(readLimit_)});
+                    QString::number(readLimit_), options_.permissions});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

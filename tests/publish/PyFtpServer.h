@@ -16,6 +16,8 @@ struct PyFtpOptions {
     QString masqueradeAddress;
     // PORT and EPRT refused, as from a server that cannot reach the client.
     bool refuseActive = false;
+    // The user's rights in pyftpdlib's letters; without "d" the server refuses DELE.
+    QString permissions = QStringLiteral("elradfmwMT");
 };
 
 class PyFtpServer {

@@ -141,3 +141,16 @@ bool TestCertificates::MakeSelfSigned(const QString &name, const QString &altNam
     out->fingerprint = Fingerprint(out->certFile, error);
     return !out->fingerprint.isEmpty();
 }
+
+QString TestCertificates::CertificateWithKey(const Certificate &certificate) const
+{
+    const QString path = certificate.certFile + QStringLiteral(".withkey");
+    if (!QFile::exists(path)) {
+        QFile cert(certificate.certFile);
+        QFile key(certificate.keyFile);
+        QFile both(path);
+        if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly) && both.open(QIODevice::WriteOnly))
+            both.write(cert.readAll() + key.readAll());
+    }
+    return path;
+}

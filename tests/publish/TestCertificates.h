@@ -32,6 +32,10 @@ public:
     const Certificate &WrongHost() const { return wrongHost_; }
     QString Dir() const { return dir_.path(); }
 
+    // A file holding the certificate followed by its key, as some servers take them; made
+    // beside the others on first use.
+    QString CertificateWithKey(const Certificate &certificate) const;
+
     // The fingerprint of any PEM certificate file, from the openssl command.
     static QString Fingerprint(const QString &certFile, QString *error);
 

@@ -18,7 +18,8 @@ namespace {
 const QString kUser = QStringLiteral("helpdesk");
 const QString kPassword = QStringLiteral("Geheim-42-wachtwoord");
 
-enum class Server { PyFtpd, VsftpdPlain, VsftpdNoDelete, VsftpdFtps, Nobody };
+enum class Server { PyFtpd, PyFtpdTlsOffered, PyFtpdTlsRequired, PyFtpdNoActive, VsftpdPlain, VsftpdNoDelete,
+                    VsftpdReadOnly, VsftpdFtps, Nobody };
 
 // Files in the server's directory that the test left.
 QStringList ProbeFiles(const QString &directory)
@@ -103,6 +104,19 @@ void TstConnectionTest::findings_data()
     QTest::newRow("wrong password")
         << Server::PyFtpd << "" << "fout-wachtwoord" << "actief" << "geen" << "" << false
         << QStringList{"Het aanmelden als helpdesk wordt geweigerd", "530", "Controleer usernaam en wachtwoord."};
+    QTest::newRow("plain server that also offers TLS")
+        << Server::PyFtpdTlsOffered << "trusted" << ok << "actief" << "geen" << "" << true
+        << QStringList{"werken zoals ze zijn", "De server biedt ook een versleutelde verbinding: kies \"ftps\""};
+    QTest::newRow("pyftpdlib refuses active mode")
+        << Server::PyFtpdNoActive << "" << ok << "actief" << "geen" << "" << false
+        << QStringList{"Modus \"actief\" werkt niet", "kies \"passief\" bij modus"};
+    QTest::newRow("pyftpdlib wants encryption")
+        << Server::PyFtpdTlsRequired << "trusted" << ok << "passief" << "geen" << "" << false
+        << QStringList{"De server vraagt om een versleutelde verbinding: kies \"ftps\" bij beveiliging.",
+                       "Met \"ftps\" lukt alles"};
+    QTest::newRow("pyftpdlib FTPS in active mode")
+        << Server::PyFtpdTlsRequired << "trusted" << ok << "actief" << "ftps" << "" << true
+        << QStringList{"de verbinding is versleuteld (FTPS)", "werken zoals ze zijn"};
     QTest::newRow("server refuses active mode")
         << Server::VsftpdPlain << "" << ok << "actief" << "geen" << "" << false
         << QStringList{"Modus \"actief\" werkt niet: de server kan deze computer niet bereiken",
@@ -130,6 +144,10 @@ void TstConnectionTest::findings_data()
     QTest::newRow("server keeps the probe file")
         << Server::VsftpdNoDelete << "" << ok << "passief" << "geen" << "" << false
         << QStringList{"kon niet worden verwijderd", "Verwijder het zelf"};
+    QTest::newRow("directory not writable")
+        << Server::VsftpdReadOnly << "" << ok << "passief" << "geen" << "" << false
+        << QStringList{"In modus \"passief\" kan in de directory", "Ook in modus \"actief\" lukt het opslaan niet",
+                       "Controleer ftpdirectory en of anonymous daar bestanden mag opslaan."};
     QTest::newRow("nobody listens")
         << Server::Nobody << "" << ok << "actief" << "geen" << "" << false
         << QStringList{"is niet bereikt", "Controleer host"};
@@ -158,9 +176,17 @@ void TstConnectionTest::findings()
     QString directory;  // on the server, where the probe goes
     QString ftpDirectory = QStringLiteral("\\www");
     QString error;
+    PyFtpOptions options;
+    if (server == Server::PyFtpdTlsOffered || server == Server::PyFtpdTlsRequired)
+        options.certificateFile = certificates_.CertificateWithKey(certificates_.Trusted());
+    options.tlsRequired = server == Server::PyFtpdTlsRequired;
+    options.refuseActive = server == Server::PyFtpdNoActive;
     switch (server) {
     case Server::PyFtpd:
-        pyftpd = std::make_unique<PyFtpServer>(kUser, kPassword);
+    case Server::PyFtpdTlsOffered:
+    case Server::PyFtpdTlsRequired:
+    case Server::PyFtpdNoActive:
+        pyftpd = std::make_unique<PyFtpServer>(kUser, kPassword, options);
         QVERIFY2(pyftpd->Start(&error), qPrintable(error));
         QVERIFY(QDir(pyftpd->Root()).mkpath(QStringLiteral("www")));
         host = pyftpd->HostSetting();
@@ -168,6 +194,7 @@ void TstConnectionTest::findings()
         break;
     case Server::VsftpdPlain:
     case Server::VsftpdNoDelete:
+    case Server::VsftpdReadOnly:
     case Server::VsftpdFtps: {
         const TestCertificates::Certificate *served = &certificates_.Trusted();
         if (certificate == QLatin1String("self"))
@@ -183,6 +210,14 @@ void TstConnectionTest::findings()
         user = VsftpdServer::User();
         directory = vsftpd->Root() + QStringLiteral("/www");
         ftpDirectory = vsftpd->FtpPath(QStringLiteral("www"));
+        if (server == Server::VsftpdReadOnly) {
+            directory = vsftpd->Root() + QStringLiteral("/alleenlezen");
+            QVERIFY(QDir().mkpath(directory));
+            QVERIFY(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                         | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            ftpDirectory = vsftpd->FtpPath(QStringLiteral("alleenlezen"));
+        }
         if (password == kPassword)
             password = VsftpdServer::Password();
         break;
@@ -219,12 +254,15 @@ void TstConnectionTest::findings()
         if (server == Server::VsftpdNoDelete) {
             QCOMPARE(left.size(), 1);
             QVERIFY2(said.contains(left.first()), qPrintable(said));  // the file that stayed is named
+            QVERIFY2(!said.contains(QStringLiteral("weer verwijderd")), qPrintable(said));
         } else {
             QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
         }
     }
     if (vsftpd && server != Server::VsftpdFtps)
         QVERIFY(!vsftpd->Log().contains(QStringLiteral("AUTH")));
+    if (server == Server::PyFtpd)  // nothing to advise where the server has no TLS
+        QVERIFY2(!said.contains(QStringLiteral("biedt ook")), qPrintable(said));
 }
 
 void TstConnectionTest::ftpsNeverFallsBackToPlainText()

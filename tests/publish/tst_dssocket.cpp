@@ -1,10 +1,13 @@
 // The socket control and the socket routines against real loopback connections.
 #include "platform/dssocket/DsSocket.h"
 #include "publish/modDSSock.h"
+#include "tests/publish/OpensslCertificates.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/ClassAlgemeenCore.h"
 #include "util/EventWait.h"
 
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -65,6 +68,7 @@ private slots:
     void acceptedConnectionMovesToAnotherInstance();
     void sendDataRetriesAndLogsFailures();
     void connectSocketResults();
+    void sendBoundHoldsUnderTls();
 };
 
 void TstDsSocket::lineMode_data()
@@ -259,6 +263,78 @@ void TstDsSocket::connectSocketResults()
     QCOMPARE(dssock.ConnectSocket(client, freePort, QStringLiteral("127.0.0.1"), 60000), modDSSock::kConnectFailed);
     QCOMPARE(dssock.ConnectSocket(client, 0, QStringLiteral("127.0.0.1"), 1000), modDSSock::kConnectFailed);
     QCOMPARE(dssock.ConnectSocket(client, 21, QStringLiteral("1.2.3.4.5"), 1000), modDSSock::kConnectFailed);
+}
+
+void TstDsSocket::sendBoundHoldsUnderTls()
+{
+    // With TLS the bytes wait a second time, encrypted: the bound must count those too, or
+    // a slow peer makes a whole file pile up in memory.
+    QTemporaryDir dir;
+    OpensslCertificates certificates(dir.path());
+    QString error;
+    const auto made = certificates.MakeSelfSigned(QStringLiteral("peer"), QStringLiteral("IP:127.0.0.1"), &error);
+    QVERIFY2(made, qPrintable(error));
+    QFile keyFile(made->keyFile);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate::fromPath(made->certificateFile).value(0));
+    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QSslServer server;
+    server.setSslConfiguration(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QPointer<QSslSocket> peer;
+    qint64 received = 0;
+    bool reading = false;
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+        peer = qobject_cast<QSslSocket *>(server.nextPendingConnection());
+        peer->setReadBufferSize(16 * 1024);  // a peer that hardly reads
+        connect(peer, &QIODevice::readyRead, this, [&] {
+            if (reading)
+                received += peer->readAll().size();
+        });
+    });
+
+    DsSocket client;
+    bool encrypted = false;
+    connect(&client, &DsSocket::Encrypted, this, [&] { encrypted = true; });
+    int sendReady = 0;
+    connect(&client, &DsSocket::SendReady, this, [&] { ++sendReady; });
+    client.SetRemotePort(server.serverPort());
+    client.SetRemoteDotAddr(QStringLiteral("127.0.0.1"));
+    client.SetAction(DsSocket::ActionConnect);
+    QVERIFY(EventWait::WaitFor([&] { return client.IsConnected(); }, 5000));
+    dssocket::TlsSettings tls;
+    tls.verifyName = QStringLiteral("127.0.0.1");
+    tls.pinnedFingerprint = made->fingerprint;
+    client.StartClientEncryption(tls);
+    QVERIFY(EventWait::WaitFor([&] { return encrypted; }, 5000));
+    QCOMPARE(client.PeerCertificateFingerprint(), made->fingerprint);
+
+    const QByteArray block(32000, 'x');
+    qint64 queued = 0;
+    bool refused = false;
+    while (!refused && queued < 256 * 1024 * 1024) {
+        try {
+            client.Send(block);
+            queued += block.size();
+        } catch (const DsSocketError &error) {
+            QCOMPARE(error.Code(), dssocket::kErrWouldBlock);
+            refused = true;
+        }
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(refused, qPrintable(QStringLiteral("%1 bytes taken").arg(queued)));
+    QVERIFY2(client.BytesToWrite() <= client.SendBound() + block.size() + 4096,
+             qPrintable(QString::number(client.BytesToWrite())));
+
+    // Once the peer reads, the control takes data again.
+    sendReady = 0;
+    reading = true;
+    peer->setReadBufferSize(0);
+    received += peer->readAll().size();
+    QVERIFY(EventWait::WaitFor([&] { return sendReady > 0; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(received, queued, 10000);
 }
 
 QTEST_GUILESS_MAIN(TstDsSocket)

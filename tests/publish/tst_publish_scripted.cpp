@@ -371,12 +371,24 @@ void TstPublishScripted::deletionsAndFolders_data()
                                    << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"} << "Ready"
                                    << QStringList{};
 
+    // A 550 to DELE is checked with MDTM, which the peer lists among its features.
+    const QStringList checkedDeletions = {"DELE qen7.html", "DELE qen8.html", "MDTM qen8.html", "DELE zoekindex/part-zz.js"};
     s = PeerScript();
     s.repliesByLine["DELE qen8.html"] = "550 qen8.html: No such file.\r\n";
+    s.repliesByLine["MDTM qen8.html"] = "550 qen8.html: No such file.\r\n";
     s.repliesByLine["MKD zoekindex"] = "550 zoekindex: File exists.\r\n";
     QTest::newRow("already gone, folder already there")
-        << s << mkdPages + deletions + QStringList{"QUIT"} << true
+        << s << mkdPages + checkedDeletions + QStringList{"QUIT"} << true
         << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"} << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.repliesByLine["DELE qen8.html"] = "550 qen8.html: Permission denied.\r\n";
+    s.repliesByLine["MDTM qen8.html"] = "213 20240517120000\r\n";
+    QTest::newRow("550 to a file that is still there")
+        << s << mkdPages + checkedDeletions + QStringList{"QUIT"} << true
+        << QStringList{"qen7.html", "zoekindex/part-zz.js"}
+        << "Ready; 1 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
+        << QStringList{"Niet verwijderd van de server: qen8.html: 550 qen8.html: Permission denied."};
 
     s = PeerScript();
     s.repliesByLine["DELE qen7.html"] = "450 qen7.html: busy, try again.\r\n";
