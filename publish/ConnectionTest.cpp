@@ -342,19 +342,8 @@ ConnectionProbeReport Reporter::Report()
     SayFailure(chosen);
     switch (chosen.failedAt) {
     case Attempt::Step::Secure:
-        if (chosen.server.stage == ServerCheckResult::Stage::Untrusted && !chosen.server.fingerprint.isEmpty()) {
-            // Would the rest work once the user accepts this certificate?
-            ConnectionSettings pinned = chosen.settings;
-            pinned.fingerprint = chosen.server.fingerprint;
-            const Attempt second = prober_.Run(pinned);
-            if (second.Works())
-                Say(QStringLiteral("Met die vingerafdruk lukt de rest van de test: aanmelden, opslaan en "
-                                   "verwijderen in %1.")
-                        .arg(Directory()));
-            else if (second.failedAt == Attempt::Step::LogOn)
-                Say(QStringLiteral("Ook met die vingerafdruk wordt het aanmelden als %1 geweigerd: %2.")
-                        .arg(input_.user, second.reply));
-        }
+        // Nothing more is tried: the user name and password go only to a server whose
+        // certificate passed, never to one that may be another than the one meant.
         break;
     case Attempt::Step::LogOn:
         if (chosen.settings.security == Security::Geen) {

@@ -261,6 +261,12 @@ void TstConnectionTest::findings()
     }
     if (vsftpd && server != Server::VsftpdFtps)
         QVERIFY(!vsftpd->Log().contains(QStringLiteral("AUTH")));
+    // A certificate that is refused is refused for the whole test: no user name or password
+    // goes to a server that may not be the one meant, not even to see whether the rest works.
+    if (vsftpd && server == Server::VsftpdFtps && beveiliging == QLatin1String("ftps") && !settingsWork)
+        for (const QString &line : vsftpd->Transcript())
+            QVERIFY2(!line.startsWith(QStringLiteral("USER")) && !line.startsWith(QStringLiteral("PASS")),
+                     qPrintable(line));
     if (server == Server::PyFtpd)  // nothing to advise where the server has no TLS
         QVERIFY2(!said.contains(QStringLiteral("biedt ook")), qPrintable(said));
 }
