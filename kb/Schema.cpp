@@ -98,12 +98,19 @@ const char *const kVerwijderd[] = {
     " Datum DATE)",
 };
 
+// What an application page shows of a problem, in the page's order within an application:
+// the pages are read from the index alone, without the rows and their long texts.
+const char *const kProbleemPagina[] = {
+    "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
+    {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
 };
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)

@@ -302,7 +302,9 @@ QString KeyFileName(const QString &key)
 
 QByteArray JsString(QStringView text)
 {
-    QByteArray out = "\"";
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '"' || u == '\\') {
@@ -370,11 +372,13 @@ IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &chan
     return files;
 }
 
-IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications)
+IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications, const QSet<int> *wanted)
 {
     IndexFiles files;
     std::map<int, QByteArray> blocks;
     for (const auto &[id, problem] : problems) {
+        if (wanted && !wanted->contains(id / kTitleBlock))
+            continue;
         QByteArray &block = blocks[id / kTitleBlock];
         block += block.isEmpty() ? "{" : ",";
         block += '"' + QByteArray::number(id) + "\":[" + JsString(problem.title) + ','

@@ -17,6 +17,7 @@
 // index loads from a web server and from the disk (file://) alike. Files are plain ASCII.
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -52,8 +53,9 @@ IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys);
 // replaced: every problem the word parts have wrong (changed, added or gone); changed:
 // those of them that still exist, with their words now.
 IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &changed, const QStringList &keys);
-// The t-<n>.js files and applicaties.js.
-IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications);
+// The t-<n>.js files (only those of the numbers in blocks, when given) and applicaties.js.
+IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications,
+                      const QSet<int> *blocks = nullptr);
 
 // A problem-number list as the page's script reads it: "d" and the gaps between the sorted
 // numbers, or "b" and a base64 bitmap, whichever is shorter.

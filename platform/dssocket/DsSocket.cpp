@@ -1,12 +1,16 @@
 #include "platform/dssocket/DsSocket.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace dssocket {
 
@@ -74,12 +78,50 @@ QString Dotted(const QHostAddress &address)
     return ok ? QHostAddress(v4).toString() : address.toString();
 }
 
+// Bytes of ours not yet acknowledged by the peer: in the socket's buffers and in the kernel's.
+qint64 Undelivered(QSslSocket *socket)
+{
+    int kernel = 0;
+    if (::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &kernel) != 0)
+        kernel = 0;
+    return socket->bytesToWrite() + socket->encryptedBytesToWrite() + kernel;
+}
+
+// A descriptor closed while bytes still wait to go out turns into a reset as soon as the
+// peer sends anything (under TLS 1.3 the session tickets that follow the handshake), and a
+// reset throws away what was still waiting: the peer gets a cut-off file. So the close
+// (close_notify, then FIN) waits until the peer has every byte, reading meanwhile.
+void CloseWhenDelivered(QSslSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->property("closeAwaited").toBool())
+        return;
+    if (Undelivered(socket) == 0) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->setProperty("closeAwaited", true);
+    auto *poll = new QTimer(socket);
+    poll->setInterval(5);
+    const QDeadlineTimer deadline(60000);  // a peer that stops reading: close all the same
+    QObject::connect(poll, &QTimer::timeout, socket, [socket, poll, deadline] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            poll->deleteLater();
+            return;
+        }
+        if (Undelivered(socket) > 0 && !deadline.hasExpired())
+            return;
+        poll->deleteLater();
+        socket->disconnectFromHost();
+    });
+    poll->start();
+}
+
 // Lets a connection nobody carries any more finish its graceful close on its own.
 void LetGo(QSslSocket *socket)
 {
     socket->setParent(nullptr);
     if (socket->state() != QAbstractSocket::UnconnectedState)
-        socket->disconnectFromHost();
+        CloseWhenDelivered(socket);
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();
         return;
@@ -184,7 +226,7 @@ void DsSocket::SetAction(int action)
                 || socket_->state() == QAbstractSocket::ConnectingState)
                 socket_->abort();
             else if (socket_->state() != QAbstractSocket::UnconnectedState)
-                socket_->disconnectFromHost();  // writes what is queued, then FIN
+                CloseWhenDelivered(socket_);  // writes what is queued, then FIN
         }
         return;
     case ActionConnect: {

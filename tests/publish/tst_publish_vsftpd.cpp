@@ -45,13 +45,18 @@ void TstPublishVsftpd::generationRun_data()
     QTest::addColumn<QString>("beveiliging");
     QTest::addColumn<int>("problems");
     QTest::addColumn<bool>("published");
+    QTest::addColumn<int>("pageKib");  // 0: pages of a few KiB
 
-    QTest::newRow("passive, plain") << false << false << "passief" << "geen" << 12 << true;
+    QTest::newRow("passive, plain") << false << false << "passief" << "geen" << 12 << true << 0;
     // Many transfers: every data connection must resume the session, not most of them.
-    QTest::newRow("passive, FTPS, session reuse required") << true << false << "passief" << "ftps" << 40 << true;
-    QTest::newRow("active to a passive-only server") << false << false << "actief" << "geen" << 3 << false;
-    QTest::newRow("plain to a server that wants encryption") << true << false << "passief" << "geen" << 3 << false;
-    QTest::newRow("FTPS, certificate not trusted") << true << true << "passief" << "ftps" << 3 << false;
+    QTest::newRow("passive, FTPS, session reuse required") << true << false << "passief" << "ftps" << 40 << true << 0;
+    QTest::newRow("active to a passive-only server") << false << false << "actief" << "geen" << 3 << false << 0;
+    QTest::newRow("plain to a server that wants encryption") << true << false << "passief" << "geen" << 3 << false << 0;
+    QTest::newRow("FTPS, certificate not trusted") << true << true << "passief" << "ftps" << 3 << false << 0;
+    // Pages larger than the socket buffers take: the data connection is closed while much of
+    // the page still waits to go out, and the server's session ticket arrives after that.
+    QTest::newRow("passive, FTPS, large pages") << true << false << "passief" << "ftps" << 6 << true << 1024;
+    QTest::newRow("passive, plain, large pages") << false << false << "passief" << "geen" << 3 << true << 1024;
 }
 
 void TstPublishVsftpd::generationRun()
@@ -62,6 +67,7 @@ void TstPublishVsftpd::generationRun()
     QFETCH(QString, beveiliging);
     QFETCH(int, problems);
     QFETCH(bool, published);
+    QFETCH(int, pageKib);
 
     const Result<ConnectionSettings> connection = ConnectionSettings::FromTexts(modus, beveiliging, QString());
     QVERIFY2(connection.ok(), qPrintable(connection.message()));
@@ -81,7 +87,8 @@ void TstPublishVsftpd::generationRun()
     for (int id = 1; id <= problems; ++id) {
         db->Execute(QStringLiteral("INSERT INTO Probleem VALUES (?, ?, ?, 'Uitwerking', ?, ?)"),
                     {id, 1 + id % 2, QStringLiteral("Probleem %1").arg(id),
-                     QStringLiteral("Oplossing ").repeated(50 * id), QDate::currentDate().toString(Qt::ISODate)});
+                     pageKib > 0 ? QStringLiteral("Oplossing %1 ").arg(id).repeated(pageKib * 1024 / 12)
+                                 : QStringLiteral("Oplossing ").repeated(50 * id), QDate::currentDate().toString(Qt::ISODate)});
         pages << QStringLiteral("qen%1.html").arg(id);
     }
     pages << QStringLiteral("appl1.html") << QStringLiteral("index.html");
@@ -116,6 +123,9 @@ void TstPublishVsftpd::generationRun()
             QVERIFY2(!QFile::exists(site + QLatin1Char('/') + page), qPrintable(page));
         }
         QCOMPARE(QDir(remote).entryList(QDir::Files).size(), pages.size());
+        QVERIFY2(!server.Log().contains(QStringLiteral("FAIL UPLOAD")), qPrintable(why));
+        if (pageKib > 0)
+            QVERIFY(QFileInfo(remote + QStringLiteral("qen1.html")).size() > pageKib * 1024);
         QCOMPARE(feedback.statuses.last(), QStringLiteral("Ready"));
         QCOMPARE(cutOff, QDate::currentDate().addDays(-1));
         if (serverTls) {
