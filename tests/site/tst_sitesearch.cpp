@@ -333,18 +333,35 @@ void TestSiteSearch::changedProblemsOfUsualLengthRewriteAHandfulOfFiles()
     site.db->CommitTrans();
     QVERIFY(site.Run());
 
-    for (int i = 0; i < 10; ++i)
-        site.db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = ?, Datum = ? WHERE ProbleemID = ?"),
-                         {text(150), QDate::currentDate().toString(Qt::ISODate), ids.at(i * 80)});
+    // Each changed problem gets a word of its own, to find it by.
+    auto change = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i)
+            site.db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = ?, Datum = ? WHERE ProbleemID = ?"),
+                             {text(150) + QStringLiteral(" eigenwoord%1").arg(i), QDate::currentDate().toString(Qt::ISODate),
+                              ids.at(i * 40)});
+    };
+    auto indexUploads = [&] {
+        QStringList names;
+        for (const QString &name : site.runValues.astrUploadFiles)
+            if (name.startsWith(QLatin1String("zoekindex/")))
+                names << name;
+        return names;
+    };
+    const QString base = QUrl::fromLocalFile(site.HtmlDir() + QLatin1Char('/')).toString();
+    change(0, 10);
     QVERIFY(site.Run());
-    QStringList indexUploads;
-    for (const QString &name : site.runValues.astrUploadFiles)
-        if (name.startsWith(QLatin1String("zoekindex/")))
-            indexUploads << name;
-    // Still apart: a change part is written for every key the changed words begin with.
-    QEXPECT_FAIL("", "one change part per key of the changed problems' words", Continue);
-    QVERIFY2(indexUploads.size() <= 20, qPrintable(QString::number(indexUploads.size())));
-    qInfo("index files written by the second run: %d", int(indexUploads.size()));
+    QVERIFY2(indexUploads().size() <= 20, qPrintable(indexUploads().join(' ')));
+    qInfo("index files written by the second run: %d", int(indexUploads().size()));
+    QCOMPARE(ResultIds(DumpDom(SearchUrl(base, QStringLiteral("eigenwoord3")))), QList<int>{ids.at(3 * 40)});
+
+    // More changes than one change part holds, still short of a rebuild: parts by first
+    // character, and every changed problem found by its new word.
+    change(10, 10);
+    QVERIFY(site.Run());
+    QVERIFY2(!indexUploads().contains(QStringLiteral("zoekindex/delen.js")), qPrintable(indexUploads().join(' ')));
+    QVERIFY2(indexUploads().contains(QStringLiteral("zoekindex/n-e.js")), qPrintable(indexUploads().join(' ')));
+    for (int i : {3, 12, 19})
+        QCOMPARE(ResultIds(DumpDom(SearchUrl(base, QStringLiteral("eigenwoord%1").arg(i)))), QList<int>{ids.at(i * 40)});
 }
 
 QTEST_GUILESS_MAIN(TestSiteSearch)
