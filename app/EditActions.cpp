@@ -1,5 +1,6 @@
 #include "app/EditActions.h"
 
+#include "app/SearchBox.h"
 #include "app/frmHelpQEN.h"
 #include "kb/KnowledgeEdits.h"
 #include "kb/ProblemStore.h"
@@ -55,13 +56,18 @@ EditActions::EditActions(frmHelpQEN &window) : QObject(&window), window_(window)
     connect(buttons_[kRenameApplication], &QPushButton::clicked, this, [this] { RenameApplication(); });
     connect(buttons_[kMoveProblem], &QPushButton::clicked, this, [this] { MoveProblem(); });
     connect(window.List1, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+    // Typing in the search box lists hits, and emptying it lists what was there before.
+    connect(window.txtZoeken, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     window.List1->installEventFilter(this);
 }
 
 void EditActions::UpdateButtons()
 {
-    const bool application = window_.blnProblemList;
-    const bool problem = application && window_.List1->currentRow() >= 0;
+    // A search hit is a problem like those of the problem list; the listed application is
+    // not what the list shows while it shows hits.
+    const bool searching = window_.txtZoeken->Showing();
+    const bool application = window_.blnProblemList && !searching;
+    const bool problem = (window_.blnProblemList || searching) && window_.List1->currentRow() >= 0;
     buttons_[kRemoveProblem]->setEnabled(problem);
     buttons_[kMoveProblem]->setEnabled(problem);
     buttons_[kRemoveApplication]->setEnabled(application);
@@ -89,7 +95,7 @@ void EditActions::Refused(const QString &message)
 void EditActions::RemoveProblem()
 {
     QListWidgetItem *item = window_.List1->currentItem();
-    if (!window_.blnProblemList || !item)
+    if (!buttons_[kRemoveProblem]->isEnabled() || !item)
         return;
     const QString entry = item->text();
     const int id = kb::ParseProblemID(entry);
@@ -104,7 +110,7 @@ void EditActions::RemoveProblem()
             return;
         }
         ForgetShownProblemIfGone();
-        RelistProblems();
+        Relist();
     });
 }
 
@@ -179,13 +185,15 @@ void EditActions::RenameApplication()
 void EditActions::MoveProblem()
 {
     QListWidgetItem *item = window_.List1->currentItem();
-    if (!window_.blnProblemList || !item)
+    if (!buttons_[kMoveProblem]->isEnabled() || !item)
         return;
     const QString entry = item->text();
     const int id = kb::ParseProblemID(entry);
+    const kb::SearchHit *hit = window_.txtZoeken->HitAt(window_.List1->currentRow());
+    const QString from = hit ? hit->applicationName : window_.listedApplication_;
     Guarded([&] {
         QStringList others = kb::ApplicationNames(*window_.dbHelp);
-        others.removeAll(window_.listedApplication_);
+        others.removeAll(from);
         if (others.isEmpty()) {
             Refused(QStringLiteral("Er is geen andere applicatie om het probleem naar te verplaatsen."));
             return;
@@ -211,7 +219,7 @@ void EditActions::MoveProblem()
             window_.Text1_0->setText(application->name);
             window_.unsaved_.RememberBox(0, application->name);
         }
-        RelistProblems();
+        Relist();
     });
 }
 
@@ -227,6 +235,17 @@ void EditActions::ForgetShownProblemIfGone()
     window_.Label2->clear();
 }
 
+void EditActions::Relist()
+{
+    // Hits may list what is gone or has moved: the lists as they were, brought up to date.
+    if (window_.txtZoeken->Showing())
+        window_.txtZoeken->Leave();
+    if (window_.blnProblemList)
+        RelistProblems();
+    else
+        window_.ListApplications();
+}
+
 void EditActions::RelistProblems()
 {
     window_.FillProblems(window_.listedApplication_);
@@ -236,7 +255,6 @@ void EditActions::RelistProblems()
     for (int row = 0; row < window_.List1->count(); ++row) {
         if (QString::number(kb::ParseProblemID(window_.List1->item(row)->text())) == shown) {
             window_.ChooseListRowQuietly(row);
-            window_.shownRow_ = row;
             return;
         }
     }

@@ -32,6 +32,8 @@ private:
     void RemoveApplication();
     void RenameApplication();
     void MoveProblem();
+    // After a problem went or moved: leaves the search, lists again what the list showed.
+    void Relist();
     // Lists the problems of the listed application again, the shown one chosen.
     void RelistProblems();
     // Empties the title, elaboration and solution boxes when they show a problem that is gone.

@@ -1,6 +1,6 @@
 #include "app/MainLayout.h"
 
-#include <cmath>
+#include "util/Rounding.h"
 
 namespace MainLayout {
 namespace {
@@ -17,16 +17,6 @@ constexpr int kStatusHeight = 255;     // Label3
 
 }  // namespace
 
-long RoundHalfEven(double value)
-{
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    long whole = static_cast<long>(floor);
-    if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0))
-        ++whole;
-    return whole;
-}
-
 Result Compute(const Input &input)
 {
     Result r;
@@ -36,8 +26,8 @@ Result Compute(const Input &input)
     const int H = r.height;
     const int h = input.textHeight;
 
-    const int w = static_cast<int>(RoundHalfEven(W / 2.0 - kLabelWidth));
-    const int hb = static_cast<int>(RoundHalfEven(H / 2.0 - input.titleTop - kLineBoxHeight - kButtonHeight));
+    const int w = RoundHalfEven(W / 2.0 - kLabelWidth);
+    const int hb = RoundHalfEven(H / 2.0 - input.titleTop - kLineBoxHeight - kButtonHeight);
     const int yb = 5 * h + 2 * hb + 200;
     const int x0 = W / 2 - (6 * kButtonWidth) / 2;
     const int gap = kButtonWidth + 50;

@@ -52,7 +52,4 @@ struct SearchRow {
 };
 SearchRow ComputeSearchRow(const Result &layout);
 
-// Rounds to the nearest whole number, a half going to the even neighbour.
-long RoundHalfEven(double value);
-
 }  // namespace MainLayout

@@ -15,6 +15,7 @@
 #include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
 #include "util/EventWait.h"
+#include "util/LineEnds.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -34,20 +35,6 @@ namespace {
 
 const QString kProgramFileName = QStringLiteral("helpqen");
 const QString kCaption = QStringLiteral("Electronische vraagbak QEN");
-
-// The stored texts break lines with CR LF, the text boxes with LF.
-QString ToBoxText(QString stored)
-{
-    stored.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return stored;
-}
-
-QString ToStoredText(QString box)
-{
-    box.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    box.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return box;
-}
 
 // The controls' design sizes fit the classic Windows dialog fonts; where those are missing,
 // fonts of the same width take their place.
@@ -151,6 +138,9 @@ void frmHelpQEN::CreateControls()
     // Every change of the chosen entry, by mouse or keys, is a click. It is handled once
     // the list's own event is over, since handling it refills the list.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
+    // Where the choice was before the user moved it, to put it back when the move is called off.
+    connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) { rowBeforeChoice_ = previous.row(); });
 
     const QFont markupFont = SerifFont(8.25);
     for (int i = 0; i < Markup::kButtonCount; ++i) {
@@ -213,16 +203,11 @@ void frmHelpQEN::CreateControls()
     // problems: the actions on those wait until the list is given back.
     connect(txtZoeken, &SearchBox::Began, this, [this] {
         problemListBeforeSearch_ = blnProblemList;
-        shownRowBeforeSearch_ = shownRow_;
         blnProblemList = false;
     });
-    connect(txtZoeken, &SearchBox::Listed, this, [this] {
-        shownRow_ = -1;
-        editActions_->UpdateButtons();
-    });
+    connect(txtZoeken, &SearchBox::Listed, this, [this] { editActions_->UpdateButtons(); });
     connect(txtZoeken, &SearchBox::GaveBack, this, [this] {
         blnProblemList = problemListBeforeSearch_;
-        shownRow_ = shownRowBeforeSearch_;
         editActions_->UpdateButtons();
     });
 
@@ -448,8 +433,8 @@ bool frmHelpQEN::SaveProblem()
 {
     bool stored = false;
     Guarded([this, &stored] {
-        const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredText(Text1_2->toPlainText()),
-                                     ToStoredText(Text1_3->toPlainText())};
+        const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredLineEnds(Text1_2->toPlainText()),
+                                     ToStoredLineEnds(Text1_3->toPlainText())};
         const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
         const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
                                                         shownProblem ? &*loaded_ : nullptr);
@@ -514,8 +499,8 @@ bool frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict co
             ClearTextBoxes();
             ListApplications();
         } else {
-            SetText1(2, ToBoxText(stored->elaboration));
-            SetText1(3, ToBoxText(stored->solution));
+            SetText1(2, ToBoxLineEnds(stored->elaboration));
+            SetText1(3, ToBoxLineEnds(stored->solution));
             loaded_ = kb::LoadedFrom(id, *stored);
         }
         unsaved_.Remember(BoxTexts());
@@ -533,7 +518,6 @@ void frmHelpQEN::ListApplications()
     FillList(List1, kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
-    shownRow_ = -1;
     editActions_->UpdateButtons();
 }
 
@@ -550,8 +534,9 @@ void frmHelpQEN::List1_Click()
     // goes for the last of them.
     if (List1->currentRow() < 0 || asking_)
         return;
-    if ((blnProblemList || txtZoeken->Showing()) && List1->currentRow() != shownRow_ && !ConfirmLeavingProblem()) {
-        ChooseListRowQuietly(shownRow_);
+    // Every choice that reaches here is the user's: the program chooses quietly.
+    if ((blnProblemList || txtZoeken->Showing()) && !ConfirmLeavingProblem()) {
+        ChooseListRowQuietly(rowBeforeChoice_);
         return;
     }
     Guarded([this] {
@@ -582,7 +567,6 @@ void frmHelpQEN::FillProblems(const QString &applicationName)
         entries << kb::ProblemEntryText(entry.title, entry.id);
     FillList(List1, entries);
     List1->setCurrentIndex(QModelIndex());
-    shownRow_ = -1;
     editActions_->UpdateButtons();
 }
 
@@ -612,7 +596,6 @@ void frmHelpQEN::ShowSearchHit(int row)
     if (const kb::SearchHit *hit = txtZoeken->HitAt(row)) {
         ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
         txtZoeken->HitOpened();
-        shownRowBeforeSearch_ = -1;
     }
 }
 
@@ -624,12 +607,11 @@ void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QStr
     const int id = kb::ParseProblemID(entry);
     const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
     // A problem that is no longer stored shows nothing and is not the current one.
-    SetText1(2, problem ? ToBoxText(problem->elaboration) : QString());
-    SetText1(3, problem ? ToBoxText(problem->solution) : QString());
+    SetText1(2, problem ? ToBoxLineEnds(problem->elaboration) : QString());
+    SetText1(3, problem ? ToBoxLineEnds(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
     loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
     unsaved_.Remember(BoxTexts());
-    shownRow_ = List1->currentRow();
 }
 
 void frmHelpQEN::Text1_Change(int Index)

@@ -127,7 +127,7 @@ private:
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
     UnsavedChanges unsaved_;
     bool asking_ = false;        // "Wijzigingen bewaren?" is open
-    int shownRow_ = -1;          // the problem list's row that the boxes show
+    int rowBeforeChoice_ = -1;   // the list's chosen row before the user's last choice
     QString listedApplication_;  // whose problems the list shows; empty in the application list
     EditActions *editActions_ = nullptr;
 
@@ -143,7 +143,6 @@ private:
     QLabel *Label3 = nullptr;
     QLabel *lblZoeken = nullptr;
     SearchBox *txtZoeken = nullptr;
-    // The list's mode and shown row while search hits stand in its place.
+    // The list's mode while search hits stand in its place.
     bool problemListBeforeSearch_ = false;
-    int shownRowBeforeSearch_ = -1;
 };

@@ -54,6 +54,18 @@ std::unique_ptr<dao::Database> OpenFile(const QString &path)
     return database;
 }
 
+std::unique_ptr<dao::Database> OpenFileToRead(const QString &path)
+{
+    try {
+        CheckWritable(path);
+    } catch (const dao::DaoError &) {
+        auto database = dao::Database::OpenDatabase(path);
+        CheckTables(*database, QStringLiteral("Het bestand '%1'").arg(path));
+        return database;
+    }
+    return OpenFile(path);
+}
+
 std::unique_ptr<dao::Database> OpenServer(const QString &url)
 {
     const Result<dao::ServerAddress> address = dao::ParseServerUrl(url);
@@ -90,6 +102,15 @@ std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir, cons
     if (dao::IsServerUrl(databaseUrl))
         return OpenServer(databaseUrl);
     return OpenFile(databaseUrl);
+}
+
+std::unique_ptr<dao::Database> OpenKnowledgeBaseToRead(const QString &programDir, const QString &databaseUrl)
+{
+    if (databaseUrl.isEmpty())
+        return OpenFileToRead(KnowledgeBasePath(programDir));
+    if (dao::IsServerUrl(databaseUrl))
+        return OpenServer(databaseUrl);
+    return OpenFileToRead(databaseUrl);
 }
 
 }  // namespace kb

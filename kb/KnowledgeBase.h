@@ -17,5 +17,8 @@ std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir);
 // An empty database on a server gets the tables and every addition; one made by an
 // older version gets the additions it lacks.
 std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir, const QString &databaseUrl);
+// As OpenKnowledgeBase, for a caller that only reads (a search): a file that cannot be
+// written is opened all the same, and then left exactly as it is.
+std::unique_ptr<dao::Database> OpenKnowledgeBaseToRead(const QString &programDir, const QString &databaseUrl);
 
 }  // namespace kb

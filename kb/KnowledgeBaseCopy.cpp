@@ -62,16 +62,32 @@ qint64 RowCount(dao::Database &db, const dao::TableInfo &table)
     return n;
 }
 
+// Where the counter stands: what it last gave out, and never below the highest id (a file
+// written by another program may keep no counter of its own).
 qint64 Counter(dao::Database &db, const dao::TableInfo &table)
 {
+    qint64 counter = 0;
     QSqlQuery query(db.Connection());
-    if (!query.exec(db.Dialect().CounterQuery(table)))
-        db.Fail(QStringLiteral("De teller van tabel %1 kan niet worden gelezen").arg(table.name), query.lastError());
-    return query.next() ? query.value(0).toLongLong() : 0;
+    if (query.exec(db.Dialect().CounterQuery(table)) && query.next())
+        counter = query.value(0).toLongLong();
+    auto highest = db.OpenRecordset(QStringLiteral("SELECT max(%1) FROM %2")
+                                        .arg(dao::QuoteIdentifier(table.counterColumn), dao::QuoteIdentifier(table.name)));
+    if (!highest->Eof())
+        counter = std::max(counter, highest->Fields(0).Value().toLongLong());
+    highest->Close();
+    return counter;
 }
 
 void SetCounter(dao::Database &db, const dao::TableInfo &table, qint64 value)
 {
+    // A file without AUTOINCREMENT tables keeps no counters: its next id follows the highest.
+    if (db.EngineKind() == dao::Engine::Sqlite) {
+        auto sequence = db.OpenRecordset(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'"));
+        const bool kept = !sequence->Eof() && sequence->Fields(0).Value().toInt() > 0;
+        sequence->Close();
+        if (!kept)
+            return;
+    }
     for (const QString &statement : db.Dialect().SetCounterStatements(table, value)) {
         QSqlQuery query(db.Connection());
         if (!query.exec(statement))

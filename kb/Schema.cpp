@@ -98,12 +98,19 @@ const char *const kVerwijderd[] = {
     " Datum DATE)",
 };
 
+// What an application page shows of a problem, in the page's order within an application:
+// the pages are read from the index alone, without the rows and their long texts.
+const char *const kProbleemPagina[] = {
+    "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
+    {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
 };
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)
@@ -127,6 +134,22 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
     }
 }
 
+// An index whose triggers are missing (dropped with a problem table made anew in the sqlite3
+// shell, say) missed the writes since: it is marked for a rebuild before they are made
+// again. Only read otherwise, so that opening takes no write lock.
+void ForgetIndexWithoutTriggers(dao::Database &db)
+{
+    if (db.EngineKind() == dao::Engine::Postgres || !db.Table(QStringLiteral("ZoekStand")))
+        return;
+    auto triggers = db.OpenRecordset(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+        " AND name IN ('ZoekNaInvoegen', 'ZoekNaWijzigen', 'ZoekNaVerwijderen')"));
+    const int found = triggers->Eof() ? 0 : triggers->Value(0).toInt();
+    triggers->Close();
+    if (found < 3)
+        db.Execute(QStringLiteral("DELETE FROM ZoekStand"));
+}
+
 }  // namespace
 
 void EnsureAddition(dao::Database &db, Addition addition)
@@ -138,6 +161,7 @@ void EnsureAddition(dao::Database &db, Addition addition)
 
 void EnsureOpenAdditions(dao::Database &db)
 {
+    ForgetIndexWithoutTriggers(db);
     for (const AdditionDefinition &definition : kAdditions)
         if (definition.atOpen)
             Apply(db, definition);

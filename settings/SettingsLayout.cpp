@@ -1,20 +1,8 @@
 #include "settings/SettingsLayout.h"
 
-#include <cmath>
+#include "util/Rounding.h"
 
 namespace SettingsLayout {
-
-int Whole(double value)
-{
-    // Lengths stay in int: a window wider than 32767 twips (about 2200 pixels) must not
-    // overflow a 16-bit value.
-    const double lower = std::floor(value);
-    const double fraction = value - lower;
-    double result = lower;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0))
-        result = lower + 1.0;
-    return static_cast<int>(result);
-}
 
 Result Compute(const Input &input)
 {
@@ -23,8 +11,8 @@ Result Compute(const Input &input)
     r.windowHeight = input.windowHeight < kMinimumHeight ? kMinimumHeight : input.windowHeight;
     const int th = input.textHeight;
 
-    const int boxWidth = Whole(double(r.windowWidth) - kLabelWidth);
-    const int multiHeight = Whole(double(r.windowHeight) / 4.0 - input.text0Top - kBoxHeight - kButtonHeight);
+    const int boxWidth = RoundHalfEven(double(r.windowWidth) - kLabelWidth);
+    const int multiHeight = RoundHalfEven(double(r.windowHeight) / 4.0 - input.text0Top - kBoxHeight - kButtonHeight);
 
     r.labels[0] = {kLabelLeft, th, kLabelWidth, kLabelHeight};
     // Text1(0) keeps its own height; the pass only moves it and sets its width.
@@ -45,8 +33,8 @@ Result Compute(const Input &input)
         }
     }
 
-    const int buttonLeft = Whole(double(r.windowWidth / 2) - kButtonWidth);
-    const int buttonTop = Whole(double(r.boxes[kCount - 1].top) + r.boxes[kCount - 1].height + th / 2);
+    const int buttonLeft = RoundHalfEven(double(r.windowWidth / 2) - kButtonWidth);
+    const int buttonTop = RoundHalfEven(double(r.boxes[kCount - 1].top) + r.boxes[kCount - 1].height + th / 2);
     r.buttons[0] = {buttonLeft, buttonTop, kButtonWidth, kButtonHeight};
     r.buttons[1] = {buttonLeft + kButtonWidth, buttonTop, kButtonWidth, kButtonHeight};
     return r;

@@ -41,9 +41,6 @@ struct Result {
     std::array<TwipsRect, 2> buttons{};
 };
 
-// Nearest whole number, halfway to the even one.
-int Whole(double value);
-
 Result Compute(const Input &input);
 
 // The group of the connection and website settings stands right of that column: the column

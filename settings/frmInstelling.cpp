@@ -3,6 +3,7 @@
 #include "platform/dao/DaoError.h"
 #include "settings/SettingsLayout.h"
 #include "settings/VerbindingWebsiteBoxes.h"
+#include "util/LineEnds.h"
 #include "util/MsgBox.h"
 #include "util/OwnedWindow.h"
 #include "util/Twips.h"
@@ -161,9 +162,7 @@ QString frmInstelling::BoxText(int Index) const
 {
     if (auto *line = qobject_cast<QLineEdit *>(Text1[Index]))
         return line->text();
-    QString text = static_cast<QPlainTextEdit *>(Text1[Index])->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
+    return ToStoredLineEnds(static_cast<QPlainTextEdit *>(Text1[Index])->toPlainText());
 }
 
 void frmInstelling::SetBoxText(int Index, const QString &text)
@@ -172,9 +171,7 @@ void frmInstelling::SetBoxText(int Index, const QString &text)
         line->setText(text);
         return;
     }
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    static_cast<QPlainTextEdit *>(Text1[Index])->setPlainText(plain);
+    static_cast<QPlainTextEdit *>(Text1[Index])->setPlainText(ToBoxLineEnds(text));
 }
 
 void frmInstelling::Command1_Click(int Index)

@@ -172,9 +172,7 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     std::unique_ptr<HtmlChecker> checker;
     try {
         published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker);
-    } catch (const SiteError &error) {
-        failure = error.Message();
-    } catch (const dao::DaoError &error) {
+    } catch (const AppError &error) {
         failure = error.Message();
     } catch (const std::exception &error) {
         failure = QString::fromStdString(error.what());

@@ -15,7 +15,6 @@ public:
 
     // Starts the page that will replace whatever lies at path.
     void Create(const QString &path);
-    bool IsOpen() const { return open_; }
     PageWriter &Writer() { return writer_; }
     // Writes the page to its file. Throws SiteError naming the path and the system's reason
     // in Dutch; the old page then stays as it was.

@@ -302,7 +302,9 @@ QString KeyFileName(const QString &key)
 
 QByteArray JsString(QStringView text)
 {
-    QByteArray out = "\"";
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '"' || u == '\\') {
@@ -351,12 +353,25 @@ IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys)
     return files;
 }
 
-IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &changed, const QStringList &keys)
+IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &changed, const QStringList &)
 {
+    // The changes since the last rebuild are few: while they fit one budget they go in one
+    // part under the empty key, loaded by every query, so a run that changed a few problems
+    // rewrites one change file; beyond that, one part per first character of the words.
     const Postings postings(changed);
-    const QSet<QString> keySet(keys.begin(), keys.end());
     PartBuilder builder;
-    builder.Build(postings, keySet, LongestKey(keys), true);
+    PartBuilder::Part whole;
+    qint64 size = 0;
+    for (int slot = 0; slot < postings.words.size(); ++slot) {
+        whole.entries.append(slot);
+        size += postings.words.at(slot).size() + 8 + postings.all.at(slot).size() * 3;
+    }
+    if (size <= kPartBudget * 2) {
+        if (!whole.entries.isEmpty())
+            builder.parts[QString()] = std::move(whole);
+    } else {
+        builder.Build(postings, {}, 0, true);
+    }
     IndexFiles files;
     QStringList changeKeys;
     for (const auto &[key, part] : builder.parts) {
@@ -370,11 +385,13 @@ IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &chan
     return files;
 }
 
-IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications)
+IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications, const QSet<int> *wanted)
 {
     IndexFiles files;
     std::map<int, QByteArray> blocks;
     for (const auto &[id, problem] : problems) {
+        if (wanted && !wanted->contains(id / kTitleBlock))
+            continue;
         QByteArray &block = blocks[id / kTitleBlock];
         block += block.isEmpty() ? "{" : ",";
         block += '"' + QByteArray::number(id) + "\":[" + JsString(problem.title) + ','

@@ -10,13 +10,14 @@
 //  - t-<n>.js the titles and application ids of problems 32n .. 32n+31, applicaties.js the
 //    application names, loaded only for the results shown.
 // The word parts are rebuilt only now and then (see SiteSearchIndex). In between, the
-// problems whose words changed since are listed in wijzigingen.js, and n-<key>.js holds
-// their words in the same form; a query takes a word part without those problems and adds
-// what the change part says.
+// problems whose words changed since are listed in wijzigingen.js, and n-.js holds their
+// words in the same form (n-<c>.js per first character once they outgrow one part); a
+// query takes a word part without those problems and adds what the change part says.
 // Every file is a script that hands its data to a function of the search page, so the
 // index loads from a web server and from the disk (file://) alike. Files are plain ASCII.
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -48,12 +49,14 @@ inline constexpr int kTitleBlock = 32;
 QStringList PartKeys(const IndexedProblems &problems, int budget = kPartBudget);
 // delen.js and a w-<key>.js for every key.
 IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys);
-// wijzigingen.js and an n-<key>.js for every key that holds words of changed problems.
-// replaced: every problem the word parts have wrong (changed, added or gone); changed:
-// those of them that still exist, with their words now.
+// wijzigingen.js and the change parts: one n-.js while the changed words fit a part or
+// two, else an n-<c>.js for every first character of them. replaced: every problem the
+// word parts have wrong (changed, added or gone); changed: those of them that still
+// exist, with their words now. keys: the word parts' keys.
 IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &changed, const QStringList &keys);
-// The t-<n>.js files and applicaties.js.
-IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications);
+// The t-<n>.js files (only those of the numbers in blocks, when given) and applicaties.js.
+IndexFiles TitleFiles(const IndexedProblems &problems, const QMap<int, QString> &applications,
+                      const QSet<int> *blocks = nullptr);
 
 // A problem-number list as the page's script reads it: "d" and the gaps between the sorted
 // numbers, or "b" and a base64 bitmap, whichever is shorter.

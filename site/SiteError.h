@@ -1,14 +1,9 @@
 #pragma once
 // Why a generation run stopped: the text says what failed and where (a setting's name, a
 // page's path with the system's reason, a row of the knowledge base).
-#include <QString>
-#include <stdexcept>
+#include "platform/AppError.h"
 
-class SiteError : public std::runtime_error {
+class SiteError : public AppError {
 public:
-    explicit SiteError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
-    QString Message() const { return message_; }
-
-private:
-    QString message_;
+    using AppError::AppError;
 };

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr quint32 kStateMagic = 0x51454e5a;  // "QENZ"
-constexpr quint32 kStateVersion = 1;
+constexpr quint32 kStateVersion = 2;
 // Above this many problems without known words, one pass over all texts beats one query each.
 constexpr int kFetchOneByOne = 200;
 
@@ -136,7 +136,27 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
             changed.insert(*found);
     }
     files.merge(SearchIndexParts::ChangeFiles(replaced, changed, state_.keys));
-    files.merge(SearchIndexParts::TitleFiles(current_, applications_));
+    // Title files: those whose problems' titles or applications changed, and those not in place.
+    QSet<int> titleBlocks;
+    for (const auto &[id, problem] : current_) {
+        const auto before = state_.problems.find(id);
+        if (before == state_.problems.end() || before->second.title != problem.title
+            || before->second.ApplicatieID != problem.ApplicatieID)
+            titleBlocks.insert(id / SearchIndexParts::kTitleBlock);
+    }
+    for (const auto &[id, problem] : state_.problems)
+        if (current_.find(id) == current_.end())
+            titleBlocks.insert(id / SearchIndexParts::kTitleBlock);
+    QSet<int> blocksNow;
+    for (const auto &[id, problem] : current_)
+        blocksNow.insert(id / SearchIndexParts::kTitleBlock);
+    for (int block : blocksNow) {
+        const QString name = QStringLiteral("t-%1.js").arg(block);
+        const auto placed = state_.placed.constFind(name);
+        if (placed == state_.placed.constEnd() || !InPlace(name, placed->digest, placed->size))
+            titleBlocks.insert(block);
+    }
+    files.merge(SearchIndexParts::TitleFiles(current_, applications_, stateKnown ? &titleBlocks : nullptr));
 
     QDir().mkpath(htmlDir_ + Folder());
     filesWritten_ = 0;
@@ -233,7 +253,9 @@ bool SiteSearchIndex::LoadState()
     for (quint32 i = 0; i < problemCount && in.status() == QDataStream::Ok; ++i) {
         qint32 id = 0;
         IndexedProblem problem;
-        in >> id >> problem.digest >> problem.words >> problem.titleWords;
+        qint32 applicatieId = 0;
+        in >> id >> problem.digest >> problem.words >> problem.titleWords >> problem.title >> applicatieId;
+        problem.ApplicatieID = applicatieId;
         state.problems.emplace(id, std::move(problem));
     }
     if (in.status() != QDataStream::Ok)
@@ -256,7 +278,8 @@ void SiteSearchIndex::SaveState() const
         out << it.key() << it.value().digest << it.value().size;
     out << quint32(state_.problems.size());
     for (const auto &[id, problem] : state_.problems)
-        out << qint32(id) << problem.digest << problem.words << problem.titleWords;
+        out << qint32(id) << problem.digest << problem.words << problem.titleWords << problem.title
+            << qint32(problem.ApplicatieID);
     if (!file.commit())
         throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden geschreven: %2.")
                             .arg(file.fileName(), file.errorString()));

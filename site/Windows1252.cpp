@@ -79,12 +79,4 @@ void Append(QByteArray &out, QStringView text)
     }
 }
 
-QByteArray Encode(QStringView text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    Append(out, text);
-    return out;
-}
-
 }  // namespace Windows1252

@@ -9,7 +9,4 @@ namespace Windows1252 {
 // Appends the encoded text to out.
 void Append(QByteArray &out, QStringView text);
 
-// The encoded text on its own.
-QByteArray Encode(QStringView text);
-
 }  // namespace Windows1252

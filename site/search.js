@@ -123,10 +123,16 @@ var QEN = (function () {
         return { all: all, title: title };
     }
 
+    // The change part of a word: the one part of all changes, or that of its first character.
+    function changeKeyOf(word) {
+        return changeKeys[''] ? '' : word.substring(0, 1);
+    }
+
     function matches(word, prefix, replaced) {
         var key = keyOf(word);
         var base = fromPart(data['w' + key], word, prefix, key);
-        var changed = fromPart(data['n' + key], word, prefix, key);
+        var changeKey = changeKeyOf(word);
+        var changed = fromPart(data['n' + changeKey], word, prefix, changeKey);
         [base.all, base.title].forEach(function (set) {
             Object.keys(replaced).forEach(function (id) { delete set[id]; });
         });
@@ -227,9 +233,10 @@ var QEN = (function () {
                 wanted['w' + key] = true;
                 sources.push('zoekindex/w-' + fileKey(key) + '.js');
             }
-            if (changeKeys[key] && !data['n' + key] && !wanted['n' + key]) {
-                wanted['n' + key] = true;
-                sources.push('zoekindex/n-' + fileKey(key) + '.js');
+            var changeKey = changeKeyOf(word);
+            if (changeKeys[changeKey] && !data['n' + changeKey] && !wanted['n' + changeKey]) {
+                wanted['n' + changeKey] = true;
+                sources.push('zoekindex/n-' + fileKey(changeKey) + '.js');
             }
         });
         load(sources, function () {

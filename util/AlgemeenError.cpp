@@ -3,7 +3,7 @@
 #include "platform/dao/DaoError.h"
 
 AlgemeenError::AlgemeenError(qint32 number, const QString &message)
-    : std::runtime_error(message.toStdString()), number_(number), message_(message)
+    : AppError(message), number_(number)
 {
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // A failure of the utility class's operations, with the number and message that
 // Errhandling reports. Operations that pass their failures on throw this.
+#include "platform/AppError.h"
+
 #include <QString>
 #include <exception>
-#include <stdexcept>
 
-class AlgemeenError : public std::runtime_error {
+class AlgemeenError : public AppError {
 public:
     // The numbers the class uses; callers may compare with them.
     enum Number : qint32 {
@@ -20,7 +21,6 @@ public:
 
     AlgemeenError(qint32 number, const QString &message);
     qint32 Number() const { return number_; }
-    QString Message() const { return message_; }
 
     // Any caught exception as the failure Errhandling reports: an AlgemeenError as it is,
     // a database engine error as DatabaseEngine with its message, anything else with its what().
@@ -28,5 +28,4 @@ public:
 
 private:
     qint32 number_;
-    QString message_;
 };

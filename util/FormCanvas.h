@@ -32,8 +32,6 @@ public:
     // with a colour, into the backing image, and schedules a repaint.
     void FillBox(double x1, double y1, double x2, double y2, const QColor &colour);
 
-    const QPixmap &Image() const { return image_; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

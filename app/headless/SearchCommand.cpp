@@ -28,7 +28,7 @@ int RunSearchCommand(const HeadlessContext &context)
     HeadlessFeedback feedback(context.out, context.err);
     QVector<kb::SearchHit> hits;
     try {
-        std::unique_ptr<dao::Database> dbHelp = kb::OpenKnowledgeBase(context.programDir, context.line.databaseUrl);
+        std::unique_ptr<dao::Database> dbHelp = kb::OpenKnowledgeBaseToRead(context.programDir, context.line.databaseUrl);
         kb::OpenSearchIndex(*dbHelp)->CatchUp();
         hits = kb::SearchProblems(*dbHelp, context.line.searchWords.join(QLatin1Char(' ')));
     } catch (const dao::DaoError &error) {

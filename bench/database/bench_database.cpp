@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -46,6 +47,7 @@ int SaveCopy(const QString &where, int count, const QString &tag, qint64 start)
     if (wait > 0)
         QThread::msleep(static_cast<unsigned long>(wait));
     int failures = 0;
+    const qint64 first = QDateTime::currentMSecsSinceEpoch();
     for (int i = 0; i < count; ++i) {
         const QString application = i % 4 == 0 ? QStringLiteral("Gedeeld") : QStringLiteral("Eigen ") + tag;
         const kb::SaveOutcome outcome = kb::SaveProblem(
@@ -57,6 +59,8 @@ int SaveCopy(const QString &where, int count, const QString &tag, qint64 start)
             ++failures;
         }
     }
+    // When this copy saved: the parent measures from the first save of any copy to the last.
+    std::printf("%lld %lld\n", static_cast<long long>(first), static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     return failures == 0 ? 0 : 1;
 }
 
@@ -79,11 +83,17 @@ double ConcurrentSaves(const QString &where, int copies, int saves)
         processes.push_back(std::move(p));
     }
     bool ok = true;
+    qint64 firstSave = std::numeric_limits<qint64>::max(), lastSave = 0;
     for (auto &p : processes) {
         p->waitForFinished(-1);
         ok = ok && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        const QStringList times = QString::fromLocal8Bit(p->readAllStandardOutput()).split(QLatin1Char(' '));
+        if (times.size() == 2) {
+            firstSave = std::min(firstSave, times[0].toLongLong());
+            lastSave = std::max(lastSave, times[1].trimmed().toLongLong());
+        }
     }
-    const double seconds = double(QDateTime::currentMSecsSinceEpoch() - start) / 1000.0;
+    const double seconds = double(std::max<qint64>(lastSave - firstSave, 1)) / 1000.0;
     auto db = Open(where);
     const qint64 stored = Count(*db, QStringLiteral("SELECT count(*) FROM Probleem"));
     const qint64 distinct = Count(*db, QStringLiteral("SELECT count(DISTINCT ProbleemID) FROM Probleem"));

@@ -313,7 +313,7 @@ int main(int argc, char **argv)
     runValues.strHtmlDir = htmlDir + QLatin1Char('/');
     runValues.astrUploadFiles = names;
 
-    std::printf("publishing %lld pages, %lld bytes, to loopback servers; 3 rounds each (FTPS 1), best shown\n",
+    std::printf("publishing %lld pages, %lld bytes, to loopback servers; 3 rounds each, best shown\n",
                 static_cast<long long>(pages.size()), static_cast<long long>(totalBytes));
     std::printf("%-28s %-5s %10s %10s %10s %8s %12s %10s\n", "row", "round", "curl s", "lftp s", "helpqen s",
                 "ratio", "helpqen pg/s", "CPU s");
@@ -324,9 +324,7 @@ int main(int argc, char **argv)
         const bool ours = true;
         double best[3] = {1e9, 1e9, 1e9};
         QStringList notes;
-        // FTPS rounds are long while the client's TLS path costs what it does now; one will do.
-        const int rounds = row.settings.security == S::Ftps ? 1 : 3;
-        for (int round = 1; round <= rounds; ++round) {
+        for (int round = 1; round <= 3; ++round) {
             const QString base = QStringLiteral("r%1-%2").arg(rowNo).arg(round);
             Timing timings[3];
             for (int client = 0; client < 3; ++client) {
@@ -390,7 +388,7 @@ int main(int argc, char **argv)
                                                                 : QStringLiteral("-"),
                                 QString::number(goal, 'f', 1));
     }
-    std::printf("best of the rounds:\n");
+    std::printf("best of 3:\n");
     for (const QString &line : summary)
         std::printf("  %s\n", qPrintable(line));
 

@@ -75,24 +75,6 @@ QString GeneralDate(const QDateTime &dateTime)
     return ShortDate(dateTime.date()) + QLatin1Char(' ') + LongTime(time);
 }
 
-QDate ParseDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    const QLocale locale = Locale();
-    QDate date = locale.toDate(t, ShortDateFormat());
-    if (!date.isValid())
-        date = locale.toDate(t, Locale().dateFormat(QLocale::ShortFormat));
-    if (!date.isValid())
-        date = locale.toDate(t, LooseDayMonth(ShortDateFormat()));
-    if (!date.isValid())
-        date = QDate::fromString(t, Qt::ISODate);
-    if (!date.isValid())
-        date = ParseDateTime(t).date();
-    return date;
-}
-
 QDateTime ParseDateTime(const QString &text)
 {
     const QString t = text.trimmed();

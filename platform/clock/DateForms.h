@@ -20,9 +20,6 @@ QString LongTime(const QTime &time);
 // General date: short date, a space, long time; at exactly midnight only the date.
 QString GeneralDate(const QDateTime &dateTime);
 
-// Reads a date typed or stored as text: the short form, the general form (the time is
-// dropped) or ISO "yyyy-MM-dd". Returns an invalid QDate for anything else.
-QDate ParseDate(const QString &text);
 // Reads a date and time: the general form, the short form (midnight) or ISO.
 QDateTime ParseDateTime(const QString &text);
 

@@ -3,7 +3,7 @@
 namespace dao {
 
 DaoError::DaoError(const QString &message, bool contention)
-    : std::runtime_error(message.toStdString()), message_(message), contention_(contention)
+    : AppError(message), contention_(contention)
 {
 }
 

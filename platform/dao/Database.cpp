@@ -114,8 +114,9 @@ std::unique_ptr<Database> Database::OpenServer(const ServerAddress &address)
         throw DaoError(QStringLiteral("De databaseserver %1 is niet bereikbaar: %2").arg(where, reason));
     }
     QSqlQuery quiet(db);
-    // The server's notices ("already exists, skipping") are no news to the user.
-    if (!quiet.exec(QStringLiteral("SET client_min_messages TO warning")))
+    // The server's notices and warnings ("already exists, skipping", "no transaction in
+    // progress" after a failed commit) are no news to the user, and libpq would print them.
+    if (!quiet.exec(QStringLiteral("SET client_min_messages TO error")))
         database->Fail(QStringLiteral("De verbinding kan niet worden ingesteld"), quiet.lastError());
     database->LoadCatalogue();
     return database;

@@ -190,7 +190,10 @@ public:
     QString BeginStatement() const override { return QStringLiteral("BEGIN"); }
     // Two savers reading the same row wait for each other instead of both writing it.
     QString LockRowClause() const override { return QStringLiteral(" FOR UPDATE"); }
-    QString ReturningKeyClause(const TableInfo &table) const override { return QStringLiteral(" RETURNING ") + table.rowKey; }
+    QString ReturningKeyClause(const TableInfo &table) const override
+    {
+        return QStringLiteral(" RETURNING ") + table.rowKey + QStringLiteral(", *");
+    }
     QStringList SchemaPreparation() const override
     {
         return {QStringLiteral("SELECT pg_advisory_xact_lock(7310, 1)"),

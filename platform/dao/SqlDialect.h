@@ -46,8 +46,8 @@ public:
     virtual QString BeginStatement() const = 0;
     // Appended to a one-row read inside a transaction that will change that row.
     virtual QString LockRowClause() const = 0;
-    // Appended to INSERT and UPDATE so that the statement returns the row's key; empty
-    // where the engine reports the key itself.
+    // Appended to INSERT and UPDATE so that the statement returns the row's key followed
+    // by the row; empty where the engine reports the key itself.
     virtual QString ReturningKeyClause(const TableInfo &table) const = 0;
     // Run inside a transaction before the knowledge base's schema changes: they then go
     // one at a time across connections, and what the translated schema names exists.

@@ -203,7 +203,7 @@ void TableRecordset::Update()
         values << rowid_;
     }
     // Where the engine does not report the key of a new row, the statement returns it; an
-    // updated row's address may move, and comes back the same way.
+    // updated row comes back whole, its address included (which may have moved).
     const QString returning = database_.Dialect().ReturningKeyClause(table_);
     statement += returning;
     QSqlQuery &query = database_.Prepared(statement);
@@ -217,16 +217,24 @@ void TableRecordset::Update()
     if (returning.isEmpty()) {
         if (mode_ == Mode::Adding)
             lastAddedKey_ = query.lastInsertId().toLongLong();
-    } else if (query.next()) {
-        if (mode_ == Mode::Adding)
+    }
+    bool reread = false;  // the changed row came back with the statement
+    if (!returning.isEmpty() && query.next()) {
+        if (mode_ == Mode::Adding) {
             lastAddedKey_ = query.value(0).toLongLong();
-        else
+        } else {
             rowid_ = query.value(0);
+            row_.resize(table_.columns.size());
+            for (int i = 0; i < table_.columns.size(); ++i)
+                row_[i] = query.value(i + 1);
+            hasCurrent_ = true;
+            reread = true;
+        }
     }
     query.finish();
     const Mode was = mode_;
     mode_ = Mode::Browse;
-    if (was == Mode::Editing || hasCurrent_)
+    if ((was == Mode::Editing && !reread) || (was == Mode::Adding && hasCurrent_))
         Reload();
 }
 

@@ -3,7 +3,7 @@
 namespace dssocket {
 
 DsSocketError::DsSocketError(int code, const QString &description)
-    : std::runtime_error(description.toStdString()), code_(code), description_(description)
+    : AppError(description), code_(code)
 {
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A run-time error of the socket control: a number and a description.
+#include "platform/AppError.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace dssocket {
 
@@ -22,15 +23,14 @@ constexpr int kErrConnection = 21041;
 // The TLS handshake failed or the peer's certificate was refused; the description says why.
 constexpr int kErrTls = 21042;
 
-class DsSocketError : public std::runtime_error {
+class DsSocketError : public AppError {
 public:
     DsSocketError(int code, const QString &description);
     int Code() const { return code_; }
-    QString Description() const { return description_; }
+    QString Description() const { return Message(); }
 
 private:
     int code_;
-    QString description_;
 };
 
 }  // namespace dssocket

@@ -39,6 +39,8 @@ private slots:
     void movingAProblem();
     void movingWithNowhereToGo();
     void htmlAfterRemovingDeletesThePage();
+    void removingASearchHit();
+    void movingASearchHitFromAnotherApplication();
 
 private:
     bool Open();
@@ -420,6 +422,62 @@ void TestEditActions::htmlAfterRemovingDeletesThePage()
     QVERIFY(QFile::exists(site + QStringLiteral("/appl%1.html").arg(word_)));
     auto db = dir_->Open();
     QCOMPARE(kb::RemovedPages(*db), QStringList());
+}
+
+void TestEditActions::removingASearchHit()
+{
+    QVERIFY(Open());
+    auto *search = Control<QLineEdit>(QStringLiteral("txtZoeken"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("grafiek"));
+    const QString hit = QStringLiteral("Grafiek \u2014 Excel [%1]").arg(chart_);
+    QTRY_COMPARE(Entries(), QStringList{hit});
+    // Hits are problems: nothing is chosen yet, and no application is listed.
+    for (const char *name : {"RemoveProblem", "MoveProblem", "RemoveApplication", "RenameApplication"})
+        QVERIFY2(!Control<QPushButton>(QString::fromLatin1(name))->isEnabled(), name);
+    Choose(hit);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(chart_));
+    QVERIFY(Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveApplication"))->isEnabled());
+
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Het probleem \"%1\" verwijderen?").arg(hit));
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Probleem WHERE ProbleemID = ?"), {chart_}), 0);
+    // The search is over; the list is the one it was, without what went.
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(Entries(), (QStringList{"Excel", "Leeg", "word"}));
+    QCOMPARE(Control<QPlainTextEdit>(QStringLiteral("Text1_3"))->toPlainText(), QString());
+}
+
+void TestEditActions::movingASearchHitFromAnotherApplication()
+{
+    QVERIFY(Open());
+    Choose(QStringLiteral("word"));
+    QTRY_VERIFY(Entries().contains(Entry("opslaan", saving_)));
+    auto *search = Control<QLineEdit>(QStringLiteral("txtZoeken"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("grafiek"));
+    const QString hit = QStringLiteral("Grafiek \u2014 Excel [%1]").arg(chart_);
+    QTRY_COMPARE(Entries(), QStringList{hit});
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RenameApplication"))->isEnabled());
+    Choose(hit);
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(chart_));
+
+    // The hit's own application is the one it cannot go to.
+    MsgBox::QueueAnswer(QStringLiteral("word"));
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("MoveProblem")), Qt::LeftButton);
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].items, (QStringList{"Leeg", "word"}));
+    QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {chart_}), word_);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(Entries(), (QStringList{Entry("afdrukken", printing_), Entry("Grafiek", chart_), Entry("opslaan", saving_)}));
+    QCOMPARE(Control<QListWidget>(QStringLiteral("List1"))->currentItem()->text(), Entry("Grafiek", chart_));
 }
 
 QTEST_MAIN(TestEditActions)

@@ -6,6 +6,24 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Mode bits do not stop root: there the file and its directory are made immutable.
+bool MakeReadOnly(const QString &path, bool readOnly, mode_t writableMode)
+{
+    if (::geteuid() == 0) {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), {readOnly ? QStringLiteral("+i") : QStringLiteral("-i"), path});
+        return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    }
+    return ::chmod(QFile::encodeName(path).constData(), readOnly ? (writableMode & 0555) : writableMode) == 0;
+}
+
+}  // namespace
+
 class TestHelpqenSearch : public QObject {
     Q_OBJECT
 private slots:
@@ -13,6 +31,7 @@ private slots:
     void search_data();
     void search();
     void missingKnowledgeBaseCannotBeSearched();
+    void readOnlyKnowledgeBaseIsSearched();
 
 private:
     QString Run(const QString &programDir, const QStringList &arguments, int *exitCode, QString *err);
@@ -96,6 +115,37 @@ void TestHelpqenSearch::missingKnowledgeBaseCannotBeSearched()
     QCOMPARE(Run(empty.Path(), {QStringLiteral("--search"), QStringLiteral("x")}, &status, &err), QString());
     QCOMPARE(status, 2);
     QVERIFY2(err.contains(QStringLiteral("dezizor.mdb")), qPrintable(err));
+}
+
+// A search writes nothing: a knowledge base on a share or a copy that cannot be written is
+// searched through the index it holds.
+void TestHelpqenSearch::readOnlyKnowledgeBaseIsSearched()
+{
+    TempProgramDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(HELPQEN_PROGRAM), dir.FilePath(QStringLiteral("helpqen"))));
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), dir.KnowledgeBasePath()});
+    QVERIFY(shell.waitForStarted());
+    shell.write("INSERT INTO Applicatie VALUES (1, 'Kassa', '2026-01-01');\n"
+                "INSERT INTO Probleem VALUES (1, 1, 'Lade klemt', 'Bij de Caf&eacute;', '', '2026-01-01');\n");
+    shell.closeWriteChannel();
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(shell.exitCode(), 0);
+    int status = -1;
+    QString err;
+    QCOMPARE(Run(dir.Path(), {QStringLiteral("--search"), QStringLiteral("lade")}, &status, &err),
+             QStringLiteral("1\tKassa\tLade klemt\n"));
+
+    if (!MakeReadOnly(dir.KnowledgeBasePath(), true, 0600) || !MakeReadOnly(dir.Path(), true, 0700)) {
+        MakeReadOnly(dir.KnowledgeBasePath(), false, 0600);
+        QSKIP("the file cannot be made read-only here");
+    }
+    const QString out = Run(dir.Path(), {QStringLiteral("--search"), QStringLiteral("CAFE")}, &status, &err);
+    MakeReadOnly(dir.Path(), false, 0700);
+    MakeReadOnly(dir.KnowledgeBasePath(), false, 0600);
+    QCOMPARE(err, QString());
+    QCOMPARE(out, QStringLiteral("1\tKassa\tLade klemt\n"));
+    QCOMPARE(status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelpqenSearch)

@@ -16,8 +16,6 @@ QString Describe(const TwipsRect &r)
 class TestMainLayout : public QObject {
     Q_OBJECT
 private slots:
-    void halvesGoToTheEvenNeighbour_data();
-    void halvesGoToTheEvenNeighbour();
     void figuresAtTheMinimumSize();
     void firstPassComputesWithTheDesignTitleTop();
     void smallerSizesAreHeldAtTheMinimum_data();
@@ -29,26 +27,6 @@ private slots:
     void searchRowFitsAtTheBottom_data();
     void searchRowFitsAtTheBottom();
 };
-
-void TestMainLayout::halvesGoToTheEvenNeighbour_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("rounded");
-    QTest::newRow("3367.5") << 3367.5 << 3368;
-    QTest::newRow("2317.5") << 2317.5 << 2318;
-    QTest::newRow("2422.5") << 2422.5 << 2422;
-    QTest::newRow("0.5") << 0.5 << 0;
-    QTest::newRow("-1.5") << -1.5 << -2;
-    QTest::newRow("2.4") << 2.4 << 2;
-    QTest::newRow("2.6") << 2.6 << 3;
-}
-
-void TestMainLayout::halvesGoToTheEvenNeighbour()
-{
-    QFETCH(double, value);
-    QFETCH(int, rounded);
-    QCOMPARE(int(MainLayout::RoundHalfEven(value)), rounded);
-}
 
 void TestMainLayout::figuresAtTheMinimumSize()
 {

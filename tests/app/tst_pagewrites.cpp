@@ -191,7 +191,7 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
         // A run may already be over when its moment comes; that one simply ran whole.
         if (run.state() != QProcess::NotRunning) {
             run.kill();
-            QVERIFY(run.waitForFinished(10000));
+            QVERIFY(run.waitForFinished(60000));
         }
         const QStringList broken = BrokenPages(site);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(", "))));

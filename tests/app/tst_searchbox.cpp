@@ -40,7 +40,7 @@ private slots:
     void manyHitsListTheBestAndSaySo();
     void openingAHitAsksBeforeTypedTextsGo_data();
     void openingAHitAsksBeforeTypedTextsGo();
-    void editActionsWaitWhileHitsAreListed();
+    void editActionsFollowTheHits();
 
 private:
     bool Open();
@@ -431,7 +431,7 @@ void TestSearchBox::openingAHitAsksBeforeTypedTextsGo()
     QCOMPARE(Entries(), hits);
 }
 
-void TestSearchBox::editActionsWaitWhileHitsAreListed()
+void TestSearchBox::editActionsFollowTheHits()
 {
     QVERIFY(Open());
     ClickRow(2);  // Word
@@ -446,14 +446,15 @@ void TestSearchBox::editActionsWaitWhileHitsAreListed()
     QVERIFY(!enabledBefore.isEmpty());
 
     Type(QStringLiteral("printer"));
+    // A hit is a problem like those of the problem list; the listed application is not what
+    // the list shows while it shows hits.
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
     ClickRow(0);
     QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printer_));
-    for (QPushButton *button : enabledBefore)
-        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-    // Delete in the list of hits removes nothing.
-    QTest::keyClick(list, Qt::Key_Delete);
-    QTest::qWait(20);
-    QCOMPARE(KbFixture::Scalar(window_->DbHelp(), QStringLiteral("SELECT count(*) FROM Probleem")).toInt(), 3);
+    QVERIFY(Control<QPushButton>(QStringLiteral("RemoveProblem"))->isEnabled());
+    QVERIFY(Control<QPushButton>(QStringLiteral("MoveProblem"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RemoveApplication"))->isEnabled());
+    QVERIFY(!Control<QPushButton>(QStringLiteral("RenameApplication"))->isEnabled());
 
     // Given back with nothing chosen, since a hit was opened: the actions on the
     // application are back, those on a problem wait until one is chosen.

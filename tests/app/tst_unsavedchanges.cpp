@@ -26,6 +26,8 @@ private slots:
     void leavingAShownProblem();
     void choosingAnApplicationKeepsTypedTexts();
     void searchResultsAskThroughOneCall();
+    void openingASearchHitAsks_data();
+    void openingASearchHitAsks();
 
 private:
     bool Open();
@@ -272,6 +274,48 @@ void TestUnsavedChanges::searchResultsAskThroughOneCall()
     QVERIFY(window_->ConfirmLeavingProblem());
     QCOMPARE(MsgBox::TakeShown().size(), 2);
     QCOMPARE(Control<QPlainTextEdit>(QStringLiteral("Text1_2"))->toPlainText(), QStringLiteral("iets"));
+}
+
+void TestUnsavedChanges::openingASearchHitAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Annuleren") << "Annuleren";
+    QTest::newRow("Nee") << "Nee";
+}
+
+void TestUnsavedChanges::openingASearchHitAsks()
+{
+    QFETCH(QString, answer);
+    QVERIFY(Open());
+    auto *list = Control<QListWidget>(QStringLiteral("List1"));
+    auto *solution = Control<QPlainTextEdit>(QStringLiteral("Text1_3"));
+    Choose(QStringLiteral("word"));
+    QTRY_VERIFY(Entries().contains(QStringLiteral("afdrukken [%1]").arg(printing_)));
+    Choose(QStringLiteral("afdrukken [%1]").arg(printing_));
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printing_));
+    solution->setFocus();
+    QTest::keyClicks(solution, QStringLiteral("Eerst: "));
+
+    // The one hit stands in the row the shown problem had.
+    auto *search = Control<QLineEdit>(QStringLiteral("txtZoeken"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("schijf"));
+    QTRY_COMPARE(Entries().size(), 1);
+    MsgBox::QueueAnswer(answer);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::qWait(50);
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Wijzigingen bewaren?"));
+    if (answer == QLatin1String("Nee")) {
+        QCOMPARE(solution->toPlainText(), QStringLiteral("Schijf vrij"));
+        QCOMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(saving_));
+    } else {
+        QCOMPARE(solution->toPlainText(), QStringLiteral("Eerst: Printer aan"));
+        QCOMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printing_));
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(list->selectedItems().size(), 0);
+    }
 }
 
 QTEST_MAIN(TestUnsavedChanges)

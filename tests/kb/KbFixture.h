@@ -1,5 +1,6 @@
 #pragma once
-// Rows put straight into a knowledge base, so a test starts from a known state.
+// Rows put straight into a knowledge base, so a test starts from a known state; the rows
+// are written by tests/support/KbRows.
 #include "platform/dao/Database.h"
 
 #include <QDate>

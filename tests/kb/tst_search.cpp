@@ -66,6 +66,7 @@ private slots:
     void rowsWrittenByTheShellWhileOpenAreFoundAtTheNextSearch();
     void missingOrStaleIndexIsRebuiltAtOpening_data();
     void missingOrStaleIndexIsRebuiltAtOpening();
+    void problemTableMadeAnewByTheShellIsIndexedAnew();
     void rebuildReportsProgress();
     void olderReadersAndWritersStillWork();
     void rowsWrittenByAnotherClientOfTheServerAreFound();
@@ -348,6 +349,32 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
     // The triggers are back: the next write by another program is seen.
     db_->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = 'thee' WHERE ProbleemID = ?"), {id});
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("thee"))), Ids{id});
+}
+
+// A table made anew drops its triggers with it: its rows may differ from the index in
+// every text while their number stays the same.
+void TestSearch::problemTableMadeAnewByTheShellIsIndexedAnew()
+{
+    if (TestEngine() == dao::Engine::Postgres)
+        QSKIP("written with the sqlite3 shell: the file's own case");
+    const int id = AddProblem(*db_, word_, QStringLiteral("Printer"), QStringLiteral("papier"));
+    kb::OpenSearchIndex(*db_)->CatchUp();
+    db_.reset();
+    const QString shell = Shell(dir_->KnowledgeBasePath(),
+                                QStringLiteral("CREATE TABLE Kopie AS SELECT * FROM Probleem;\n"
+                                               "UPDATE Kopie SET Probleem = 'Scanner', Uitwerking = 'glas';\n"
+                                               "DROP TABLE Probleem;\n"
+                                               "CREATE TABLE Probleem (ProbleemID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                               " ApplicatieID INTEGER, Probleem TEXT, Uitwerking TEXT, Oplossing TEXT,"
+                                               " Datum DATE);\n"
+                                               "INSERT INTO Probleem SELECT * FROM Kopie;\n"
+                                               "DROP TABLE Kopie;\n"));
+    QVERIFY2(shell.isEmpty(), qPrintable(shell));
+
+    db_ = dir_->Open();
+    kb::OpenSearchIndex(*db_)->CatchUp();
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("scanner glas"))), Ids{id});
+    QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("papier"))), Ids{});
 }
 
 void TestSearch::rebuildReportsProgress()

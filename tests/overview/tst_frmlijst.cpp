@@ -2,6 +2,7 @@
 #include "overview/OverviewLayout.h"
 #include "overview/OverviewModel.h"
 #include "overview/frmLijst.h"
+#include "tests/support/KbRows.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
@@ -70,22 +71,13 @@ void TestFrmLijst::cleanup()
 
 int TestFrmLijst::AddApplication(const QString &name)
 {
-    db_->Execute("INSERT INTO Applicatie (ApplicatieNaam, ApplicatieDatum) VALUES (?, '2024-01-02')", {name});
-    QSqlQuery q(db_->Connection());
-    q.exec("SELECT max(ApplicatieID) FROM Applicatie");
-    q.next();
-    return q.value(0).toInt();
+    return KbRows::AddApplication(*db_, name, QDate(2024, 1, 2));
 }
 
 int TestFrmLijst::AddProblem(int applicationId, const QVariant &title)
 {
-    db_->Execute("INSERT INTO Probleem (ApplicatieID, Probleem, Uitwerking, Oplossing, Datum)"
-                 " VALUES (?, ?, 'uitwerking', 'oplossing', '2024-01-02')",
-                 {applicationId, title});
-    QSqlQuery q(db_->Connection());
-    q.exec("SELECT max(ProbleemID) FROM Probleem");
-    q.next();
-    return q.value(0).toInt();
+    return KbRows::AddProblem(*db_, applicationId, title, QStringLiteral("uitwerking"), QStringLiteral("oplossing"),
+                              QDate(2024, 1, 2));
 }
 
 void TestFrmLijst::entriesInTheStatementsOrder()

@@ -54,7 +54,7 @@ void TestDateForms::parsing()
     DateForms::SetLocaleForTesting(QLocale(QStringLiteral("nl_NL")));
     QFETCH(QString, text);
     QFETCH(QDate, expected);
-    QCOMPARE(DateForms::ParseDate(text), expected);
+    QCOMPARE(DateForms::ParseDateTime(text).date(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDateForms)

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 namespace {
 
 const QString kVsftpd = QStringLiteral("/usr/sbin/vsftpd");
-const QString kSetpriv = QStringLiteral("/usr/bin/setpriv");
 const char kUnprivilegedUser[] = "nobody";
 const int kPassivePorts = 32;
 
@@ -208,14 +209,26 @@ bool VsftpdServer::Start(QString *error)
             return false;
         const QString config = dir_.filePath(QStringLiteral("vsftpd.conf"));
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        int uid = -1;
+        int gid = -1;
         if (RunningAsRoot()) {
             const passwd *user = ::getpwnam(kUnprivilegedUser);
-            process_.start(kSetpriv, {QStringLiteral("--reuid=%1").arg(user->pw_uid),
-                                      QStringLiteral("--regid=%1").arg(user->pw_gid), QStringLiteral("--clear-groups"),
-                                      kVsftpd, config});
-        } else {
-            process_.start(kVsftpd, {config});
+            uid = int(user->pw_uid);
+            gid = int(user->pw_gid);
         }
+        // Runs in the child before vsftpd starts: the unprivileged user, and an end with
+        // the test process however that ends, so no server outlives its test.
+        process_.setChildProcessModifier([uid, gid] {
+            if (gid >= 0) {
+                ::setgroups(0, nullptr);
+                if (::setgid(gid_t(gid)) != 0)
+                    ::_exit(126);
+            }
+            if (uid >= 0 && ::setuid(uid_t(uid)) != 0)
+                ::_exit(126);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // after the change of user, which clears it
+        });
+        process_.start(kVsftpd, {config});
         if (!process_.waitForStarted(10000)) {
             *error = QStringLiteral("vsftpd did not start: %1").arg(process_.errorString());
             return false;
@@ -239,8 +252,7 @@ void VsftpdServer::Stop()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
-    // setpriv has become vsftpd (exec), so this reaches the server itself. Its sessions
-    // are children that end when their clients go.
+    // The listening process; its sessions are children that end when their clients go.
     process_.terminate();
     if (!process_.waitForFinished(5000)) {
         process_.kill();

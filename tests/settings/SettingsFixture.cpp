@@ -2,6 +2,7 @@
 
 #include "platform/clock/DateForms.h"
 #include "settings/PasswordVault.h"
+#include "tests/support/KbRows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,13 +38,7 @@ QVariantList SettingsFixture::TypicalRow()
 
 void SettingsFixture::InsertRow(const QVariantList &values)
 {
-    // A yes/no goes to a server as its boolean; the file takes the number.
-    QVariantList bound = values;
-    if (const dao::TableInfo *table = db->Table(QStringLiteral("Instellingen")))
-        for (int i = 0; i < bound.size() && i < table->columns.size(); ++i)
-            if (table->columns[i].kind == dao::ColumnKind::YesNo && bound[i].typeId() == QMetaType::Int)
-                bound[i] = bound[i].toInt() != 0;
-    db->Execute(QStringLiteral("INSERT INTO Instellingen VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), bound);
+    KbRows::AddSettingsRow(*db, values);
 }
 
 QVariantList SettingsFixture::StoredRow() const

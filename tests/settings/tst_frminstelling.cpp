@@ -5,6 +5,7 @@
 #include "settings/frmInstelling.h"
 #include "tests/settings/SettingsFixture.h"
 #include "util/MsgBox.h"
+#include "util/Rounding.h"
 #include "util/Twips.h"
 
 #include <QCheckBox>
@@ -311,7 +312,7 @@ void TestFrmInstelling::layoutAppliedAndMinimumHeld()
     const int outerHeight = Twips::FromPixels(window_->frameGeometry().height(), tpp);
     const int columnWidth = outerWidth - strip;
     QCOMPARE(box0.width(), Twips::ToPixels(columnWidth - 1815, tpp));
-    const int multiHeight = SettingsLayout::Whole(outerHeight / 4.0 - th - 750);
+    const int multiHeight = RoundHalfEven(outerHeight / 4.0 - th - 750);
     QCOMPARE(Plain(8)->height(), Twips::ToPixels(multiHeight, tpp));
     auto *save = window_->findChild<QPushButton *>("Command1_0");
     auto *cancel = window_->findChild<QPushButton *>("Command1_1");

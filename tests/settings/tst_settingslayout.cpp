@@ -9,36 +9,11 @@ Q_DECLARE_METATYPE(IntList)
 class TestSettingsLayout : public QObject {
     Q_OBJECT
 private slots:
-    void whole_data();
-    void whole();
     void pass_data();
     void pass();
     void windowWithGroups_data();
     void windowWithGroups();
 };
-
-void TestSettingsLayout::whole_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("half to even below") << 0.5 << 0;
-    QTest::newRow("half to even above") << 1.5 << 2;
-    QTest::newRow("2.5") << 2.5 << 2;
-    QTest::newRow("1105.5") << 1105.5 << 1106;
-    QTest::newRow("1106.5") << 1106.5 << 1106;
-    QTest::newRow("under half") << 7.49 << 7;
-    QTest::newRow("over half") << 7.51 << 8;
-    QTest::newRow("negative half") << -2.5 << -2;
-    QTest::newRow("negative") << -3.5 << -4;
-    QTest::newRow("beyond 16 bits") << 40000.5 << 40000;
-}
-
-void TestSettingsLayout::whole()
-{
-    QFETCH(double, value);
-    QFETCH(int, expected);
-    QCOMPARE(SettingsLayout::Whole(value), expected);
-}
 
 void TestSettingsLayout::pass_data()
 {

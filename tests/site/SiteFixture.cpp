@@ -2,6 +2,7 @@
 
 #include "platform/clock/DateForms.h"
 #include "site/GenerateWebSite.h"
+#include "tests/support/KbRows.h"
 
 #include <QDir>
 #include <QtTest>
@@ -35,36 +36,18 @@ void SiteFixture::AddSettings(const QVariantMap &values)
     };
     for (auto it = values.begin(); it != values.end(); ++it)
         row.insert(it.key(), it.value());
-    auto rs = db->OpenRecordset(QStringLiteral("Instellingen"));
-    rs->AddNew();
-    for (auto it = row.begin(); it != row.end(); ++it)
-        if (it.value().isValid())
-            rs->Fields(it.key()).SetValue(it.value());
-    rs->Update();
+    KbRows::AddSettings(*db, row);
 }
 
 int SiteFixture::AddApplication(const QString &name, const QVariant &date)
 {
-    auto rs = db->OpenRecordset(QStringLiteral("Applicatie"));
-    rs->AddNew();
-    rs->Fields(QStringLiteral("ApplicatieNaam")).SetValue(name);
-    rs->Fields(QStringLiteral("ApplicatieDatum")).SetValue(date);
-    rs->Update();
-    return int(rs->LastAddedKey());
+    return KbRows::AddApplication(*db, name, date);
 }
 
 int SiteFixture::AddProblem(int applicatieId, const QString &title, const QVariant &uitwerking,
                             const QVariant &oplossing, const QVariant &datum)
 {
-    auto rs = db->OpenRecordset(QStringLiteral("Probleem"));
-    rs->AddNew();
-    rs->Fields(QStringLiteral("ApplicatieID")).SetValue(applicatieId);
-    rs->Fields(QStringLiteral("Probleem")).SetValue(title);
-    rs->Fields(QStringLiteral("Uitwerking")).SetValue(uitwerking);
-    rs->Fields(QStringLiteral("Oplossing")).SetValue(oplossing);
-    rs->Fields(QStringLiteral("Datum")).SetValue(datum);
-    rs->Update();
-    return int(rs->LastAddedKey());
+    return KbRows::AddProblem(*db, applicatieId, title, uitwerking, oplossing, datum);
 }
 
 QVariant SiteFixture::Setting(const QString &field) const

@@ -14,6 +14,7 @@
 #include "tests/support/TempProgramDir.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -67,6 +68,9 @@ void Fill(dao::Database &db, const QString &htmlDir)
     db.Execute(QStringLiteral("DELETE FROM Probleem WHERE ApplicatieID = 3"));
     db.Execute(QStringLiteral("DELETE FROM Applicatie WHERE ApplicatieID = 3"));
     db.Execute(QStringLiteral("INSERT INTO Applicatie (ApplicatieNaam, ApplicatieDatum) VALUES ('Zonder problemen', '2024-01-02')"));
+    // Names that each engine orders by its own rules; the pages must not show it.
+    for (const QString &name : {QStringLiteral("Één"), QStringLiteral("ürgent")})
+        kb::SaveProblem(db, {name, QStringLiteral("Ézel"), QStringLiteral("x"), QStringLiteral("y")}, QString(), QDate(2024, 5, 17));
     auto settings = db.OpenRecordset(QStringLiteral("Instellingen"));
     settings->AddNew();
     settings->Fields(QStringLiteral("htmldirectory")).SetValue(htmlDir);
@@ -115,6 +119,7 @@ private slots:
     void targetThatHoldsAKnowledgeBaseIsRefused_data();
     void targetThatHoldsAKnowledgeBaseIsRefused();
     void commandLineCopies();
+    void fileWrittenByAnotherProgramArrives();
 
 private:
     PostgresServer *server_ = nullptr;
@@ -139,7 +144,7 @@ void TestCopyDatabase::roundTripKeepsEverything()
     }
     const auto toServer = kb::CopyKnowledgeBase(program.KnowledgeBasePath(), url);
     QVERIFY2(toServer.ok(), qPrintable(toServer.message()));
-    QVERIFY2(toServer->contains(QStringLiteral("Probleem 3")), qPrintable(*toServer));
+    QVERIFY2(toServer->contains(QStringLiteral("Probleem 5")), qPrintable(*toServer));
     const auto toFile = kb::CopyKnowledgeBase(url, back);
     QVERIFY2(toFile.ok(), qPrintable(toFile.message()));
 
@@ -165,7 +170,7 @@ void TestCopyDatabase::roundTripKeepsEverything()
 
     // The counters stand where they stood: a removed id is not given out again.
     const qint64 next = NextApplicationId(*file);
-    QCOMPARE(next, 5);
+    QCOMPARE(next, 7);
     QCOMPARE(NextApplicationId(*server), next);
     QCOMPARE(NextApplicationId(*returned), next);
 }
@@ -229,6 +234,44 @@ void TestCopyDatabase::commandLineCopies()
     std::fclose(outFile);
     std::fclose(errFile);
     QCOMPARE(ReadFileBytes(err.fileName()).count('\n'), 1);
+}
+
+void TestCopyDatabase::fileWrittenByAnotherProgramArrives()
+{
+    // The three tables as another program might make them: no AUTOINCREMENT (so no
+    // counters kept), no indexes, dates and yes/no in forms of its own.
+    TempProgramDir program(false);
+    const QString path = program.FilePath(QStringLiteral("elders.mdb"));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elders"));
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        for (const char *statement :
+             {"CREATE TABLE Applicatie (ApplicatieID INTEGER PRIMARY KEY, ApplicatieNaam TEXT, ApplicatieDatum DATE)",
+              "CREATE TABLE Probleem (ProbleemID INTEGER PRIMARY KEY, ApplicatieID INTEGER, Probleem TEXT,"
+              " Uitwerking LONGTEXT, Oplossing LONGTEXT, Datum DATE)",
+              "CREATE TABLE Instellingen (htmldirectory VARCHAR(255), ftpdirectory VARCHAR(255), ftp BOOLEAN,"
+              " host VARCHAR(255), wachtwoord VARCHAR(255), usernaam VARCHAR(255), Verwerking DATE,"
+              " paginaheader LONGTEXT, paginafooter LONGTEXT, indexheader LONGTEXT, indexfooter LONGTEXT)",
+              "INSERT INTO Applicatie VALUES (7, 'Excel', '2023-03-04')",
+              "INSERT INTO Applicatie VALUES (40, 'word', NULL)",
+              "INSERT INTO Probleem VALUES (12, 7, 'Formule', 'a' || char(13) || char(10) || 'b', NULL, '2023-03-04')",
+              "INSERT INTO Instellingen (htmldirectory, ftp, Verwerking) VALUES ('/srv/www', 'Ja', '2023-01-01')"})
+            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("elders"));
+    const QString url = server_->CreateDatabase();
+    const auto copied = kb::CopyKnowledgeBase(path, url);
+    QVERIFY2(copied.ok(), qPrintable(copied.message()));
+    auto source = kb::OpenKnowledgeBase(QString(), path);
+    auto server = kb::OpenKnowledgeBase(QString(), url);
+    QStringList expected = Dump(*source);
+    // The yes/no arrives as the yes it stands for.
+    expected.replaceInStrings(QStringLiteral("ftp=Ja"), QStringLiteral("ftp=true"));
+    QCOMPARE(Dump(*server), expected);
+    QCOMPARE(NextApplicationId(*server), 41);
 }
 
 QTEST_GUILESS_MAIN(TestCopyDatabase)

@@ -39,8 +39,8 @@ void TestSearchUpload::incrementalRunSendsOnlyChangedParts()
     PyFtpServer server(kUser, kPassword);
     QString error;
     QVERIFY2(server.Start(&error), qPrintable(error));
-    // The folder is there already, as after the first publishing of a site with search.
-    QVERIFY(QDir(server.Root()).mkpath(QStringLiteral("www/zoekindex")));
+    // The remote directory is there; its index folder the first run makes.
+    QVERIFY(QDir(server.Root()).mkpath(QStringLiteral("www")));
 
     SiteFixture site;
     site.AddSettings({{QStringLiteral("ftp"), true}, {QStringLiteral("host"), server.HostSetting()},

@@ -1,5 +1,6 @@
 // The search of the generated site, driven in headless Chromium: queries from the disk
 // (file://) and from a web server, reading the results out of the page.
+#include "kb/SearchIndex.h"
 #include "settings/WebsiteSettings.h"
 #include "site/SiteSearchIndex.h"
 #include "tests/site/HeadlessChromium.h"
@@ -49,6 +50,9 @@ private slots:
     void searchFormOnIndexOnlyWithSearch();
     void changedAndRemovedProblemsAtTheNextRun();
     void manyResultsArePaged();
+    void resultsInTheOrderOfTheProgram_data();
+    void resultsInTheOrderOfTheProgram();
+    void changedProblemsOfUsualLengthRewriteAHandfulOfFiles();
 
 private:
     std::unique_ptr<SiteFixture> site_;
@@ -262,6 +266,102 @@ void TestSiteSearch::manyResultsArePaged()
     QVERIFY(first.contains(QLatin1String("25 problemen gevonden")));
     QVERIFY(first.contains(QLatin1String("zoeken.html?q=zelfde&amp;p=2")));
     QCOMPARE(ResultIds(DumpDom(SearchUrl(base, QStringLiteral("zelfde")) + QStringLiteral("&p=2"))), ids.mid(20));
+}
+
+// The site lists what the program's own search lists for the same words, in the same order.
+void TestSiteSearch::resultsInTheOrderOfTheProgram_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("titles apart from texts") << QStringLiteral("printer");
+    QTest::newRow("prefix") << QStringLiteral("print");
+    QTest::newRow("reference") << QStringLiteral("een");
+    QTest::newRow("one letter") << QStringLiteral("z");
+    QTest::newRow("two words") << QStringLiteral("kassa CAF");
+}
+
+void TestSiteSearch::resultsInTheOrderOfTheProgram()
+{
+    QFETCH(QString, query);
+    QList<int> program;
+    for (const kb::SearchHit &hit : kb::SearchProblems(*site_->db, query))
+        program << hit.id;
+    const QString base = QUrl::fromLocalFile(site_->HtmlDir() + QLatin1Char('/')).toString();
+    const QList<int> page = ResultIds(DumpDom(SearchUrl(base, query)));
+    QList<int> programSorted = program;
+    QList<int> pageSorted = page;
+    std::sort(programSorted.begin(), programSorted.end());
+    std::sort(pageSorted.begin(), pageSorted.end());
+    QCOMPARE(pageSorted, programSorted);
+    // Still apart: the page orders the hits of a group by number, the program by relevance.
+    for (const char *row : {"titles apart from texts", "prefix", "reference", "one letter"})
+        QEXPECT_FAIL(row, "the page orders by number within the title and text groups", Continue);
+    QCOMPARE(page, program);
+}
+
+// Help-desk texts of a few hundred words: the words of ten changed problems begin with
+// most of the keys there are.
+void TestSiteSearch::changedProblemsOfUsualLengthRewriteAHandfulOfFiles()
+{
+    SiteFixture site;
+    site.AddSettings();
+    SwitchSearch(*site.db, true);
+    const int app = site.AddApplication(QStringLiteral("Word"));
+    // Words of two to four syllables from a fixed list, the same in every run of the test.
+    const QStringList syllables = {QStringLiteral("ka"), QStringLiteral("to"), QStringLiteral("ri"), QStringLiteral("pe"),
+                                   QStringLiteral("lo"), QStringLiteral("mi"), QStringLiteral("sa"), QStringLiteral("ne"),
+                                   QStringLiteral("du"), QStringLiteral("vo"), QStringLiteral("ster"), QStringLiteral("bon")};
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    auto text = [&](int words) {
+        QStringList out;
+        for (int i = 0; i < words; ++i) {
+            QString word;
+            for (quint32 n = 2 + next(3); n > 0; --n)
+                word += syllables.at(int(next(quint32(syllables.size()))));
+            out << word;
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    const QDate old(2010, 5, 5);
+    QList<int> ids;
+    site.db->BeginTrans();
+    for (int i = 0; i < 800; ++i)
+        ids << site.AddProblem(app, QStringLiteral("Vraag %1").arg(i), text(150), text(150), old);
+    site.db->CommitTrans();
+    QVERIFY(site.Run());
+
+    // Each changed problem gets a word of its own, to find it by.
+    auto change = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i)
+            site.db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = ?, Datum = ? WHERE ProbleemID = ?"),
+                             {text(150) + QStringLiteral(" eigenwoord%1").arg(i), QDate::currentDate().toString(Qt::ISODate),
+                              ids.at(i * 40)});
+    };
+    auto indexUploads = [&] {
+        QStringList names;
+        for (const QString &name : site.runValues.astrUploadFiles)
+            if (name.startsWith(QLatin1String("zoekindex/")))
+                names << name;
+        return names;
+    };
+    const QString base = QUrl::fromLocalFile(site.HtmlDir() + QLatin1Char('/')).toString();
+    change(0, 10);
+    QVERIFY(site.Run());
+    QVERIFY2(indexUploads().size() <= 20, qPrintable(indexUploads().join(' ')));
+    qInfo("index files written by the second run: %d", int(indexUploads().size()));
+    QCOMPARE(ResultIds(DumpDom(SearchUrl(base, QStringLiteral("eigenwoord3")))), QList<int>{ids.at(3 * 40)});
+
+    // More changes than one change part holds, still short of a rebuild: parts by first
+    // character, and every changed problem found by its new word.
+    change(10, 10);
+    QVERIFY(site.Run());
+    QVERIFY2(!indexUploads().contains(QStringLiteral("zoekindex/delen.js")), qPrintable(indexUploads().join(' ')));
+    QVERIFY2(indexUploads().contains(QStringLiteral("zoekindex/n-e.js")), qPrintable(indexUploads().join(' ')));
+    for (int i : {3, 12, 19})
+        QCOMPARE(ResultIds(DumpDom(SearchUrl(base, QStringLiteral("eigenwoord%1").arg(i)))), QList<int>{ids.at(i * 40)});
 }
 
 QTEST_GUILESS_MAIN(TestSiteSearch)

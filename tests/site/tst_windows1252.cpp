@@ -40,7 +40,10 @@ void TestWindows1252::encodes()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(Windows1252::Encode(text), bytes);
+    // Appended after what the page already holds, which stays.
+    QByteArray encoded = "<td>";
+    Windows1252::Append(encoded, text);
+    QCOMPARE(encoded, "<td>" + bytes);
 }
 
 // Every character of the Basic Multilingual Plane and a few beyond it come back when the
@@ -53,7 +56,8 @@ void TestWindows1252::nothingIsLostOrTurnedIntoQuestionMarks()
             text += QChar(char16_t(c));
     for (char32_t c : {0x10000u, 0x1F600u, 0x10FFFFu})
         text += QChar::fromUcs4(c);
-    const QByteArray bytes = Windows1252::Encode(text);
+    QByteArray bytes;
+    Windows1252::Append(bytes, text);
 
     QStringDecoder decoder("windows-1252");
     QVERIFY(decoder.isValid());

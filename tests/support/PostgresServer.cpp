@@ -1,5 +1,6 @@
 #include "tests/support/PostgresServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -47,6 +48,16 @@ bool GiveTo(const QString &path, const passwd *user)
     return ::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) == 0;
 }
 
+// As root the server runs as nobody, who must reach its directory: under /tmp, whatever
+// TMPDIR says (a temporary directory under /root would be closed to it).
+QString TemporaryTemplate()
+{
+    const QString base = ::geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath();
+    const QString name = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("helpqen")
+                                                                        : QCoreApplication::applicationName();
+    return base + QLatin1Char('/') + name + QStringLiteral("-pg-XXXXXX");
+}
+
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
@@ -55,7 +66,7 @@ QByteArray ReadAll(const QString &path)
 
 }  // namespace
 
-PostgresServer::PostgresServer(bool durable)
+PostgresServer::PostgresServer(bool durable) : dir_(TemporaryTemplate())
 {
     running_ = Start(durable);
 }
