@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
@@ -100,19 +101,27 @@ void CloseWhenDelivered(QSslSocket *socket)
         return;
     }
     socket->setProperty("closeAwaited", true);
+    // Looked at whenever the socket hands bytes on, and on a timer while only the system's
+    // buffer still holds some (it tells nobody when the peer acknowledges them).
     auto *poll = new QTimer(socket);
-    poll->setInterval(5);
+    poll->setInterval(1);
     const QDeadlineTimer deadline(60000);  // a peer that stops reading: close all the same
-    QObject::connect(poll, &QTimer::timeout, socket, [socket, poll, deadline] {
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            poll->deleteLater();
+    const auto check = [socket, poll, deadline] {
+        if (!poll->isActive())
             return;
-        }
-        if (Undelivered(socket) > 0 && !deadline.hasExpired())
+        if (socket->state() == QAbstractSocket::ConnectedState && Undelivered(socket) > 0 && !deadline.hasExpired())
             return;
+        poll->stop();
         poll->deleteLater();
-        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->disconnectFromHost();
+    };
+    QObject::connect(poll, &QTimer::timeout, socket, [poll, check] {
+        poll->setInterval(std::min(poll->interval() * 2, 50));  // a long tail is looked at less often
+        check();
     });
+    QObject::connect(socket, &QIODevice::bytesWritten, poll, check);
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, poll, check);
     poll->start();
 }
 
