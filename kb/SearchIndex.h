@@ -52,4 +52,9 @@ std::unique_ptr<SearchIndex> OpenSearchIndex(dao::Database &db);
 // when it is not negative. Changes not yet taken in are taken in first.
 QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed, int limit = -1);
 
+// The same matching without the index, reading every problem: for a knowledge base whose
+// index is missing or behind and may not be written. Those whose title holds every word
+// first, then by id.
+QVector<SearchHit> ScanProblems(dao::Database &db, const QString &typed);
+
 }  // namespace kb

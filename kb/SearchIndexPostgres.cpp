@@ -1,5 +1,6 @@
 #include "kb/SearchIndexPostgres.h"
 
+#include "kb/SearchIndexQueries.h"
 #include "kb/SearchText.h"
 #include "platform/dao/DaoError.h"
 
@@ -9,6 +10,8 @@
 
 namespace kb {
 namespace {
+
+using namespace SearchIndexQueries;
 
 // Written for the server as they stand: the engine layer's translation is for the
 // program's own statements, not for a trigger function.
@@ -52,45 +55,6 @@ const QString kInsert = QStringLiteral(
     " SELECT ?, t, setweight(t, 'A') || setweight(to_tsvector('simple', ?), 'D')"
     " FROM (SELECT to_tsvector('simple', ?) AS t) AS titel");
 
-constexpr int kProgressStep = 1000;
-
-[[noreturn]] void Fail(const QSqlQuery &query)
-{
-    throw dao::DaoError(QStringLiteral("De zoekindex kan niet worden gelezen of bijgewerkt: %1")
-                            .arg(query.lastError().databaseText()));
-}
-
-QSqlQuery Run(const QSqlDatabase &connection, const QString &sql, const QVariantList &parameters = {})
-{
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    if (parameters.isEmpty()) {
-        if (!query.exec(sql))
-            Fail(query);
-        return query;
-    }
-    if (!query.prepare(sql))
-        Fail(query);
-    for (const QVariant &p : parameters)
-        query.addBindValue(p);
-    if (!query.exec())
-        Fail(query);
-    return query;
-}
-
-qint64 Scalar(const QSqlDatabase &connection, const QString &sql)
-{
-    QSqlQuery query = Run(connection, sql);
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
-
-QString FoldedTexts(const QString &elaboration, const QString &solution)
-{
-    const QString a = SearchText::FoldStored(elaboration);
-    const QString b = SearchText::FoldStored(solution);
-    return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
-}
-
 }  // namespace
 
 QString SearchIndexPostgres::QueryExpression(const QStringList &words)
@@ -107,31 +71,11 @@ QString SearchIndexPostgres::QueryExpression(const QStringList &words)
     return terms.join(QLatin1String(" & "));
 }
 
-template <typename Step>
-void SearchIndexPostgres::InTransaction(Step step)
-{
-    if (db_.InTransaction()) {
-        step();
-        return;
-    }
-    db_.BeginTrans();
-    try {
-        step();
-        db_.CommitTrans();
-    } catch (...) {
-        db_.Rollback();
-        throw;
-    }
-}
-
 void SearchIndexPostgres::EnsureObjects(dao::Database &db)
 {
     if (db.Table(QStringLiteral("ZoekStand")))
         return;
-    const bool ownTransaction = !db.InTransaction();
-    if (ownTransaction)
-        db.BeginTrans();
-    try {
+    InTransaction(db, [&] {
         db.PrepareSchemaChange();
         // Another copy may have made them while this one waited for the schema lock.
         if (Scalar(db.Connection(), QStringLiteral("SELECT count(*) FROM pg_class WHERE oid = to_regclass('\"ZoekStand\"')"))
@@ -139,13 +83,7 @@ void SearchIndexPostgres::EnsureObjects(dao::Database &db)
             for (const char *statement : kObjects)
                 Run(db.Connection(), QString::fromLatin1(statement));
         }
-        if (ownTransaction)
-            db.CommitTrans();
-    } catch (...) {
-        if (ownTransaction)
-            db.Rollback();
-        throw;
-    }
+    });
     db.ReloadCatalogue();
 }
 
@@ -175,7 +113,7 @@ void SearchIndexPostgres::Write(int problemId, const QString &title, const QStri
 void SearchIndexPostgres::Update(int problemId)
 {
     Ensure();
-    InTransaction([&] {
+    InTransaction(db_, [&] {
         QSqlQuery row = Run(db_.Connection(), kReadOne, {problemId});
         if (row.next()) {
             const QString title = row.value(0).toString();
@@ -192,7 +130,7 @@ void SearchIndexPostgres::Update(int problemId)
 void SearchIndexPostgres::Remove(int problemId)
 {
     Ensure();
-    InTransaction([&] { Run(db_.Connection(), kDelete, {problemId}); });
+    InTransaction(db_, [&] { Run(db_.Connection(), kDelete, {problemId}); });
 }
 
 void SearchIndexPostgres::ApplyQueue()
@@ -218,7 +156,7 @@ void SearchIndexPostgres::ApplyChanges()
     if (Scalar(db_.Connection(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM \"ZoekWachtrij\" LIMIT 1) q"))
         == 0)
         return;
-    InTransaction([&] { ApplyQueue(); });
+    InTransaction(db_, [&] { ApplyQueue(); });
 }
 
 bool SearchIndexPostgres::InStep()
@@ -234,7 +172,7 @@ void SearchIndexPostgres::CatchUp(const SearchProgress &progress)
 {
     Ensure();
     bool inStep = false;
-    InTransaction([&] {
+    InTransaction(db_, [&] {
         ApplyQueue();
         inStep = InStep();
     });
@@ -245,7 +183,7 @@ void SearchIndexPostgres::CatchUp(const SearchProgress &progress)
 void SearchIndexPostgres::Rebuild(const SearchProgress &progress)
 {
     Ensure();
-    InTransaction([&] {
+    InTransaction(db_, [&] {
         const QSqlDatabase connection = db_.Connection();
         Run(connection, QStringLiteral("DELETE FROM \"ZoekIndex\""));
         const int total = int(Scalar(connection, QStringLiteral("SELECT count(*) FROM \"Probleem\"")));

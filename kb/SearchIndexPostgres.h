@@ -26,8 +26,6 @@ public:
     static void EnsureObjects(dao::Database &db);
 
 private:
-    template <typename Step>
-    void InTransaction(Step step);
     void Ensure() { EnsureObjects(db_); }
     bool InStep();
     void ApplyQueue();

@@ -1,5 +1,6 @@
 #include "kb/SearchIndexSqlite.h"
 
+#include "kb/SearchIndexQueries.h"
 #include "kb/SearchText.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
@@ -10,6 +11,8 @@
 
 namespace kb {
 namespace {
+
+using namespace SearchIndexQueries;
 
 // Ranked on the index alone, so that only the hits kept read their rows: those whose title
 // holds every word first, then by relevance, a title match counting three times a match
@@ -30,47 +33,11 @@ const QString kReadAll = QStringLiteral("SELECT ProbleemID, Probleem, Uitwerking
 const QString kDelete = QStringLiteral("DELETE FROM ZoekIndex WHERE rowid = ?");
 const QString kInsert = QStringLiteral("INSERT INTO ZoekIndex (rowid, titel, tekst) VALUES (?, ?, ?)");
 
-// Between progress reports while rebuilding.
-constexpr int kProgressStep = 1000;
-
 QString Quoted(const QString &word)
 {
     QString w = word;
     w.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + w + QLatin1Char('"');
-}
-
-[[noreturn]] void Fail(const QSqlQuery &query)
-{
-    throw dao::DaoError(QStringLiteral("De zoekindex kan niet worden gelezen of bijgewerkt: %1")
-                            .arg(query.lastError().databaseText()));
-}
-
-QSqlQuery Run(const QSqlDatabase &connection, const QString &sql, const QVariantList &parameters = {})
-{
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        Fail(query);
-    for (const QVariant &p : parameters)
-        query.addBindValue(p);
-    if (!query.exec())
-        Fail(query);
-    return query;
-}
-
-qint64 Scalar(const QSqlDatabase &connection, const QString &sql)
-{
-    QSqlQuery query = Run(connection, sql);
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
-
-// Elaboration and solution are one column: a match in either counts alike.
-QString FoldedTexts(const QString &elaboration, const QString &solution)
-{
-    const QString a = SearchText::FoldStored(elaboration);
-    const QString b = SearchText::FoldStored(solution);
-    return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
 }
 
 }  // namespace
@@ -85,23 +52,6 @@ QString SearchIndexSqlite::MatchExpression(const QStringList &words, const QStri
         terms << (column.isEmpty() ? term : column + QLatin1String(" : ") + term);
     }
     return terms.join(QLatin1Char(' '));
-}
-
-template <typename Step>
-void SearchIndexSqlite::InTransaction(Step step)
-{
-    if (db_.InTransaction()) {
-        step();
-        return;
-    }
-    db_.BeginTrans();
-    try {
-        step();
-        db_.CommitTrans();
-    } catch (...) {
-        db_.Rollback();
-        throw;
-    }
 }
 
 QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words, int limit)
@@ -124,7 +74,7 @@ void SearchIndexSqlite::Write(int problemId, const QString &title, const QString
 
 void SearchIndexSqlite::Update(int problemId)
 {
-    InTransaction([&] {
+    InTransaction(db_, [&] {
         QSqlQuery row = Run(db_.Connection(), kReadOne, {problemId});
         if (row.next()) {
             const QString title = row.value(0).toString();
@@ -140,7 +90,7 @@ void SearchIndexSqlite::Update(int problemId)
 
 void SearchIndexSqlite::Remove(int problemId)
 {
-    InTransaction([&] { Run(db_.Connection(), kDelete, {problemId}); });
+    InTransaction(db_, [&] { Run(db_.Connection(), kDelete, {problemId}); });
 }
 
 void SearchIndexSqlite::ApplyQueue()
@@ -162,7 +112,7 @@ void SearchIndexSqlite::ApplyChanges()
     // Most calls find nothing to do; they then write nothing.
     if (Scalar(db_.Connection(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ZoekWachtrij LIMIT 1)")) == 0)
         return;
-    InTransaction([&] { ApplyQueue(); });
+    InTransaction(db_, [&] { ApplyQueue(); });
 }
 
 bool SearchIndexSqlite::InStep()
@@ -179,7 +129,7 @@ bool SearchIndexSqlite::InStep()
 void SearchIndexSqlite::CatchUp(const SearchProgress &progress)
 {
     bool inStep = false;
-    InTransaction([&] {
+    InTransaction(db_, [&] {
         ApplyQueue();
         inStep = InStep();
     });
@@ -189,7 +139,7 @@ void SearchIndexSqlite::CatchUp(const SearchProgress &progress)
 
 void SearchIndexSqlite::Rebuild(const SearchProgress &progress)
 {
-    InTransaction([&] {
+    InTransaction(db_, [&] {
         const QSqlDatabase connection = db_.Connection();
         // Dropped and made anew: much faster than deleting every row of the index.
         db_.Execute(QStringLiteral("DROP TABLE IF EXISTS ZoekIndex"));

@@ -21,8 +21,6 @@ public:
     static QString MatchExpression(const QStringList &words, const QString &column = QString());
 
 private:
-    template <typename Step>
-    void InTransaction(Step step);
     bool InStep();
     void ApplyQueue();
     void Write(int problemId, const QString &title, const QString &elaboration, const QString &solution);

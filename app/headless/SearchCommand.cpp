@@ -29,8 +29,19 @@ int RunSearchCommand(const HeadlessContext &context)
     QVector<kb::SearchHit> hits;
     try {
         std::unique_ptr<dao::Database> dbHelp = kb::OpenKnowledgeBaseToRead(context.programDir, context.line.databaseUrl);
-        kb::OpenSearchIndex(*dbHelp)->CatchUp();
-        hits = kb::SearchProblems(*dbHelp, context.line.searchWords.join(QLatin1Char(' ')));
+        const QString typed = context.line.searchWords.join(QLatin1Char(' '));
+        try {
+            kb::OpenSearchIndex(*dbHelp)->CatchUp();
+            hits = kb::SearchProblems(*dbHelp, typed);
+        } catch (const dao::DaoError &error) {
+            // A knowledge base that may not be written cannot bring its index up to date:
+            // every problem is read instead, which takes longer but misses nothing.
+            std::fprintf(context.err, "%s\n",
+                         qPrintable(QStringLiteral("Let op: de zoekindex kan niet worden bijgewerkt (%1); er wordt "
+                                                   "gezocht zonder index.")
+                                        .arg(error.Message())));
+            hits = kb::ScanProblems(*dbHelp, typed);
+        }
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());
         return kCannotSearch;

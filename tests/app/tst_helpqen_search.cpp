@@ -32,6 +32,8 @@ private slots:
     void search();
     void missingKnowledgeBaseCannotBeSearched();
     void readOnlyKnowledgeBaseIsSearched();
+    void readOnlyKnowledgeBaseWithoutAnIndexInStep_data();
+    void readOnlyKnowledgeBaseWithoutAnIndexInStep();
 
 private:
     QString Run(const QString &programDir, const QStringList &arguments, int *exitCode, QString *err);
@@ -146,6 +148,47 @@ void TestHelpqenSearch::readOnlyKnowledgeBaseIsSearched()
     QCOMPARE(err, QString());
     QCOMPARE(out, QStringLiteral("1\tKassa\tLade klemt\n"));
     QCOMPARE(status, 0);
+}
+
+void TestHelpqenSearch::readOnlyKnowledgeBaseWithoutAnIndexInStep_data()
+{
+    QTest::addColumn<QString>("afterIndexing");
+    // Written with the sqlite3 shell after the program last had the file.
+    QTest::newRow("index behind") << "INSERT INTO Probleem VALUES (2, 1, 'Bon scheurt', 'caf&eacute;', '', '2026-01-01');";
+    QTest::newRow("no index") << "INSERT INTO Probleem VALUES (2, 1, 'Bon scheurt', 'caf&eacute;', '', '2026-01-01');"
+                                 " DROP TABLE ZoekIndex; DROP TABLE ZoekWachtrij; DROP TABLE ZoekStand;";
+}
+
+// A file that may not be written cannot have its index brought up to date: it is searched
+// all the same, every problem read, and nothing is missed.
+void TestHelpqenSearch::readOnlyKnowledgeBaseWithoutAnIndexInStep()
+{
+    QFETCH(QString, afterIndexing);
+    TempProgramDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(HELPQEN_PROGRAM), dir.FilePath(QStringLiteral("helpqen"))));
+    auto shell = [&](const QString &sql) {
+        QProcess run;
+        run.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), dir.KnowledgeBasePath(), sql});
+        return run.waitForFinished(30000) && run.exitCode() == 0;
+    };
+    QVERIFY(shell(QStringLiteral("INSERT INTO Applicatie VALUES (1, 'Kassa', '2026-01-01');"
+                                 " INSERT INTO Probleem VALUES (1, 1, 'Lade klemt', 'Bij het caf&eacute;', '', '2026-01-01');")));
+    int status = -1;
+    QString err;
+    QCOMPARE(Run(dir.Path(), {QStringLiteral("--search"), QStringLiteral("lade")}, &status, &err),
+             QStringLiteral("1\tKassa\tLade klemt\n"));
+    QVERIFY(shell(afterIndexing));
+
+    if (!MakeReadOnly(dir.KnowledgeBasePath(), true, 0600) || !MakeReadOnly(dir.Path(), true, 0700)) {
+        MakeReadOnly(dir.KnowledgeBasePath(), false, 0600);
+        QSKIP("the file cannot be made read-only here");
+    }
+    const QString out = Run(dir.Path(), {QStringLiteral("--search"), QStringLiteral("cafe")}, &status, &err);
+    MakeReadOnly(dir.Path(), false, 0700);
+    MakeReadOnly(dir.KnowledgeBasePath(), false, 0600);
+    QCOMPARE(out, QStringLiteral("1\tKassa\tLade klemt\n2\tKassa\tBon scheurt\n"));
+    QCOMPARE(status, 0);
+    QVERIFY2(err.contains(QStringLiteral("zonder index")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestHelpqenSearch)

@@ -1,0 +1,48 @@
+#include "kb/SearchIndexQueries.h"
+
+#include "kb/SearchText.h"
+#include "platform/dao/DaoError.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace kb::SearchIndexQueries {
+
+void Fail(const QSqlQuery &query)
+{
+    throw dao::DaoError(QStringLiteral("De zoekindex kan niet worden gelezen of bijgewerkt: %1")
+                            .arg(query.lastError().databaseText()));
+}
+
+QSqlQuery Run(const QSqlDatabase &connection, const QString &sql, const QVariantList &parameters)
+{
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (parameters.isEmpty()) {
+        if (!query.exec(sql))
+            Fail(query);
+        return query;
+    }
+    if (!query.prepare(sql))
+        Fail(query);
+    for (const QVariant &p : parameters)
+        query.addBindValue(p);
+    if (!query.exec())
+        Fail(query);
+    return query;
+}
+
+qint64 Scalar(const QSqlDatabase &connection, const QString &sql)
+{
+    QSqlQuery query = Run(connection, sql);
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+QString FoldedTexts(const QString &elaboration, const QString &solution)
+{
+    const QString a = SearchText::FoldStored(elaboration);
+    const QString b = SearchText::FoldStored(solution);
+    return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
+}
+
+}  // namespace kb::SearchIndexQueries
