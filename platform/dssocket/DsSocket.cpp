@@ -104,6 +104,7 @@ void CloseWhenDelivered(QSslSocket *socket)
     // Looked at whenever the socket hands bytes on, and on a timer while only the system's
     // buffer still holds some (it tells nobody when the peer acknowledges them).
     auto *poll = new QTimer(socket);
+    poll->setTimerType(Qt::PreciseTimer);  // a coarse first look would cost every page
     poll->setInterval(1);
     const QDeadlineTimer deadline(60000);  // a peer that stops reading: close all the same
     const auto check = [socket, poll, deadline] {
