@@ -1,5 +1,6 @@
 #include "publish/ServerCheck.h"
 
+#include "platform/dssocket/CertificateReason.h"
 #include "settings/ConnectionSettings.h"
 #include "util/EventWait.h"
 
@@ -48,29 +49,6 @@ QString Fingerprint(const QSslCertificate &certificate)
     for (int i = 0; i + 1 < digest.size(); i += 2)
         pairs << QString::fromLatin1(digest.mid(i, 2));
     return pairs.join(QLatin1Char(':'));
-}
-
-QString Reason(const QSslError &error, const QString &host)
-{
-    switch (error.error()) {
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-        return QStringLiteral("het certificaat is door de server zelf ondertekend");
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-    case QSslError::CertificateRejected:
-        return QStringLiteral("het certificaat is niet ondertekend door een vertrouwde uitgever");
-    case QSslError::HostNameMismatch:
-        return QStringLiteral("het certificaat is niet voor de naam %1").arg(host);
-    case QSslError::CertificateExpired:
-        return QStringLiteral("het certificaat is verlopen");
-    case QSslError::CertificateNotYetValid:
-        return QStringLiteral("het certificaat is nog niet geldig");
-    default:
-        return error.errorString();
-    }
 }
 
 QSslConfiguration TrustConfiguration()
@@ -196,7 +174,7 @@ ServerCheckResult CheckServer(const QString &host, bool secure, const QString &p
     } else if (!errors.isEmpty()) {
         result.stage = ServerCheckResult::Stage::Untrusted;
         for (const QSslError &error : errors) {
-            const QString reason = Reason(error, name);
+            const QString reason = dssocket::CertificateReason(error, name);
             if (!result.reasons.contains(reason))
                 result.reasons << reason;
         }

@@ -337,8 +337,13 @@ void modFTP::OnReply(const FtpText::Reply &reply)
         return;
     case Control::Pbsz:
     case Control::Prot:
-    case Control::Port:
         positive ? Next() : Fail(text);
+        return;
+    case Control::Port:
+        // Mostly a server (or a firewall before it) that cannot connect back to this computer.
+        positive ? Next()
+                 : Fail(text + QStringLiteral(" (de server neemt de actieve modus niet aan; kies bij Instellingen "
+                                              "modus \"passief\")"));
         return;
     case Control::Feat:
         features_ = FtpText::ReadFeatures(reply);

@@ -1,5 +1,7 @@
 #include "platform/dssocket/DsSocket.h"
 
+#include "platform/dssocket/CertificateReason.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -503,9 +505,12 @@ void DsSocket::OnSslErrors()
         return;
     }
     QStringList reasons;
-    for (const QSslError &error : socket_->sslHandshakeErrors())
-        if (!reasons.contains(error.errorString()))
-            reasons << error.errorString();
+    for (const QSslError &error : socket_->sslHandshakeErrors()) {
+        const QString name = socket_->peerVerifyName().isEmpty() ? socket_->peerName() : socket_->peerVerifyName();
+        const QString reason = CertificateReason(error, name);
+        if (!reasons.contains(reason))
+            reasons << reason;
+    }
     tlsRefusal_ = reasons.join(QStringLiteral("; "));
 }
 

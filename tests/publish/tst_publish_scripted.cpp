@@ -120,7 +120,8 @@ void TstPublishScripted::scenarios_data()
     QTest::newRow("PORT 500") << s
                               << kToDirectory + QStringList{"PORT 127,0,0,1,*", "PORT 127,0,0,1,*", "QUIT"}
                               << QStringList{} << false << kTwoFailed
-                              << QStringList{"qen1.html: 500 Illegal PORT command.", "index.html: 500 Illegal"};
+                              << QStringList{"qen1.html: 500 Illegal PORT command.", "index.html: 500 Illegal",
+                                             "kies bij Instellingen modus \"passief\""};
 
     s = PeerScript();
     s.storConnects = false;

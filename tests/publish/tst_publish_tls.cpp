@@ -95,12 +95,12 @@ void TstPublishTls::certificates_data()
     QTest::newRow("trusted through SSL_CERT_FILE, active") << "trusted" << true << "" << false << "";
     QTest::newRow("trusted through SSL_CERT_FILE, passive") << "trusted" << true << "" << true << "";
     QTest::newRow("untrusted") << "trusted" << false << "" << true << "is geweigerd";
-    QTest::newRow("self-signed") << "selfsigned" << true << "" << true << "self-signed";
+    QTest::newRow("self-signed") << "selfsigned" << true << "" << true << "door de server zelf ondertekend";
     QTest::newRow("untrusted but pinned, passive") << "selfsigned" << false << "selfsigned" << true << "";
     QTest::newRow("untrusted but pinned, active") << "selfsigned" << false << "selfsigned" << false << "";
     QTest::newRow("pinned, but a different certificate")
         << "trusted" << true << "selfsigned" << true << "niet het vastgelegde";
-    QTest::newRow("host name not in the certificate") << "otherhost" << true << "" << true << "host name";
+    QTest::newRow("host name not in the certificate") << "otherhost" << true << "" << true << "niet voor de naam 127.0.0.1";
 }
 
 void TstPublishTls::certificates()
