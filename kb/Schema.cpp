@@ -3,6 +3,7 @@
 #include "platform/dao/DaoError.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -113,8 +114,34 @@ const AdditionDefinition kAdditions[] = {
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
 };
 
+// True when the file already holds everything the addition makes: opening then writes
+// nothing and takes no write lock, whoever else is saving.
+bool AlreadyInFile(dao::Database &db, const AdditionDefinition &definition)
+{
+    if (db.EngineKind() != dao::Engine::Sqlite)
+        return false;
+    static const QRegularExpression made(QStringLiteral("IF NOT EXISTS\\s+(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QSqlQuery query(db.Connection());
+    if (!query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE")))
+        return false;
+    for (int i = 0; i < definition.statementCount; ++i) {
+        const QRegularExpressionMatch match = made.match(QString::fromLatin1(definition.statements[i]));
+        if (!match.hasMatch())
+            return false;
+        query.addBindValue(match.captured(1));
+        const bool found = query.exec() && query.next();
+        query.finish();
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 void Apply(dao::Database &db, const AdditionDefinition &definition)
 {
+    if (AlreadyInFile(db, definition))
+        return;
     const bool ownTransaction = !db.InTransaction();
     if (ownTransaction)
         db.BeginTrans();

@@ -171,6 +171,10 @@ bool SearchIndexPostgres::InStep()
 void SearchIndexPostgres::CatchUp(const SearchProgress &progress)
 {
     Ensure();
+    // Most starts find the index in step and nothing queued: they then write nothing and
+    // wait for no other copy's save.
+    if (Scalar(db_.Connection(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM \"ZoekWachtrij\" LIMIT 1) q")) == 0 && InStep())
+        return;
     bool inStep = false;
     InTransaction(db_, [&] {
         ApplyQueue();

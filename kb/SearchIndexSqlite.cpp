@@ -128,6 +128,10 @@ bool SearchIndexSqlite::InStep()
 
 void SearchIndexSqlite::CatchUp(const SearchProgress &progress)
 {
+    // Most starts find the index in step and nothing queued: they then write nothing and
+    // wait for no other copy's save.
+    if (Scalar(db_.Connection(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ZoekWachtrij LIMIT 1)")) == 0 && InStep())
+        return;
     bool inStep = false;
     InTransaction(db_, [&] {
         ApplyQueue();
