@@ -3,6 +3,7 @@
 #include "app/frmHelpQEN.h"
 #include "kb/ProblemStore.h"
 #include "platform/clock/DateForms.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/kb/KbFixture.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/MsgBox.h"
@@ -47,10 +48,7 @@ private:
     template <typename T>
     T *Control(const QString &name) const
     {
-        T *control = window_->findChild<T *>(name);
-        if (!control)
-            qFatal("no control %s", qPrintable(name));
-        return control;
+        return MainWindowFixture::Control<T>(*window_, name);
     }
     QStringList Entries() const;
     void Type(const QString &text);
@@ -93,21 +91,12 @@ void TestSearchBox::cleanup()
 
 bool TestSearchBox::Open()
 {
-    window_ = std::make_unique<frmHelpQEN>(dir_->Path());
-    if (!window_->Load())
-        return false;
-    window_->show();
-    window_->activateWindow();
-    return QTest::qWaitForWindowActive(window_.get());
+    return MainWindowFixture::Open(window_, dir_->Path());
 }
 
 QStringList TestSearchBox::Entries() const
 {
-    QStringList entries;
-    auto *list = Control<QListWidget>(QStringLiteral("List1"));
-    for (int i = 0; i < list->count(); ++i)
-        entries << list->item(i)->text();
-    return entries;
+    return MainWindowFixture::Entries(*window_);
 }
 
 void TestSearchBox::Type(const QString &text)
