@@ -4,11 +4,13 @@
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
 #include "site/PageFile.h"
+#include "site/PageWrites.h"
 #include "site/RunObserver.h"
 #include "site/RunValues.h"
 #include "site/ShortDateText.h"
 #include "site/SiteSettings.h"
 
+#include <QSet>
 #include <vector>
 
 class SiteRun {
@@ -33,9 +35,13 @@ public:
     dao::Database &dbHelp;
     RunValues &runValues;
     SiteSettings settings;
-    PageFile page;
+    PageWrites writes;  // before page, which hands its pages to them
+    PageFile page{&writes};
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
+    // The names in the html directory when the run began (folderKnown: it could be read).
+    QSet<QString> onDisk;
+    bool folderKnown = false;
     std::vector<RunObserver *> observers;
 };

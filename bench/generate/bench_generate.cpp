@@ -3,8 +3,9 @@
 // wrote. Without arguments it measures 300 x 10 and 300 x 100. Each run goes in a process
 // of its own, so that its peak memory is its own and not that of the filling.
 // bench_generate --fill <dir> <applications> <problems> and --run <dir> do the two halves
-// separately, for a profiler.
+// separately, for a profiler; --pages <dir> <rounds> times full runs against cp -r.
 #include "bench/generate/KnowledgeBaseFiller.h"
+#include "bench/generate/PageFigures.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
@@ -433,6 +434,8 @@ int main(int argc, char **argv)
             return MeasureRun(arguments.at(1));
         if (arguments.size() == 2 && arguments.first() == QLatin1String("--search"))
             return MeasureSearch(arguments.at(1));
+        if (arguments.size() == 3 && arguments.first() == QLatin1String("--pages"))
+            return MeasurePages(arguments.at(1), arguments.at(2).toInt());
         if (arguments.size() == 4 && arguments.first() == QLatin1String("--fill"))
             return Fill(arguments.at(1), arguments.at(2).toInt(), arguments.at(3).toInt());
 
