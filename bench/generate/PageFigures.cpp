@@ -24,13 +24,6 @@ public:
     QString warning;
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Seconds of one step, begun with the earlier steps' bytes already on the disk.
 template <typename Step>
 double Timed(Step step)
@@ -83,6 +76,13 @@ void Copy(const QString &from, const QString &to)
 }
 
 }  // namespace
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 int MeasurePages(const QString &programDir, int rounds)
 {
