@@ -1,6 +1,7 @@
 #include "bench/generate/PageFigures.h"
 
 #include "kb/KnowledgeBase.h"
+#include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
 
 #include <QDir>
@@ -90,6 +91,8 @@ int MeasurePages(const QString &programDir, int rounds)
     const QString site = programDir + QStringLiteral("/pages");
     const QString copy = programDir + QStringLiteral("/pages-copy");
     db->Execute(QStringLiteral("UPDATE Instellingen SET htmldirectory = ?"), {site});
+    if (!StoreWebsiteSettings(*db, WebsiteSettings{false, false}).ok())
+        return 1;  // the site's search has figures of its own (--search)
     std::vector<double> mainSys, mainCpu, runEmpty, cpEmpty, runSame, runChanged, cpOver;
     for (int round = 0; round < rounds; ++round) {
         QDir(site).removeRecursively();
