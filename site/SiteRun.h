@@ -11,13 +11,18 @@
 
 #include <vector>
 
+namespace modern {
+class ModernForm;
+}
+
 class SiteRun {
 public:
     SiteRun(dao::Database &dbHelp, RunValues &runValues) : dbHelp(dbHelp), runValues(runValues) {}
 
     // Starts the page strHtmlDir + fileName and lists fileName for publishing.
     PageWriter &StartPage(const QString &fileName);
-    // Ends the open page with footer and the credit footer and writes it to its file.
+    // Ends the open page with footer and the credit footer and writes it to its file; in the
+    // modern form with the form's own end instead.
     void EndPage(const QString &footer);
     // The path of a page in the html directory.
     QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
@@ -37,5 +42,6 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
+    modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };

@@ -1,0 +1,119 @@
+#include "site/modern/ModernForm.h"
+
+#include "kb/RemovalRecord.h"
+#include "site/SearchPage.h"
+#include "site/SiteRun.h"
+#include "site/modern/ModernPage.h"
+#include "site/modern/StyleSheet.h"
+#include "site/modern/TypedText.h"
+
+namespace modern {
+
+QString ModernForm::DateText(const QDate &date)
+{
+    return QStringLiteral("<time datetime=\"%1\">%2</time>")
+        .arg(date.toString(Qt::ISODate), Escaped(dates_.Text(date).trimmed()));
+}
+
+void ModernForm::OpenList(PageWriter &file)
+{
+    file.WriteUtf8Item(u"<ul class=\"qen-lijst\">");
+    listOpen_ = true;
+}
+
+void ModernForm::WriteStyleSheet(SiteRun &run)
+{
+    PageWriter &file = run.StartPage(QStringLiteral("qen.css"));
+    file.WriteUtf8Item(StyleSheetText());
+    run.page.Close();
+}
+
+void ModernForm::WriteProblemPage(PageWriter &file, const ProblemPage &page)
+{
+    const QString applFile = kb::ApplicationPageName(page.ApplicatieID);
+    const QString description = PlainText(page.uitwerking, 150);
+    WriteTop(file, website_,
+             PageHead{PlainText(page.title), description.isEmpty() ? PlainText(page.title) : description,
+                      {PathStep{page.applicatieNaam, applFile}, PathStep{page.title, QString()}}});
+    file.WriteUtf8Item({u"<h1>", page.title, u"</h1>"});
+    file.WriteUtf8Item(u"<section aria-labelledby=\"qen-beschrijving\">");
+    file.WriteUtf8Item(u"<h2 id=\"qen-beschrijving\">Beschrijving</h2>");
+    file.WriteUtf8Item({u"<div class=\"qen-tekst\">", WithLineBreaks(page.uitwerking), u"</div>"});
+    file.WriteUtf8Item(u"</section>");
+    file.WriteUtf8Item(u"<section aria-labelledby=\"qen-oplossing\">");
+    file.WriteUtf8Item(u"<h2 id=\"qen-oplossing\">Oplossing</h2>");
+    file.WriteUtf8Item({u"<div class=\"qen-tekst\">", WithLineBreaks(page.oplossing), u"</div>"});
+    file.WriteUtf8Item(u"</section>");
+    if (page.datum.typeId() == QMetaType::QDate)
+        file.WriteUtf8Item({u"<p class=\"qen-datum\">Laatst gewijzigd op ", DateText(page.datum.toDate()), u"</p>"});
+    file.WriteUtf8Item({u"<p class=\"qen-terug\"><a href=\"", applFile, u"\">Alle problemen van ", page.applicatieNaam,
+                        u"</a></p>"});
+}
+
+void ModernForm::StartApplicationPage(PageWriter &file, int ApplicatieID, const QString &naam)
+{
+    (void)ApplicatieID;
+    const QString name = PlainText(naam);
+    WriteTop(file, website_,
+             PageHead{name, QStringLiteral("Problemen en oplossingen bij ") + name, {PathStep{naam, QString()}}});
+    file.WriteUtf8Item({u"<h1>", naam, u"</h1>"});
+    OpenList(file);
+}
+
+void ModernForm::WriteApplicationRow(PageWriter &file, int ProbleemID, const QString &title, const QDate &datum)
+{
+    file.WriteUtf8Item({u"<li><a href=\"", kb::ProblemPageName(ProbleemID), u"\">", title, u"</a> ", DateText(datum),
+                        u"</li>"});
+}
+
+void ModernForm::StartIndexPage(PageWriter &file)
+{
+    const QString site = SiteName(website_);
+    WriteTop(file, website_, PageHead{QString(), QStringLiteral("Problemen en oplossingen per applicatie: ") + site, {}});
+    file.WriteUtf8Item({u"<h1>", Escaped(site), u"</h1>"});
+    indexHasRow_ = false;
+}
+
+void ModernForm::WriteIndexRow(PageWriter &file, int ApplicatieID, const QString &naam, const QDate &datum)
+{
+    if (!indexHasRow_) {
+        OpenList(file);
+        indexHasRow_ = true;
+    }
+    const int count = problemCounts_.value(ApplicatieID);
+    const QString counted = count == 1 ? QStringLiteral("1 probleem") : QStringLiteral("%1 problemen").arg(count);
+    // An application without problems has no page to link to.
+    const QString name = count > 0 ? QStringLiteral("<a href=\"%1\">%2</a>").arg(kb::ApplicationPageName(ApplicatieID), naam)
+                                   : naam;
+    file.WriteUtf8Item({u"<li>", name, u" <span class=\"qen-telling\">", counted, u", ", DateText(datum),
+                        u"</span></li>"});
+}
+
+void ModernForm::WriteSearchPage(SiteRun &run)
+{
+    PageWriter &file = run.StartPage(QStringLiteral("zoeken.html"));
+    WriteTop(file, website_,
+             PageHead{QStringLiteral("Zoeken"), QStringLiteral("Zoeken in de problemen en oplossingen van ")
+                                                    + SiteName(website_),
+                      {PathStep{QStringLiteral("Zoeken"), QString()}}});
+    file.WriteUtf8Item(u"<h1>Zoeken</h1>");
+    file.WriteUtf8Item(u"<div id=\"qen-resultaten\" aria-live=\"polite\"></div>");
+    file.WriteUtf8Item({u"<script>", SearchScript(), u"</script>"});
+    file.WriteUtf8Item(SearchIndexScripts());
+    run.EndPage(QString());
+}
+
+void ModernForm::EndPage(PageWriter &file, const QString &generalDate)
+{
+    if (listOpen_)
+        file.WriteUtf8Item(u"</ul>");
+    listOpen_ = false;
+    WriteBottom(file, website_, generalDate);
+}
+
+void ModernForm::ProblemListed(int ApplicatieID, const QString &, int, const QString &)
+{
+    ++problemCounts_[ApplicatieID];
+}
+
+}  // namespace modern
