@@ -57,11 +57,14 @@ td, th { border: 1px solid var(--lijn); padding: 0.25rem 0.5rem; vertical-align:
   min-height: 44px; padding: 0.5rem 1rem; font: inherit; color: #ffffff; background: #0645ad;
   border: 0; border-radius: 4px; cursor: pointer;
 }
-.qen-lijst, .qen-resultaten ol { list-style: none; margin: 0; padding: 0; }
-.qen-lijst li, #qen-resultaten li { border-bottom: 1px solid var(--lijn); padding: 0.25rem 0; }
-.qen-lijst a, #qen-resultaten li a { display: inline-flex; align-items: center; min-height: 44px; margin-right: 0.5rem; }
+.qen-lijst, #qen-resultaten ol { list-style: none; margin: 0; padding: 0; }
+.qen-lijst li, #qen-resultaten li {
+  display: flex; flex-wrap: wrap; align-items: center; column-gap: 0.5rem; min-height: 44px;
+  border-bottom: 1px solid var(--lijn); padding: 0.25rem 0;
+}
+.qen-lijst li:last-child, #qen-resultaten li:last-child { border-bottom: 0; }
+.qen-lijst a, #qen-resultaten li a { display: inline-flex; align-items: center; min-height: 44px; }
 .qen-lijst time, .qen-telling, .qen-datum, .qen-applicatie { color: var(--zacht); white-space: nowrap; }
-#qen-resultaten ol { padding-left: 1.5rem; }
 .qen-navigatie a { display: inline-flex; align-items: center; min-height: 44px; margin-right: 1rem; }
 .qen-onvolledig { padding: 0.5rem; border-left: 4px solid #b3261e; background: var(--vlak); }
 .qen-voet { margin-top: 2rem; padding-top: 0.5rem; border-top: 1px solid var(--lijn); color: var(--zacht); font-size: 0.9375rem; }
