@@ -25,6 +25,7 @@ for need in node java python3 "$chromium"; do
     command -v "$need" >/dev/null 2>&1 || { echo "audit: $need is not installed"; exit 77; }
 done
 mkdir -p "$out"
+rm -rf "$out/site" && cp -R "$site" "$out/site"
 
 # The four kinds of page: the index, an application page, a problem page, the search page
 # with a query.
@@ -87,9 +88,11 @@ for width in 360 1280; do
         profile=$(mktemp -d)
         dark=""
         [ $scheme = dark ] && dark="--force-dark-mode --blink-settings=preferredColorScheme=0"
-        for page in index.html $qen; do
+        for page in index.html $appl $qen zoeken.html?q=bon; do
+            shot=$(echo "${page%%\?*}" | sed 's/\.html$//')
             "$chromium" $flags $dark --user-data-dir="$profile" --hide-scrollbars --window-size=$width,900 \
-                --screenshot="$out/${page%.html}-$width-$scheme.png" "http://127.0.0.1:$port/$page" >/dev/null 2>&1
+                --virtual-time-budget=5000 --screenshot="$out/$shot-$width-$scheme.png" "http://127.0.0.1:$port/$page" \
+                >/dev/null 2>&1
         done
         rm -rf "$profile"
     done

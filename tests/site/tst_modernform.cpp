@@ -75,6 +75,7 @@ private slots:
     void everyModernPageIsWholeHtml5();
     void modernPagesShowWhatAReaderNeeds();
     void searchBoxOnlyWithSearch();
+    void everyLinkOfTheSiteLeadsToAFileOfIt();
     void aChangeOfFormRewritesEveryPage();
     void lineBreaksOnlyWithoutBlockMarkup_data();
     void lineBreaksOnlyWithoutBlockMarkup();
@@ -230,6 +231,30 @@ void TestModernForm::searchBoxOnlyWithSearch()
                      zoeken);
         }
     }
+}
+
+void TestModernForm::everyLinkOfTheSiteLeadsToAFileOfIt()
+{
+    SiteFixture site;
+    Fill(site);
+    Store(site, Modern());
+    QVERIFY(site.Run());
+    // The links and sources the program writes; the typed texts hold none here.
+    static const QRegularExpression reference(QStringLiteral("(?:href|src|action)=\"([^\"]*)\""));
+    int links = 0;
+    for (const QString &name : site.runValues.astrUploadFiles) {
+        if (!name.endsWith(QLatin1String(".html")))
+            continue;
+        for (auto it = reference.globalMatch(Text(site, name)); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (target.startsWith(QLatin1String("http://www.zorvat.nl/")) || target == QLatin1String("data:,"))
+                continue;
+            ++links;
+            QVERIFY2(QFile::exists(site.PagePath(target.section(QLatin1Char('?'), 0, 0))),
+                     qPrintable(name + QStringLiteral(" links to ") + target));
+        }
+    }
+    QVERIFY(links > 20);
 }
 
 void TestModernForm::aChangeOfFormRewritesEveryPage()
