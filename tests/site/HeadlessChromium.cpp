@@ -5,7 +5,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <unistd.h>
 
 namespace {
@@ -50,16 +49,6 @@ ChromiumPage LoadPage(const QString &url, const QStringList &extra)
         if (line.contains(":CONSOLE"))
             page.console << QString::fromUtf8(line);
     return page;
-}
-
-bool Screenshot(const QString &url, const QString &png, int width, int height, bool dark)
-{
-    QStringList switches{QStringLiteral("--hide-scrollbars"), QStringLiteral("--window-size=%1,%2").arg(width).arg(height),
-                         QStringLiteral("--screenshot=") + png};
-    if (dark)
-        switches << QStringLiteral("--force-dark-mode") << QStringLiteral("--blink-settings=preferredColorScheme=0");
-    RunChromium(switches << url);
-    return QFileInfo(png).size() > 0;
 }
 
 QList<int> ResultIds(const QString &dom)

@@ -18,8 +18,6 @@ struct ChromiumPage {
 };
 // extra: further switches, a window size say.
 ChromiumPage LoadPage(const QString &url, const QStringList &extra = {});
-// Takes a screenshot of url into png (a window of width x height); false when chromium failed.
-bool Screenshot(const QString &url, const QString &png, int width, int height, bool dark);
 
 // The problem numbers of the results a search page shows, in their order.
 QList<int> ResultIds(const QString &dom);
