@@ -8,6 +8,25 @@
 #include "site/modern/TypedText.h"
 
 namespace modern {
+namespace {
+
+// A title or name shows nothing (empty, or only markup): a heading and a link need a text.
+QString Shown(const QString &typed, const QString &stand_in)
+{
+    return PlainText(typed).isEmpty() ? stand_in : typed;
+}
+
+QString ProblemTitle(const QString &title, int ProbleemID)
+{
+    return Shown(title, QStringLiteral("Probleem %1").arg(ProbleemID));
+}
+
+QString ApplicationName(const QString &naam, int ApplicatieID)
+{
+    return Shown(naam, QStringLiteral("Applicatie %1").arg(ApplicatieID));
+}
+
+}  // namespace
 
 QString ModernForm::DateText(const QDate &date)
 {
@@ -32,10 +51,12 @@ void ModernForm::WriteProblemPage(PageWriter &file, const ProblemPage &page)
 {
     const QString applFile = kb::ApplicationPageName(page.ApplicatieID);
     const QString description = PlainText(page.uitwerking, 150);
+    const QString title = ProblemTitle(page.title, page.ProbleemID);
+    const QString naam = ApplicationName(page.applicatieNaam, page.ApplicatieID);
     WriteTop(file, website_,
-             PageHead{PlainText(page.title), description.isEmpty() ? PlainText(page.title) : description,
-                      {PathStep{page.applicatieNaam, applFile}, PathStep{page.title, QString()}}});
-    file.WriteUtf8Item({u"<h1>", page.title, u"</h1>"});
+             PageHead{PlainText(title), description.isEmpty() ? PlainText(title) : description,
+                      {PathStep{naam, applFile}, PathStep{title, QString()}}});
+    file.WriteUtf8Item({u"<h1>", title, u"</h1>"});
     file.WriteUtf8Item(u"<section aria-labelledby=\"qen-beschrijving\">");
     file.WriteUtf8Item(u"<h2 id=\"qen-beschrijving\">Beschrijving</h2>");
     file.WriteUtf8Item({u"<div class=\"qen-tekst\">", WithLineBreaks(page.uitwerking), u"</div>"});
@@ -46,13 +67,13 @@ void ModernForm::WriteProblemPage(PageWriter &file, const ProblemPage &page)
     file.WriteUtf8Item(u"</section>");
     if (page.datum.typeId() == QMetaType::QDate)
         file.WriteUtf8Item({u"<p class=\"qen-datum\">Laatst gewijzigd op ", DateText(page.datum.toDate()), u"</p>"});
-    file.WriteUtf8Item({u"<p class=\"qen-terug\"><a href=\"", applFile, u"\">Alle problemen van ", page.applicatieNaam,
+    file.WriteUtf8Item({u"<p class=\"qen-terug\"><a href=\"", applFile, u"\">Alle problemen van ", naam,
                         u"</a></p>"});
 }
 
-void ModernForm::StartApplicationPage(PageWriter &file, int ApplicatieID, const QString &naam)
+void ModernForm::StartApplicationPage(PageWriter &file, int ApplicatieID, const QString &typed)
 {
-    (void)ApplicatieID;
+    const QString naam = ApplicationName(typed, ApplicatieID);
     const QString name = PlainText(naam);
     WriteTop(file, website_,
              PageHead{name, QStringLiteral("Problemen en oplossingen bij ") + name, {PathStep{naam, QString()}}});
@@ -62,7 +83,7 @@ void ModernForm::StartApplicationPage(PageWriter &file, int ApplicatieID, const 
 
 void ModernForm::WriteApplicationRow(PageWriter &file, int ProbleemID, const QString &title, const QDate &datum)
 {
-    file.WriteUtf8Item({u"<li><a href=\"", kb::ProblemPageName(ProbleemID), u"\">", title, u"</a> ", DateText(datum),
+    file.WriteUtf8Item({u"<li><a href=\"", kb::ProblemPageName(ProbleemID), u"\">", ProblemTitle(title, ProbleemID), u"</a> ", DateText(datum),
                         u"</li>"});
 }
 
@@ -74,8 +95,9 @@ void ModernForm::StartIndexPage(PageWriter &file)
     indexHasRow_ = false;
 }
 
-void ModernForm::WriteIndexRow(PageWriter &file, int ApplicatieID, const QString &naam, const QDate &datum)
+void ModernForm::WriteIndexRow(PageWriter &file, int ApplicatieID, const QString &typed, const QDate &datum)
 {
+    const QString naam = ApplicationName(typed, ApplicatieID);
     if (!indexHasRow_) {
         OpenList(file);
         indexHasRow_ = true;

@@ -2,7 +2,9 @@
 // The modern form of the site's pages: the same pages as the classic form (qenN.html,
 // applN.html, index.html, zoeken.html) and the style sheet qen.css, written by the same
 // loops of the run, which hand each page's data here instead of writing the classic items.
-// It listens to the run to count the problems of every application for the index.
+// It listens to the run to count the problems of every application for the index. A title
+// or name that shows no text (empty, or markup only) stands as "Probleem N" or
+// "Applicatie N" where a heading or a link needs a text.
 #include "settings/WebsiteSettings.h"
 #include "site/PageWriter.h"
 #include "site/RunObserver.h"

@@ -176,8 +176,12 @@ void TestModernForm::modernPagesShowWhatAReaderNeeds()
 {
     SiteFixture site;
     const Content c = Fill(site);
+    const int blank = site.AddProblem(c.printer, QStringLiteral("<b> </b>"), QString(), QString());
     Store(site, Modern());
     QVERIFY(site.Run());
+    QVERIFY(Text(site, QStringLiteral("qen%1.html").arg(blank)).contains(QStringLiteral("<h1>Probleem %1</h1>").arg(blank)));
+    QVERIFY(Text(site, QStringLiteral("appl%1.html").arg(c.printer))
+                .contains(QStringLiteral("<li><a href=\"qen%1.html\">Probleem %1</a> ").arg(blank)));
 
     const QString bon = Text(site, QStringLiteral("qen%1.html").arg(c.bon));
     QVERIFY(bon.contains(QLatin1String("<title>Bon vast - Helpdesk Zuid</title>")));
@@ -208,7 +212,7 @@ void TestModernForm::modernPagesShowWhatAReaderNeeds()
     QVERIFY(index.contains(QLatin1String("<title>Helpdesk Zuid</title>")));
     QVERIFY(index.contains(QStringLiteral("<li><a href=\"appl%1.html\">Kassa</a> <span class=\"qen-telling\">2 problemen, ")
                                .arg(c.kassa)));
-    QVERIFY(index.contains(QStringLiteral("<li><a href=\"appl%1.html\">Printer €</a> <span class=\"qen-telling\">1 probleem, ")
+    QVERIFY(index.contains(QStringLiteral("<li><a href=\"appl%1.html\">Printer €</a> <span class=\"qen-telling\">2 problemen, ")
                                .arg(c.printer)));
     // No page to link to for an application without problems.
     QVERIFY(index.contains(QLatin1String("<li>Leeg <span class=\"qen-telling\">0 problemen, ")));
