@@ -97,5 +97,19 @@ for width in 360 1280; do
         rm -rf "$profile"
     done
 done
+# The problem page as printed (A4 at 96 dpi), through the browser driver Lighthouse brings.
+node -e '
+    const puppeteer = require(process.argv[1] + "/node_modules/puppeteer-core");
+    (async () => {
+        const browser = await puppeteer.launch({ executablePath: process.argv[2], headless: true,
+            args: process.argv[3].split(" ").filter(f => f !== "--headless") });
+        const page = await browser.newPage();
+        await page.setViewport({ width: 794, height: 1123 });
+        await page.emulateMediaType("print");
+        await page.goto(process.argv[4]);
+        await page.screenshot({ path: process.argv[5], fullPage: true });
+        await browser.close();
+    })().catch(e => { console.error(e.message); process.exit(1); });
+' "$tools" "$chromium" "$flags" "http://127.0.0.1:$port/$qen" "$out/${qen%.html}-print.png" || echo "audit: no print screenshot"
 echo "screenshots: $(ls "$out"/*.png | wc -l) in $out"
 exit $status
