@@ -62,6 +62,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         run.observers.push_back(checker.get());
     }
     // Pages of another form are written again, every one of them.
+    run.changedAfter = run.settings.Verwerking;
     if (modern::FormChanged(dbHelp, *website))
         run.settings.Verwerking = QDate(1900, 1, 1);
     if (website->vorm == PageForm::Modern) {

@@ -51,7 +51,9 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
-        applicaties.StampApplicatieDatum(ApplicatieID, today);
+        const QVariant datum = rs->Value(datumPos);
+        if (!run.changedAfter.isValid() || datum.toDate() > run.changedAfter)
+            applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
         rs->MoveNext();
     }

@@ -42,6 +42,9 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
+    // Problems saved after this date changed their application; older ones whose pages are
+    // written again (a new page form) do not. Invalid: every page written counts.
+    QDate changedAfter;
     modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };

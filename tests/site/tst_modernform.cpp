@@ -275,8 +275,14 @@ void TestModernForm::aChangeOfFormRewritesEveryPage()
     };
     QVERIFY(rewrote());  // the first run: Verwerking long ago
     QVERIFY(!rewrote());  // nothing changed: only problems changed since
+    const QDate printerDate(2005, 6, 7);
+    site.db->Execute(QStringLiteral("UPDATE Applicatie SET ApplicatieDatum = ? WHERE ApplicatieID = ?"),
+                     {printerDate, c.printer});
     Store(site, Modern());
     QVERIFY(rewrote());
+    // A page written again for its form is no change of its application.
+    QCOMPARE(site.ApplicationDate(c.printer).toDate(), printerDate);
+    QCOMPARE(site.ApplicationDate(c.kassa).toDate(), QDate::currentDate());
     QVERIFY(Text(site, old).startsWith(QLatin1String("<!DOCTYPE html>")));
     QVERIFY(!rewrote());
 
