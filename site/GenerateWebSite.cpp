@@ -62,11 +62,14 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         run.observers.push_back(checker.get());
     }
     // Pages of another form are written again, every one of them.
-    run.changedAfter = run.settings.Verwerking;
-    if (modern::FormChanged(dbHelp, *website))
+    QSet<int> changedProblems;
+    if (modern::FormChanged(dbHelp, *website)) {
+        changedProblems = modern::ProblemsChangedSince(dbHelp, run.settings.Verwerking);
+        run.changedProblems = &changedProblems;
         run.settings.Verwerking = QDate(1900, 1, 1);
+    }
     if (website->vorm == PageForm::Modern) {
-        modernForm = std::make_unique<modern::ModernForm>(*website);
+        modernForm = std::make_unique<modern::ModernForm>(*website, modern::ProblemDates(dbHelp));
         run.modern = modernForm.get();
         run.observers.push_back(modernForm.get());
     }

@@ -12,7 +12,6 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
     const int uitwerkingPos = rs->FieldPosition(QStringLiteral("Uitwerking"));
     const int oplossingPos = rs->FieldPosition(QStringLiteral("Oplossing"));
     const int applicatiePos = rs->FieldPosition(QStringLiteral("ApplicatieID"));
-    const int datumPos = rs->FieldPosition(QStringLiteral("Datum"));
 
     int count = 0;
     while (!rs->Eof()) {
@@ -36,8 +35,7 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const QString uitwerking = rs->Value(uitwerkingPos).toString();
         const QString oplossing = rs->Value(oplossingPos).toString();
         if (run.modern) {
-            run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing,
-                                                rs->Value(datumPos), applicatieNaam});
+            run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
         } else {
             file.WriteItem(run.settings.paginaheader);
             file.WriteItem({u"<tr><td><center><strong> * ", title,
@@ -51,8 +49,7 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
-        const QVariant datum = rs->Value(datumPos);
-        if (!run.changedAfter.isValid() || datum.toDate() > run.changedAfter)
+        if (!run.changedProblems || run.changedProblems->contains(ProbleemID))
             applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
         rs->MoveNext();

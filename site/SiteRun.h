@@ -9,6 +9,7 @@
 #include "site/ShortDateText.h"
 #include "site/SiteSettings.h"
 
+#include <QSet>
 #include <vector>
 
 namespace modern {
@@ -42,9 +43,9 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
-    // Problems saved after this date changed their application; older ones whose pages are
-    // written again (a new page form) do not. Invalid: every page written counts.
-    QDate changedAfter;
+    // When every problem page is written again for a new page form: the problems saved since
+    // the cut-off, the only ones that changed their application. Null: every page counts.
+    const QSet<int> *changedProblems = nullptr;
     modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };

@@ -1,6 +1,7 @@
 #include "site/modern/FormRecord.h"
 
 #include "kb/Schema.h"
+#include "kb/Statements.h"
 
 #include <QCryptographicHash>
 
@@ -57,6 +58,28 @@ void RememberForm(dao::Database &db, const WebsiteSettings &website)
     db.Execute(hasRow ? QStringLiteral("UPDATE Website SET geschreven = ?")
                       : QStringLiteral("INSERT INTO Website (geschreven) VALUES (?)"),
                {FormKey(website)});
+}
+
+QSet<int> ProblemsChangedSince(dao::Database &db, const QDate &cutOff)
+{
+    QSet<int> changed;
+    auto rs = db.OpenRecordset(kb::SqlProblemsChangedSince(cutOff));
+    const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));
+    for (; !rs->Eof(); rs->MoveNext())
+        changed.insert(rs->Value(idPos).toInt());
+    rs->Close();
+    return changed;
+}
+
+QHash<int, QDate> ProblemDates(dao::Database &db)
+{
+    QHash<int, QDate> dates;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT ProbleemID, Datum FROM Probleem"));
+    for (; !rs->Eof(); rs->MoveNext())
+        if (rs->Value(1).typeId() == QMetaType::QDate)
+            dates.insert(rs->Value(0).toInt(), rs->Value(1).toDate());
+    rs->Close();
+    return dates;
 }
 
 }  // namespace modern

@@ -6,6 +6,9 @@
 #include "platform/dao/Database.h"
 #include "settings/WebsiteSettings.h"
 
+#include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace modern {
@@ -22,5 +25,12 @@ bool FormChanged(dao::Database &db, const WebsiteSettings &website);
 // Records website's form as the one the pages are written in; writes only on a change.
 // Throws dao::DaoError.
 void RememberForm(dao::Database &db, const WebsiteSettings &website);
+
+// The problems saved after cutOff: those a run writes pages for when the form stays.
+// Throws dao::DaoError.
+QSet<int> ProblemsChangedSince(dao::Database &db, const QDate &cutOff);
+
+// The date of every problem's last change, for the modern pages. Throws dao::DaoError.
+QHash<int, QDate> ProblemDates(dao::Database &db);
 
 }  // namespace modern

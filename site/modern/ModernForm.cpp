@@ -65,8 +65,9 @@ void ModernForm::WriteProblemPage(PageWriter &file, const ProblemPage &page)
     file.WriteUtf8Item(u"<h2 id=\"qen-oplossing\">Oplossing</h2>");
     file.WriteUtf8Item({u"<div class=\"qen-tekst\">", WithLineBreaks(page.oplossing), u"</div>"});
     file.WriteUtf8Item(u"</section>");
-    if (page.datum.typeId() == QMetaType::QDate)
-        file.WriteUtf8Item({u"<p class=\"qen-datum\">Laatst gewijzigd op ", DateText(page.datum.toDate()), u"</p>"});
+    const QDate datum = problemDates_.value(page.ProbleemID);
+    if (datum.isValid())
+        file.WriteUtf8Item({u"<p class=\"qen-datum\">Laatst gewijzigd op ", DateText(datum), u"</p>"});
     file.WriteUtf8Item({u"<p class=\"qen-terug\"><a href=\"", applFile, u"\">Alle problemen van ", naam,
                         u"</a></p>"});
 }

@@ -24,13 +24,16 @@ struct ProblemPage {
     QString title;  // all texts as stored, markup included
     QString uitwerking;
     QString oplossing;
-    QVariant datum;  // the date of the last change, or none
     QString applicatieNaam;
 };
 
 class ModernForm : public RunObserver {
 public:
-    explicit ModernForm(const WebsiteSettings &website) : website_(website) {}
+    // problemDates: the date of each problem's last change, by ProbleemID.
+    ModernForm(const WebsiteSettings &website, QHash<int, QDate> problemDates)
+        : website_(website), problemDates_(std::move(problemDates))
+    {
+    }
 
     // qen.css, listed for publishing like a page.
     void WriteStyleSheet(SiteRun &run);
@@ -54,6 +57,7 @@ private:
 
     WebsiteSettings website_;
     ShortDateText dates_;
+    QHash<int, QDate> problemDates_;
     QHash<int, int> problemCounts_;  // by ApplicatieID, as the application pages listed them
     bool listOpen_ = false;
     bool indexHasRow_ = false;

@@ -193,8 +193,9 @@ void TestModernForm::modernPagesShowWhatAReaderNeeds()
                                        "<div class=\"qen-tekst\">Regel een<br>\nRegel twee</div>")));
     QVERIFY(bon.contains(QLatin1String("<h2 id=\"qen-oplossing\">Oplossing</h2>\r\n"
                                        "<div class=\"qen-tekst\"><p>Stap 1</p>\r\n<p>Stap 2</p></div>")));
+    auto saved = site.db->OpenRecordset(QStringLiteral("SELECT Datum FROM Probleem WHERE ProbleemID = ?"), {c.bon});
     QVERIFY(bon.contains(QStringLiteral("Laatst gewijzigd op <time datetime=\"%1\">")
-                             .arg(QDate::currentDate().toString(Qt::ISODate))));
+                             .arg(saved->Value(0).toDate().toString(Qt::ISODate))));
     // UTF-8, as the page says, not the classic pages' code page.
     QVERIFY(ReadFileBytes(site.PagePath(QStringLiteral("qen%1.html").arg(c.lade))).contains("Caf\xc3\xa9 & co"));
     QVERIFY(ReadFileBytes(site.PagePath(QStringLiteral("qen%1.html").arg(c.oud))).contains("Printer \xe2\x82\xac"));
@@ -276,13 +277,15 @@ void TestModernForm::aChangeOfFormRewritesEveryPage()
     QVERIFY(rewrote());  // the first run: Verwerking long ago
     QVERIFY(!rewrote());  // nothing changed: only problems changed since
     const QDate printerDate(2005, 6, 7);
-    site.db->Execute(QStringLiteral("UPDATE Applicatie SET ApplicatieDatum = ? WHERE ApplicatieID = ?"),
-                     {printerDate, c.printer});
+    site.db->Execute(QStringLiteral("UPDATE Applicatie SET ApplicatieDatum = ?"), {printerDate});
+    // Kassa's problems changed since the cut-off, whatever the clock does during the test.
+    site.db->Execute(QStringLiteral("UPDATE Probleem SET Datum = ? WHERE ApplicatieID = ?"),
+                     {QDate::currentDate().addDays(2), c.kassa});
     Store(site, Modern());
     QVERIFY(rewrote());
     // A page written again for its form is no change of its application.
     QCOMPARE(site.ApplicationDate(c.printer).toDate(), printerDate);
-    QCOMPARE(site.ApplicationDate(c.kassa).toDate(), QDate::currentDate());
+    QVERIFY(site.ApplicationDate(c.kassa).toDate() > printerDate);  // its problems did change
     QVERIFY(Text(site, old).startsWith(QLatin1String("<!DOCTYPE html>")));
     QVERIFY(!rewrote());
 
