@@ -121,6 +121,8 @@ void ModernForm::WriteSearchPage(SiteRun &run)
                       {PathStep{QStringLiteral("Zoeken"), QString()}}});
     file.WriteUtf8Item(u"<h1>Zoeken</h1>");
     file.WriteUtf8Item(u"<div id=\"qen-resultaten\" aria-live=\"polite\"></div>");
+    file.WriteUtf8Item(u"<noscript><p>Zoeken vraagt JavaScript; de applicaties en hun problemen staan ook op "
+                       u"<a href=\"index.html\">de beginpagina</a>.</p></noscript>");
     file.WriteUtf8Item({u"<script>", SearchScript(), u"</script>"});
     file.WriteUtf8Item(SearchIndexScripts());
     run.EndPage(QString());
