@@ -1,7 +1,10 @@
 #include "app/frmHelpQEN.h"
 
 #include "app/EditActions.h"
+#include "app/MarkupActions.h"
+#include "app/SaveActions.h"
 #include "app/ListEntries.h"
+#include "app/MainControls.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
 #include "app/SearchBox.h"
@@ -10,9 +13,7 @@
 #include "kb/SearchIndex.h"
 #include "overview/frmLijst.h"
 #include "platform/dao/DaoError.h"
-#include "settings/SettingsRow.h"
 #include "settings/frmInstelling.h"
-#include "app/ConflictDialog.h"
 #include "site/GenerateWebSite.h"
 #include "util/EventWait.h"
 #include "util/LineEnds.h"
@@ -28,38 +29,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTextCursor>
 #include <QTimer>
 
 namespace {
 
 const QString kProgramFileName = QStringLiteral("helpqen");
 const QString kCaption = QStringLiteral("Electronische vraagbak QEN");
-
-// The controls' design sizes fit the classic Windows dialog fonts; where those are missing,
-// fonts of the same width take their place.
-QFont DialogFont(const QStringList &families, double pointSize, QFont::StyleHint hint)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    font.setPointSizeF(pointSize);
-    return font;
-}
-
-QFont SansFont(double pointSize)
-{
-    return DialogFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                       QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")},
-                      pointSize, QFont::SansSerif);
-}
-
-QFont SerifFont(double pointSize)
-{
-    return DialogFont({QStringLiteral("MS Serif"), QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                       QStringLiteral("DejaVu Serif Condensed")},
-                      pointSize, QFont::Serif);
-}
 
 void Place(QWidget *control, const TwipsRect &rect, double twipsPerPixel)
 {
@@ -88,6 +63,12 @@ frmHelpQEN::frmHelpQEN(const QString &programDir, QWidget *parent)
 
 frmHelpQEN::~frmHelpQEN()
 {
+    // The key preview and the list's signals reach the window's parts; none may run
+    // once the members below start to go.
+    qApp->removeEventFilter(this);
+    for (QObject *sender : std::initializer_list<QObject *>{List1, List1->selectionModel(), txtZoeken, Text1_0,
+                                                             Text1_1, Text1_2, Text1_3})
+        sender->blockSignals(true);
     if (busy_)
         QApplication::restoreOverrideCursor();
     // The owned windows read dbHelp; they go before it does.
@@ -98,95 +79,62 @@ frmHelpQEN::~frmHelpQEN()
 
 void frmHelpQEN::CreateControls()
 {
-    setFont(SansFont(8.25));
-    const double tpp = Twips::TwipsPerPixel(this);
-    auto design = [tpp](QWidget *w, int left, int top, int width, int height) {
-        w->setGeometry(Twips::ToPixels(TwipsRect{left, top, width, height}, tpp));
-    };
-
-    static const char *const labels[4] = {"Applicatie", "Probleem", "Uitwerking", "Oplossing"};
-    static const int labelTops[4] = {120, 480, 840, 2880};
-    for (int i = 0; i < 4; ++i) {
-        Label1[i] = new QLabel(QString::fromLatin1(labels[i]), this);
-        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
-        design(Label1[i], 120, labelTops[i], 855, 255);
-    }
-
-    Text1_0 = new QLineEdit(QStringLiteral("Text1"), this);
-    Text1_1 = new QLineEdit(QStringLiteral("Text1"), this);
-    Text1_2 = new QPlainTextEdit(QStringLiteral("Text1"), this);
-    Text1_3 = new QPlainTextEdit(QStringLiteral("Text1"), this);
-    const std::array<QWidget *, 4> boxes = {Text1_0, Text1_1, Text1_2, Text1_3};
-    static const int boxTops[4] = {120, 480, 840, 2880};
-    static const int boxHeights[4] = {285, 285, 1965, 2085};
-    for (int i = 0; i < 4; ++i) {
-        boxes[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
-        design(boxes[i], 1200, boxTops[i], 3735, boxHeights[i]);
-    }
-    for (QPlainTextEdit *box : {Text1_2, Text1_3}) {
-        box->setTabChangesFocus(true);
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    }
+    const MainControls c = CreateMainControls(this);
+    Label1 = c.Label1;
+    Text1_0 = c.Text1_0;
+    Text1_1 = c.Text1_1;
+    Text1_2 = c.Text1_2;
+    Text1_3 = c.Text1_3;
+    List1 = c.List1;
+    Command1 = c.Command1;
+    Label2 = c.Label2;
+    Label3 = c.Label3;
     connect(Text1_0, &QLineEdit::textChanged, this, [this] { Text1_Change(0); });
     connect(Text1_1, &QLineEdit::textChanged, this, [this] { Text1_Change(1); });
     connect(Text1_2, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(2); });
     connect(Text1_3, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(3); });
-
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    design(List1, 5160, 120, 3015, 5910);
     // Every change of the chosen entry, by mouse or keys, is a click. It is handled once
     // the list's own event is over, since handling it refills the list.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
     // Where the choice was before the user moved it, to put it back when the move is called off.
     connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) { rowBeforeChoice_ = previous.row(); });
-
-    const QFont markupFont = SerifFont(8.25);
-    for (int i = 0; i < Markup::kButtonCount; ++i) {
-        Command2[i] = new QPushButton(this);
-        // The captions are tags, not access keys.
-        Command2[i]->setText(Markup::Caption(i).replace(QLatin1Char('&'), QLatin1String("&&")));
-        Command2[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
-        Command2[i]->setFont(markupFont);
-        Command2[i]->setAutoDefault(false);
-        design(Command2[i], 120, 3240 + 240 * i, 975, 255);
-        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
-    }
-
-    struct MainButton {
-        const char *caption;
-        int left, top;
-    };
-    static const MainButton mainButtons[6] = {{"&Lijst", 120, 5160},        {"&Verwijder", 1200, 5160},
-                                              {"&Bewaar", 2280, 5160},       {"&HTML", 3960, 5640},
-                                              {"&Instellingen", 3960, 5160}, {"&Klaar", 2880, 5640}};
-    for (int k = 0; k < 6; ++k) {
-        Command1[k] = new QPushButton(QString::fromLatin1(mainButtons[k].caption), this);
-        Command1[k]->setObjectName(QStringLiteral("Command1_%1").arg(k));
-        Command1[k]->setAutoDefault(false);
-        design(Command1[k], mainButtons[k].left, mainButtons[k].top, 975, 375);
+    for (int k = 0; k < 6; ++k)
         connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
-    }
-    // The program has no delete operation.
-    Command1[1]->setEnabled(false);
 
-    Label2 = new QLabel(QStringLiteral("Label2"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    design(Label2, 120, 5760, 615, 255);
-    Label2->hide();
+    save_ = std::make_unique<SaveActions>(static_cast<MainWindowPort &>(*this));
+    markup_ = new MarkupActions(*this, Text1_3, kProgramFileName, this);
+    for (int i = 0; i < Markup::kButtonCount; ++i)
+        PlaceInTwips(markup_->Button(i), 120, 3240 + 240 * i, 975, 255);
 
-    Label3 = new QLabel(QStringLiteral("Label3"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    design(Label3, 120, 6240, 8055, 255);
-    Label3->setAlignment(Qt::AlignCenter);
-    QFont statusFont = SansFont(9.75);
-    statusFont.setBold(true);
-    Label3->setFont(statusFont);
-    QPalette statusPalette = Label3->palette();
-    statusPalette.setColor(QPalette::WindowText, Qt::black);
-    Label3->setPalette(statusPalette);
+    CreateSearchBox();
 
+    setTabOrder(Text1_0, Text1_1);
+    setTabOrder(Text1_1, Text1_2);
+    setTabOrder(Text1_2, Text1_3);
+    setTabOrder(Text1_3, List1);
+    setTabOrder(List1, Command1[0]);
+    for (int k = 0; k + 1 < 6; ++k)
+        setTabOrder(Command1[k], Command1[k + 1]);
+    setTabOrder(Command1[5], markup_->Button(0));
+    for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
+        setTabOrder(markup_->Button(i), markup_->Button(i + 1));
+    setTabOrder(markup_->Button(Markup::kButtonCount - 1), txtZoeken);
+
+    // The row under the status line: a part's button and its action take a line each.
+    editActions_ = new EditActions(*this, this);
+    for (int k = 0; k < EditActions::kButtonCount; ++k)
+        AddRowButton(editActions_->Button(k));
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+
+    const double tpp = Twips::TwipsPerPixel(this);
+    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
+    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
+                   Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kSearchRowHeight, tpp));
+}
+
+void frmHelpQEN::CreateSearchBox()
+{
     // The search row under the status line; its access key is one that no control uses.
     lblZoeken = new QLabel(QStringLiteral("&Zoeken"), this);
     lblZoeken->setObjectName(QStringLiteral("lblZoeken"));
@@ -202,32 +150,27 @@ void frmHelpQEN::CreateControls()
     // While hits are listed the list is neither the applications nor one application's
     // problems: the actions on those wait until the list is given back.
     connect(txtZoeken, &SearchBox::Began, this, [this] {
-        problemListBeforeSearch_ = blnProblemList;
-        blnProblemList = false;
+        modeBeforeSearch_ = mode_;
+        mode_ = ListMode::SearchHits;
     });
-    connect(txtZoeken, &SearchBox::Listed, this, [this] { editActions_->UpdateButtons(); });
+    connect(txtZoeken, &SearchBox::Listed, this, [this] { UpdateButtons(); });
     connect(txtZoeken, &SearchBox::GaveBack, this, [this] {
-        blnProblemList = problemListBeforeSearch_;
-        editActions_->UpdateButtons();
+        mode_ = modeBeforeSearch_;
+        UpdateButtons();
     });
+}
 
-    setTabOrder(Text1_0, Text1_1);
-    setTabOrder(Text1_1, Text1_2);
-    setTabOrder(Text1_2, Text1_3);
-    setTabOrder(Text1_3, List1);
-    setTabOrder(List1, Command1[0]);
-    for (int k = 0; k + 1 < 6; ++k)
-        setTabOrder(Command1[k], Command1[k + 1]);
-    setTabOrder(Command1[5], Command2[0]);
-    for (int i = 0; i + 1 < Markup::kButtonCount; ++i)
-        setTabOrder(Command2[i], Command2[i + 1]);
-    setTabOrder(Command2[Markup::kButtonCount - 1], txtZoeken);
+void frmHelpQEN::AddRowButton(QPushButton *button)
+{
+    setTabOrder(rowButtons_.empty() ? static_cast<QWidget *>(markup_->Button(Markup::kButtonCount - 1))
+                                    : rowButtons_.back(),
+                button);
+    rowButtons_.push_back(button);
+}
 
-    editActions_ = new EditActions(*this);
-
-    resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
-    setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
-                   Twips::ToPixels(MainLayout::kMinimumHeight + MainLayout::kSearchRowHeight, tpp));
+void frmHelpQEN::UpdateButtons()
+{
+    editActions_->UpdateButtons();
 }
 
 bool frmHelpQEN::Load()
@@ -280,6 +223,10 @@ bool frmHelpQEN::eventFilter(QObject *watched, QEvent *event)
     if (key->key() == Qt::Key_F2) {
         emit OverviewRequested();
         ShowOverview();
+        return true;
+    }
+    if (watched == List1 && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+        editActions_->RemoveProblem();
         return true;
     }
     // An access key that no enabled button answers (Alt+V) types nothing either.
@@ -336,7 +283,7 @@ void frmHelpQEN::Form_Resize()
         Place(boxes[i], r.Text1[i], tpp);
     titleTopTwips_ = r.Text1[1].top;
     for (int i = 0; i < Markup::kButtonCount; ++i)
-        Place(Command2[i], r.Command2[i], tpp);
+        Place(markup_->Button(i), r.Command2[i], tpp);
     for (int k = 0; k < 6; ++k)
         Place(Command1[k], r.Command1[k], tpp);
     Place(Label3, r.Label3, tpp);
@@ -344,8 +291,12 @@ void frmHelpQEN::Form_Resize()
     const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
     Place(lblZoeken, search.label, tpp);
     Place(txtZoeken, search.box, tpp);
-    for (int k = 0; k < MainLayout::kEditButtonCount; ++k)
-        Place(editActions_->Button(k), r.Edit[k], tpp);
+    std::vector<int> widths;
+    for (QPushButton *button : rowButtons_)
+        widths.push_back(std::max(MainLayout::kEditButtonWidth, Twips::FromPixels(button->sizeHint().width(), tpp)));
+    const std::vector<TwipsRect> row = MainLayout::ComputeButtonRow(r, widths);
+    for (size_t k = 0; k < rowButtons_.size(); ++k)
+        Place(rowButtons_[k], row[k], tpp);
 }
 
 void frmHelpQEN::Form_Unload()
@@ -380,7 +331,7 @@ void frmHelpQEN::Command1_Click(int Index)
     case 1:
         break;
     case 2:
-        SaveProblem();
+        save_->SaveProblem();
         break;
     case 3:
         RunGeneration();
@@ -396,156 +347,55 @@ void frmHelpQEN::Command1_Click(int Index)
     }
 }
 
-void frmHelpQEN::Command2_Click(int Index)
-{
-    QString url;
-    if (Index == Markup::kHyperlinkButton) {
-        url = MsgBox::InputBox(QStringLiteral("Naar welke URL moet deze verwijzen?"), objAlgemeen->ProgramFileName(),
-                               DefaultLinkTarget(), false, this);
-        if (url.isEmpty())
-            return;
-    }
-    const Markup::Tags tags = Markup::TagsOf(Index, url);
-    InsertMarkup(tags.opening, tags.closing);
-}
-
-void frmHelpQEN::InsertMarkup(const QString &opening, const QString &closing)
-{
-    // The solution box keeps its selection while another control has the focus.
-    QTextCursor cursor = Text1_3->textCursor();
-    const int start = cursor.selectionStart();
-    const int end = cursor.selectionEnd();
-    const QString selected = Text1_3->toPlainText().mid(start, end - start);
-    cursor.insertText(opening + selected + closing);
-    cursor.clearSelection();
-    Text1_3->setTextCursor(cursor);
-    Text1_3->setFocus();
-}
-
-QString frmHelpQEN::DefaultLinkTarget()
-{
-    // Without a readable settings row the link points at this machine.
-    const Result<SettingsRow> settings = ReadSettings(*dbHelp);
-    return Markup::DefaultLinkTarget(settings ? settings->host.value_or(QString()) : QString());
-}
-
-bool frmHelpQEN::SaveProblem()
-{
-    bool stored = false;
-    Guarded([this, &stored] {
-        const kb::ProblemTexts texts{Text1_0->text(), Text1_1->text(), ToStoredLineEnds(Text1_2->toPlainText()),
-                                     ToStoredLineEnds(Text1_3->toPlainText())};
-        const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
-        const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
-                                                        shownProblem ? &*loaded_ : nullptr);
-        if (outcome.conflict != kb::SaveConflict::None)
-            stored = SaveConflict(texts, outcome.conflict);
-        else
-            stored = ShowOutcome(outcome);
-    });
-    return stored;
-}
-
 bool frmHelpQEN::ConfirmLeavingProblem()
 {
-    if (!unsaved_.Differ(BoxTexts()))
-        return true;
-    asking_ = true;
-    const MsgBox::Answer answer = UnsavedChanges::Ask(this);
-    asking_ = false;
-    switch (answer) {
-    case MsgBox::Answer::Ja:
-        return SaveProblem();
-    case MsgBox::Answer::Nee:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool frmHelpQEN::ShowOutcome(const kb::SaveOutcome &outcome)
-{
-    Label2->setText(outcome.label2);
-    if (outcome.stored) {
-        unsaved_.Remember(BoxTexts());
-        if (loaded_ && outcome.label2 == QString::number(loaded_->id)) {
-            const std::optional<kb::ShownProblem> stored = kb::ReadProblem(*dbHelp, loaded_->id);
-            loaded_ = stored ? std::optional(kb::LoadedFrom(loaded_->id, *stored)) : std::nullopt;
-        }
-    }
-    if (!outcome.message.isEmpty())
-        MsgBox::Show(outcome.message, QString(), outcome.warning ? MsgBox::Icon::Warning : MsgBox::Icon::None, this);
-    return outcome.stored;
-}
-
-bool frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict)
-{
-    const ConflictDialog::Choice choice = ConflictDialog::Ask(conflict, this);
-    const bool removed = conflict == kb::SaveConflict::RemovedMeanwhile;
-    if (choice == ConflictDialog::Choice::Overwrite) {
-        if (!removed)
-            return ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text()));
-        // The problem is gone: the own text becomes a new problem under its own title.
-        kb::ProblemTexts asNew = texts;
-        asNew.title = loaded_->title;
-        loaded_.reset();
-        return ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString()));
-    }
-    if (choice == ConflictDialog::Choice::Reload) {
-        const int id = loaded_->id;
-        const std::optional<kb::ShownProblem> stored = removed ? std::nullopt : kb::ReadProblem(*dbHelp, id);
-        if (!stored) {
-            loaded_.reset();
-            ClearTextBoxes();
-            ListApplications();
-        } else {
-            SetText1(2, ToBoxLineEnds(stored->elaboration));
-            SetText1(3, ToBoxLineEnds(stored->solution));
-            loaded_ = kb::LoadedFrom(id, *stored);
-        }
-        unsaved_.Remember(BoxTexts());
-    }
-    return false;
+    return save_->ConfirmLeavingProblem();
 }
 
 // ---- the list ----
 
 void frmHelpQEN::ListApplications()
 {
-    blnProblemList = false;
+    mode_ = ListMode::Applications;
     listedApplication_.clear();
     txtZoeken->Forget();
     FillList(List1, kb::ApplicationNames(*dbHelp));
     // Nothing is chosen until the user chooses; focus alone chooses nothing.
     List1->setCurrentIndex(QModelIndex());
-    editActions_->UpdateButtons();
+    UpdateButtons();
 }
 
 void frmHelpQEN::ClearTextBoxes()
 {
     for (int i = 0; i < 4; ++i)
         SetText1(i, QString());
+    save_->Forget();
     unsaved_.Remember(BoxTexts());
+}
+
+void frmHelpQEN::StartOver()
+{
+    ClearTextBoxes();
+    ListApplications();
 }
 
 void frmHelpQEN::List1_Click()
 {
     // Choices queued before the question came up wait for its answer; the answer then
     // goes for the last of them.
-    if (List1->currentRow() < 0 || asking_)
+    if (List1->currentRow() < 0 || save_->Asking())
         return;
     // Every choice that reaches here is the user's: the program chooses quietly.
-    if ((blnProblemList || txtZoeken->Showing()) && !ConfirmLeavingProblem()) {
+    if (mode_ != ListMode::Applications && !ConfirmLeavingProblem()) {
         ChooseListRowQuietly(rowBeforeChoice_);
         return;
     }
     Guarded([this] {
-        if (txtZoeken->Showing())
-            ShowSearchHit(List1->currentRow());
-        else if (blnProblemList)
-            ShowProblem();
-        else
-            ListProblems();
+        switch (mode_) {
+        case ListMode::SearchHits: ShowSearchHit(List1->currentRow()); break;
+        case ListMode::Problems: ShowProblem(); break;
+        case ListMode::Applications: ListProblems(); break;
+        }
     });
 }
 
@@ -558,7 +408,7 @@ void frmHelpQEN::ListProblems()
 
 void frmHelpQEN::FillProblems(const QString &applicationName)
 {
-    blnProblemList = true;
+    mode_ = ListMode::Problems;
     listedApplication_ = applicationName;
     const QVector<kb::ProblemEntry> problems = kb::ProblemsOfApplication(*dbHelp, applicationName);
     QStringList entries;
@@ -567,7 +417,7 @@ void frmHelpQEN::FillProblems(const QString &applicationName)
         entries << kb::ProblemEntryText(entry.title, entry.id);
     FillList(List1, entries);
     List1->setCurrentIndex(QModelIndex());
-    editActions_->UpdateButtons();
+    UpdateButtons();
 }
 
 void frmHelpQEN::ChooseListRowQuietly(int row)
@@ -581,7 +431,57 @@ void frmHelpQEN::ChooseListRowQuietly(int row)
             List1->setCurrentRow(row);
         }
     }
-    editActions_->UpdateButtons();
+    UpdateButtons();
+}
+
+void frmHelpQEN::Relist()
+{
+    // Hits may list what is gone or has moved: the lists as they were, brought up to date.
+    if (mode_ == ListMode::SearchHits)
+        txtZoeken->Leave();
+    if (mode_ == ListMode::Problems)
+        RelistProblems();
+    else
+        ListApplications();
+}
+
+void frmHelpQEN::RelistProblems()
+{
+    FillProblems(listedApplication_);
+    const QString shown = Label2->text();
+    if (shown.isEmpty())
+        return;
+    for (int row = 0; row < List1->count(); ++row) {
+        if (QString::number(kb::ParseProblemID(List1->item(row)->text())) == shown) {
+            ChooseListRowQuietly(row);
+            return;
+        }
+    }
+}
+
+std::optional<ChosenProblem> frmHelpQEN::Chosen() const
+{
+    const int row = List1->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    if (mode_ == ListMode::SearchHits) {
+        const kb::SearchHit *hit = txtZoeken->HitAt(row);
+        if (!hit)
+            return std::nullopt;
+        return ChosenProblem{hit->id, List1->item(row)->text(), hit->applicationName};
+    }
+    if (mode_ != ListMode::Problems)
+        return std::nullopt;
+    const QString entry = List1->item(row)->text();
+    return ChosenProblem{kb::ParseProblemID(entry), entry, listedApplication_};
+}
+
+void frmHelpQEN::ApplicationRenamed(const QString &from, const QString &to)
+{
+    if (Text1_0->text() == from && unsaved_.Remembered(0, from))
+        FillBox(0, to);
+    if (listedApplication_ == from)
+        listedApplication_ = to;
 }
 
 void frmHelpQEN::ShowProblem()
@@ -610,8 +510,33 @@ void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QStr
     SetText1(2, problem ? ToBoxLineEnds(problem->elaboration) : QString());
     SetText1(3, problem ? ToBoxLineEnds(problem->solution) : QString());
     Label2->setText(problem ? QString::number(id) : QString());
-    loaded_ = problem ? std::optional(kb::LoadedFrom(id, *problem)) : std::nullopt;
+    save_->Shown(id, problem);
     unsaved_.Remember(BoxTexts());
+}
+
+void frmHelpQEN::ShowStoredProblem(int id)
+{
+    const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
+    if (!problem)
+        return;
+    // Listed as choosing it would list it: its application's problems, it chosen.
+    if (mode_ == ListMode::SearchHits)
+        txtZoeken->Leave();
+    Text1_0->setText(problem->applicationName);
+    FillProblems(problem->applicationName);
+    ShowProblemEntry(kb::ProblemEntryText(problem->title, id), problem->applicationName);
+    RelistProblems();
+}
+
+void frmHelpQEN::ForgetShownProblemIfGone()
+{
+    const QString shown = Label2->text();
+    if (shown.isEmpty() || kb::ReadProblem(*dbHelp, shown.toInt()))
+        return;
+    for (int i = 1; i < 4; ++i)
+        FillBox(i, QString());
+    Label2->clear();
+    save_->Forget();
 }
 
 void frmHelpQEN::Text1_Change(int Index)
@@ -666,6 +591,22 @@ void frmHelpQEN::SetText1(int index, const QString &text)
 UnsavedChanges::Texts frmHelpQEN::BoxTexts() const
 {
     return {Text1_0->text(), Text1_1->text(), Text1_2->toPlainText(), Text1_3->toPlainText()};
+}
+
+void frmHelpQEN::FillBox(int index, const QString &text)
+{
+    SetText1(index, text);
+    unsaved_.RememberBox(index, text);
+}
+
+QString frmHelpQEN::CurrentProblem() const
+{
+    return Label2->text();
+}
+
+void frmHelpQEN::SetCurrentProblem(const QString &text)
+{
+    Label2->setText(text);
 }
 
 // ---- Feedback ----

@@ -1,5 +1,6 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
+#include "app/MainWindowPort.h"
 #include "app/UnsavedChanges.h"
 #include "kb/ProblemStore.h"
 #include "platform/dao/Database.h"
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -19,9 +21,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class EditActions;
+class MarkupActions;
+class SaveActions;
 class SearchBox;
 
-class frmHelpQEN : public QWidget, public Feedback {
+class frmHelpQEN : public QWidget, public Feedback, private MainWindowPort {
     Q_OBJECT
 public:
     // programDir: where the program, its knowledge base and its log live.
@@ -43,13 +47,13 @@ public:
     // What the settings window's "&Test verbinding" asks; the settings window it opens gets it.
     void SetConnectionTester(ConnectionTester tester);
 
-    // Before anything that replaces or empties the texts of the boxes. When they hold
-    // changes the user typed and did not save, asks "Wijzigingen bewaren?": Ja saves as
-    // "&Bewaar" does. True when the caller may go on (no changes, Nee, or Ja and the save
-    // succeeded); false leaves everything as it was.
+    // Before anything that replaces or empties the texts of the boxes: see
+    // SaveActions::ConfirmLeavingProblem.
     bool ConfirmLeavingProblem();
+    // True while the list shows one application's problems.
+    bool blnProblemList() const { return mode_ == ListMode::Problems; }
 
-    // Feedback
+    // Feedback, and the status line of the window's parts
     void ShowStatus(const QString &text) override;
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool busy) override;
@@ -68,15 +72,16 @@ protected:
 
 private:
     void CreateControls();
+    void CreateSearchBox();
+    // Puts a button in the row under the status line, after those already there.
+    void AddRowButton(QPushButton *button);
     void Form_Resize();
     void Form_Unload();
 
     void Command1_Click(int Index);
-    void Command2_Click(int Index);
     void List1_Click();
     void Text1_Change(int Index);
 
-    void ListApplications();
     void ClearTextBoxes();
     void ListProblems();
     void ShowProblem();
@@ -87,14 +92,6 @@ private:
     void ShowSearchHit(int row);
     // Brings the search index up to date at start-up, with progress in the status line.
     void CatchUpSearch();
-    // True when the texts were stored.
-    bool SaveProblem();
-    // What to do when someone else changed or removed the shown problem meanwhile; true
-    // when the own texts were stored after all.
-    bool SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict);
-    bool ShowOutcome(const kb::SaveOutcome &outcome);
-    void InsertMarkup(const QString &opening, const QString &closing);
-    QString DefaultLinkTarget();
     // Runs a step that reads or writes the knowledge base; an engine error is shown.
     template <typename Step>
     void Guarded(Step step);
@@ -105,13 +102,32 @@ private:
     void RunGeneration();
 
     void SetText1(int index, const QString &text);
-    UnsavedChanges::Texts BoxTexts() const;
     // The problems of the application, none chosen.
     void FillProblems(const QString &applicationName);
     // Chooses a row of the list (-1: none) without it counting as the user's choice.
     void ChooseListRowQuietly(int row);
+    // Lists the problems of the listed application again, the shown one chosen.
+    void RelistProblems();
+    void UpdateButtons();
 
-    friend class EditActions;
+    // MainWindowPort
+    QWidget *Window() override { return this; }
+    dao::Database &Db() override { return *dbHelp; }
+    ListMode Mode() const override { return mode_; }
+    QString ListedApplication() const override { return listedApplication_; }
+    void ApplicationRenamed(const QString &from, const QString &to) override;
+    std::optional<ChosenProblem> Chosen() const override;
+    QString CurrentProblem() const override;
+    void SetCurrentProblem(const QString &text) override;
+    UnsavedChanges::Texts BoxTexts() const override;
+    void FillBox(int index, const QString &text) override;
+    bool BoxAsFilled(int index, const QString &text) const override { return unsaved_.Remembered(index, text); }
+    void BoxesStored() override { unsaved_.Remember(BoxTexts()); }
+    void StartOver() override;
+    void Relist() override;
+    void ListApplications() override;
+    void ShowStoredProblem(int id) override;
+    void ForgetShownProblemIfGone() override;
 
     QString programDir_;
     QString databaseUrl_;
@@ -120,16 +136,18 @@ private:
     RunValues runValues_;
     std::unique_ptr<SitePublisher> publisher_;
     ConnectionTester connectionTester_;
-    bool blnProblemList = false;
-    // The shown problem as it was stored when shown; a save compares it with the row.
-    std::optional<kb::LoadedProblem> loaded_;
+    // What the list shows; blnProblemList is read from it.
+    ListMode mode_ = ListMode::Applications;
+    ListMode modeBeforeSearch_ = ListMode::Applications;  // given back when the search ends
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
     UnsavedChanges unsaved_;
-    bool asking_ = false;        // "Wijzigingen bewaren?" is open
     int rowBeforeChoice_ = -1;   // the list's chosen row before the user's last choice
     QString listedApplication_;  // whose problems the list shows; empty in the application list
+    std::unique_ptr<SaveActions> save_;
     EditActions *editActions_ = nullptr;
+    MarkupActions *markup_ = nullptr;
+    std::vector<QPushButton *> rowButtons_;  // under the status line, left to right
 
     std::array<QLabel *, 4> Label1{};
     QLineEdit *Text1_0 = nullptr;
@@ -137,12 +155,9 @@ private:
     QPlainTextEdit *Text1_2 = nullptr;
     QPlainTextEdit *Text1_3 = nullptr;
     QListWidget *List1 = nullptr;
-    std::array<QPushButton *, 7> Command2{};
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *lblZoeken = nullptr;
     SearchBox *txtZoeken = nullptr;
-    // The list's mode while search hits stand in its place.
-    bool problemListBeforeSearch_ = false;
 };
