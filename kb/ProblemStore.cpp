@@ -1,5 +1,6 @@
 #include "kb/ProblemStore.h"
 
+#include "kb/History.h"
 #include "kb/NameFolding.h"
 #include "kb/SearchIndex.h"
 #include "kb/Statements.h"
@@ -134,6 +135,7 @@ QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &
     QString currentProblem = label2;
     db.BeginTrans();
     try {
+        BeginChange(db, request.renameTitle ? kRenamed : kSaved);
         // Phase 1: the application, found by name without regard to case, or made.
         qint64 applicationId = 0;
         const QString applicationName =
@@ -205,6 +207,7 @@ QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &
         problems->Close();
         // The index takes the problem in before the commit: found at once, or not stored.
         OpenSearchIndex(db)->ApplyChanges();
+        EndChange(db);
         db.CommitTrans();
     } catch (...) {
         db.Rollback();
