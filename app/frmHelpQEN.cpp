@@ -3,6 +3,7 @@
 #include "app/EditActions.h"
 #include "app/MarkupActions.h"
 #include "app/SaveActions.h"
+#include "app/history/HistoryActions.h"
 #include "app/ListEntries.h"
 #include "app/MainControls.h"
 #include "app/MainLayout.h"
@@ -125,6 +126,9 @@ void frmHelpQEN::CreateControls()
     editActions_ = new EditActions(*this, this);
     for (int k = 0; k < EditActions::kButtonCount; ++k)
         AddRowButton(editActions_->Button(k));
+    history_ = new HistoryActions(*this, this);
+    AddRowButton(history_->HistoryButton());
+    AddRowButton(history_->RemovedButton());
     connect(List1, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
 
     const double tpp = Twips::TwipsPerPixel(this);
@@ -171,6 +175,7 @@ void frmHelpQEN::AddRowButton(QPushButton *button)
 void frmHelpQEN::UpdateButtons()
 {
     editActions_->UpdateButtons();
+    history_->UpdateButtons();
 }
 
 bool frmHelpQEN::Load()
@@ -512,6 +517,7 @@ void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QStr
     Label2->setText(problem ? QString::number(id) : QString());
     save_->Shown(id, problem);
     unsaved_.Remember(BoxTexts());
+    UpdateButtons();
 }
 
 void frmHelpQEN::ShowStoredProblem(int id)
@@ -542,8 +548,10 @@ void frmHelpQEN::ForgetShownProblemIfGone()
 void frmHelpQEN::Text1_Change(int Index)
 {
     // Editing the title, or replacing it, forgets the problem shown.
-    if (Index == 1)
+    if (Index == 1) {
         Label2->clear();
+        UpdateButtons();
+    }
 }
 
 // ---- left for the other windows and the generation run ----
@@ -607,6 +615,7 @@ QString frmHelpQEN::CurrentProblem() const
 void frmHelpQEN::SetCurrentProblem(const QString &text)
 {
     Label2->setText(text);
+    UpdateButtons();
 }
 
 // ---- Feedback ----

@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class EditActions;
 class MarkupActions;
+class HistoryActions;
 class SaveActions;
 class SearchBox;
 
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<SaveActions> save_;
     EditActions *editActions_ = nullptr;
     MarkupActions *markup_ = nullptr;
+    HistoryActions *history_ = nullptr;
     std::vector<QPushButton *> rowButtons_;  // under the status line, left to right
 
     std::array<QLabel *, 4> Label1{};
