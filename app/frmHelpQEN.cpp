@@ -296,9 +296,18 @@ void frmHelpQEN::Form_Resize()
     const MainLayout::SearchRow search = MainLayout::ComputeSearchRow(r);
     Place(lblZoeken, search.label, tpp);
     Place(txtZoeken, search.box, tpp);
+    // Each button as wide as the edit buttons were designed, or as its caption asks when
+    // the row would not fit so.
     std::vector<int> widths;
-    for (QPushButton *button : rowButtons_)
-        widths.push_back(std::max(MainLayout::kEditButtonWidth, Twips::FromPixels(button->sizeHint().width(), tpp)));
+    std::vector<int> padded;
+    int total = 0;
+    for (QPushButton *button : rowButtons_) {
+        widths.push_back(Twips::FromPixels(button->sizeHint().width(), tpp));
+        padded.push_back(std::max(MainLayout::kEditButtonWidth, widths.back()));
+        total += padded.back() + 50;
+    }
+    if (total <= r.width - 100)
+        widths = padded;
     const std::vector<TwipsRect> row = MainLayout::ComputeButtonRow(r, widths);
     for (size_t k = 0; k < rowButtons_.size(); ++k)
         Place(rowButtons_[k], row[k], tpp);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -57,7 +58,7 @@ frmGeschiedenis::frmGeschiedenis(MainWindowPort &window, int problemId)
     auto *currentSide = new QVBoxLayout;
     currentSide->addWidget(new QLabel(QStringLiteral("Nu"), this));
     currentSide->addWidget(txtHuidig_);
-    panes->addWidget(lstVersies_, 2);
+    panes->addWidget(lstVersies_, 3);
     panes->addLayout(versionSide, 3);
     panes->addLayout(currentSide, 3);
     auto *buttons = new QHBoxLayout;
@@ -67,11 +68,12 @@ frmGeschiedenis::frmGeschiedenis(MainWindowPort &window, int problemId)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(panes);
     layout->addLayout(buttons);
-    resize(900, 500);
+    resize(1000, 500);
 
     connect(lstVersies_, &QListWidget::currentRowChanged, this, [this](int row) { ShowVersion(row); });
     connect(cmdTerugzetten_, &QPushButton::clicked, this, [this] { Restore(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     Fill();
 }
 
@@ -92,6 +94,8 @@ void frmGeschiedenis::Fill()
     txtHuidig_->clear();
     if (!versions_.isEmpty())
         lstVersies_->setCurrentRow(0);
+    else
+        txtVersie_->setPlainText(QStringLiteral("Van dit probleem is geen eerdere versie bewaard."));
 }
 
 void frmGeschiedenis::ShowVersion(int row)

@@ -7,7 +7,9 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +52,9 @@ frmVerwijderd::frmVerwijderd(MainWindowPort &window) : QWidget(window.Window(), 
     buttons->addWidget(cmdTerugzetten_);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
+    lblLeeg_ = new QLabel(QStringLiteral("Er is niets verwijderd dat terug kan."), this);
+    lblLeeg_->setObjectName(QStringLiteral("lblLeeg"));
+    layout->addWidget(lblLeeg_);
     layout->addWidget(lstVerwijderd_);
     layout->addLayout(buttons);
     resize(700, 400);
@@ -57,6 +62,7 @@ frmVerwijderd::frmVerwijderd(MainWindowPort &window) : QWidget(window.Window(), 
             [this](int row) { cmdTerugzetten_->setEnabled(row >= 0); });
     connect(cmdTerugzetten_, &QPushButton::clicked, this, [this] { Restore(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     Fill();
 }
 
@@ -71,6 +77,7 @@ void frmVerwijderd::Fill()
     }
     for (const kb::RemovedItem &item : items_)
         lstVerwijderd_->addItem(Described(item));
+    lblLeeg_->setVisible(items_.isEmpty());
     cmdTerugzetten_->setEnabled(false);
 }
 

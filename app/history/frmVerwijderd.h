@@ -7,6 +7,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 class MainWindowPort;
@@ -25,4 +26,5 @@ private:
     QVector<kb::RemovedItem> items_;
     QListWidget *lstVerwijderd_;
     QPushButton *cmdTerugzetten_;
+    QLabel *lblLeeg_;
 };
