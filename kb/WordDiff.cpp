@@ -37,6 +37,32 @@ void Append(QVector<DiffPiece> &pieces, DiffPiece::Kind kind, const QString &tex
         pieces.append(DiffPiece{kind, text});
 }
 
+// The step onto diagonal k in round d, from the furthest points of round d - 1 (v, with
+// diagonal 0 at offset): down from diagonal k + 1 or right from k - 1, whichever reaches
+// further without leaving the n x m grid. x is -1 when neither can.
+struct Move {
+    bool down = false;
+    int x = -1;
+};
+
+Move Choose(const std::vector<int> &v, int offset, int k, int d, int n, int m)
+{
+    Move move;
+    if (d == 0)
+        return Move{true, 0};
+    if (k > -d) {
+        const int from = v[offset + k - 1];
+        if (from >= 0 && from + 1 <= n)
+            move = Move{false, from + 1};
+    }
+    if (k < d) {
+        const int from = v[offset + k + 1];
+        if (from >= 0 && from - k <= m && from >= move.x)
+            move = Move{true, from};
+    }
+    return move;
+}
+
 // Myers' greedy difference on word numbers a and b. Appends the pieces; false when more
 // than kMostEdits edits would be needed.
 bool Myers(const std::vector<int> &a, const std::vector<int> &b, const QStringList &aw, const QStringList &bw,
@@ -46,25 +72,28 @@ bool Myers(const std::vector<int> &a, const std::vector<int> &b, const QStringLi
     const int m = int(b.size());
     const int most = std::min(n + m, kMostEdits);
     const int offset = most + 2;
-    std::vector<int> v(2 * most + 5, 0);
+    std::vector<int> v(2 * most + 5, -1);
+    // Round d's view of round d - 1: diagonals -d-1 to d+1, diagonal 0 at d + 1.
     std::vector<std::vector<int>> trace;
     int found = -1;
     for (int d = 0; d <= most && found < 0; ++d) {
-        // Only what the walk back reads of this round: diagonals -d-1 to d+1.
         trace.emplace_back(v.begin() + offset - d - 1, v.begin() + offset + d + 2);
         for (int k = -d; k <= d; k += 2) {
-            int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
-                                                                                   : v[offset + k - 1] + 1;
-            int y = x - k;
-            while (x < n && y < m && a[x] == b[y]) {
-                ++x;
-                ++y;
+            const Move move = Choose(v, offset, k, d, n, m);
+            int x = move.x;
+            if (x >= 0) {
+                int y = x - k;
+                while (x < n && y < m && a[x] == b[y]) {
+                    ++x;
+                    ++y;
+                }
+                if (x == n && y == m) {
+                    found = d;
+                    v[offset + k] = x;
+                    break;
+                }
             }
             v[offset + k] = x;
-            if (x >= n && y >= m) {
-                found = d;
-                break;
-            }
         }
     }
     if (found < 0)
@@ -78,16 +107,15 @@ bool Myers(const std::vector<int> &a, const std::vector<int> &b, const QStringLi
     int x = n;
     int y = m;
     for (int d = found; d > 0; --d) {
-        const std::vector<int> &pv = trace[d];
-        const int po = d + 1;  // diagonal 0 in this round's snapshot
         const int k = x - y;
-        const bool down = k == -d || (k != d && pv[po + k - 1] < pv[po + k + 1]);
-        const int prevK = down ? k + 1 : k - 1;
-        const int prevX = pv[po + prevK];
-        const int prevY = prevX - prevK;
-        while (x > prevX && y > prevY)
+        const Move move = Choose(trace[d], d + 1, k, d, n, m);
+        const int prevX = move.down ? move.x : move.x - 1;
+        const int prevY = prevX - (move.down ? k + 1 : k - 1);
+        while (x > prevX && y > prevY) {
+            --y;
             steps.push_back(Step{DiffPiece::Same, --x});
-        if (down)
+        }
+        if (move.down)
             steps.push_back(Step{DiffPiece::Added, --y});
         else
             steps.push_back(Step{DiffPiece::Removed, --x});
