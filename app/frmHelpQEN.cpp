@@ -7,6 +7,7 @@
 #include "app/ListEntries.h"
 #include "app/MainControls.h"
 #include "app/MainLayout.h"
+#include "app/ProblemBoxes.h"
 #include "app/Markup.h"
 #include "app/SearchBox.h"
 #include "kb/KnowledgeBase.h"
@@ -90,10 +91,8 @@ void frmHelpQEN::CreateControls()
     Command1 = c.Command1;
     Label2 = c.Label2;
     Label3 = c.Label3;
-    connect(Text1_0, &QLineEdit::textChanged, this, [this] { Text1_Change(0); });
-    connect(Text1_1, &QLineEdit::textChanged, this, [this] { Text1_Change(1); });
-    connect(Text1_2, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(2); });
-    connect(Text1_3, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(3); });
+    boxes_ = new ProblemBoxes(c, this);
+    connect(boxes_, &ProblemBoxes::CurrentChanged, this, [this] { UpdateButtons(); });
     // Every change of the chosen entry, by mouse or keys, is a click. It is handled once
     // the list's own event is over, since handling it refills the list.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
@@ -174,6 +173,8 @@ void frmHelpQEN::AddRowButton(QPushButton *button)
 
 void frmHelpQEN::UpdateButtons()
 {
+    if (!history_)
+        return;  // the boxes are filled while the window is still being made
     editActions_->UpdateButtons();
     history_->UpdateButtons();
 }
@@ -381,10 +382,8 @@ void frmHelpQEN::ListApplications()
 
 void frmHelpQEN::ClearTextBoxes()
 {
-    for (int i = 0; i < 4; ++i)
-        SetText1(i, QString());
+    boxes_->Clear();
     save_->Forget();
-    unsaved_.Remember(BoxTexts());
 }
 
 void frmHelpQEN::StartOver()
@@ -415,8 +414,7 @@ void frmHelpQEN::List1_Click()
 
 void frmHelpQEN::ListProblems()
 {
-    Text1_0->setText(List1->currentItem()->text());
-    unsaved_.RememberBox(0, Text1_0->text());
+    boxes_->Fill(0, List1->currentItem()->text());
     FillProblems(Text1_0->text());
 }
 
@@ -462,7 +460,7 @@ void frmHelpQEN::Relist()
 void frmHelpQEN::RelistProblems()
 {
     FillProblems(listedApplication_);
-    const QString shown = Label2->text();
+    const QString shown = boxes_->CurrentProblem();
     if (shown.isEmpty())
         return;
     for (int row = 0; row < List1->count(); ++row) {
@@ -492,8 +490,8 @@ std::optional<ChosenProblem> frmHelpQEN::Chosen() const
 
 void frmHelpQEN::ApplicationRenamed(const QString &from, const QString &to)
 {
-    if (Text1_0->text() == from && unsaved_.Remembered(0, from))
-        FillBox(0, to);
+    if (Text1_0->text() == from && boxes_->AsFilled(0, from))
+        boxes_->Fill(0, to);
     if (listedApplication_ == from)
         listedApplication_ = to;
 }
@@ -515,17 +513,7 @@ void frmHelpQEN::ShowSearchHit(int row)
 
 void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName)
 {
-    if (applicationName)
-        Text1_0->setText(*applicationName);
-    Text1_1->setText(entry);
-    const int id = kb::ParseProblemID(entry);
-    const std::optional<kb::ShownProblem> problem = kb::ReadProblem(*dbHelp, id);
-    // A problem that is no longer stored shows nothing and is not the current one.
-    SetText1(2, problem ? ToBoxLineEnds(problem->elaboration) : QString());
-    SetText1(3, problem ? ToBoxLineEnds(problem->solution) : QString());
-    Label2->setText(problem ? QString::number(id) : QString());
-    save_->Shown(id, problem);
-    unsaved_.Remember(BoxTexts());
+    save_->Shown(kb::ParseProblemID(entry), boxes_->ShowEntry(*dbHelp, entry, applicationName));
     UpdateButtons();
 }
 
@@ -545,22 +533,11 @@ void frmHelpQEN::ShowStoredProblem(int id)
 
 void frmHelpQEN::ForgetShownProblemIfGone()
 {
-    const QString shown = Label2->text();
+    const QString shown = boxes_->CurrentProblem();
     if (shown.isEmpty() || kb::ReadProblem(*dbHelp, shown.toInt()))
         return;
-    for (int i = 1; i < 4; ++i)
-        FillBox(i, QString());
-    Label2->clear();
+    boxes_->ForgetProblem();
     save_->Forget();
-}
-
-void frmHelpQEN::Text1_Change(int Index)
-{
-    // Editing the title, or replacing it, forgets the problem shown.
-    if (Index == 1) {
-        Label2->clear();
-        UpdateButtons();
-    }
 }
 
 // ---- left for the other windows and the generation run ----
@@ -592,39 +569,36 @@ void frmHelpQEN::SetPublisher(std::unique_ptr<SitePublisher> publisher)
     publisher_ = std::move(publisher);
 }
 
-// ---- text boxes ----
-
-void frmHelpQEN::SetText1(int index, const QString &text)
-{
-    switch (index) {
-    case 0: Text1_0->setText(text); break;
-    case 1: Text1_1->setText(text); break;
-    case 2: Text1_2->setPlainText(text); break;
-    case 3: Text1_3->setPlainText(text); break;
-    default: break;
-    }
-}
+// ---- the boxes, for the window's parts ----
 
 UnsavedChanges::Texts frmHelpQEN::BoxTexts() const
 {
-    return {Text1_0->text(), Text1_1->text(), Text1_2->toPlainText(), Text1_3->toPlainText()};
+    return boxes_->Texts();
 }
 
 void frmHelpQEN::FillBox(int index, const QString &text)
 {
-    SetText1(index, text);
-    unsaved_.RememberBox(index, text);
+    boxes_->Fill(index, text);
+}
+
+bool frmHelpQEN::BoxAsFilled(int index, const QString &text) const
+{
+    return boxes_->AsFilled(index, text);
+}
+
+void frmHelpQEN::BoxesStored()
+{
+    boxes_->Stored();
 }
 
 QString frmHelpQEN::CurrentProblem() const
 {
-    return Label2->text();
+    return boxes_->CurrentProblem();
 }
 
 void frmHelpQEN::SetCurrentProblem(const QString &text)
 {
-    Label2->setText(text);
-    UpdateButtons();
+    boxes_->SetCurrentProblem(text);
 }
 
 // ---- Feedback ----

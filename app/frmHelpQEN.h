@@ -24,6 +24,7 @@ class EditActions;
 class MarkupActions;
 class HistoryActions;
 class SaveActions;
+class ProblemBoxes;
 class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback, private MainWindowPort {
@@ -81,7 +82,6 @@ private:
 
     void Command1_Click(int Index);
     void List1_Click();
-    void Text1_Change(int Index);
 
     void ClearTextBoxes();
     void ListProblems();
@@ -102,7 +102,6 @@ private:
     void ShowOverview();
     void RunGeneration();
 
-    void SetText1(int index, const QString &text);
     // The problems of the application, none chosen.
     void FillProblems(const QString &applicationName);
     // Chooses a row of the list (-1: none) without it counting as the user's choice.
@@ -122,8 +121,8 @@ private:
     void SetCurrentProblem(const QString &text) override;
     UnsavedChanges::Texts BoxTexts() const override;
     void FillBox(int index, const QString &text) override;
-    bool BoxAsFilled(int index, const QString &text) const override { return unsaved_.Remembered(index, text); }
-    void BoxesStored() override { unsaved_.Remember(BoxTexts()); }
+    bool BoxAsFilled(int index, const QString &text) const override;
+    void BoxesStored() override;
     void StartOver() override;
     void Relist() override;
     void ListApplications() override;
@@ -142,9 +141,9 @@ private:
     ListMode modeBeforeSearch_ = ListMode::Applications;  // given back when the search ends
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
-    UnsavedChanges unsaved_;
     int rowBeforeChoice_ = -1;   // the list's chosen row before the user's last choice
     QString listedApplication_;  // whose problems the list shows; empty in the application list
+    ProblemBoxes *boxes_ = nullptr;
     std::unique_ptr<SaveActions> save_;
     EditActions *editActions_ = nullptr;
     MarkupActions *markup_ = nullptr;
