@@ -5,7 +5,9 @@
 namespace kb::HistorySchema {
 namespace {
 
-// The state before the change, with the application's name as it then was.
+// The state before the change, with the application's name as it then was. On PostgreSQL
+// the functions run with their owner's rights, so an editor's outside write is kept without
+// a right of its own on ProbleemVersie.
 #define KB_VERSION_COLUMNS "ProbleemID, ApplicatieID, ApplicatieNaam, Probleem, Uitwerking, Oplossing, Tijd, Door, Handeling"
 #define KB_NOW "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"
 #define KB_OLD_STATE                                                                                        \
@@ -47,7 +49,8 @@ const Object kObjects[] = {
      " INSERT INTO ProbleemVersie (" KB_VERSION_COLUMNS ") VALUES (" KB_OLD_STATE ","
      " coalesce((SELECT Handeling FROM VersieBezig), 'bewaard')); END",
      "DO $do$ BEGIN"
-     " CREATE OR REPLACE FUNCTION probleem_versie() RETURNS trigger LANGUAGE plpgsql AS $fn$"
+     " CREATE OR REPLACE FUNCTION probleem_versie() RETURNS trigger LANGUAGE plpgsql"
+     "  SECURITY DEFINER SET search_path FROM CURRENT AS $fn$"
      " BEGIN"
      "  IF TG_OP = 'UPDATE' AND OLD.\"ApplicatieID\" IS NOT DISTINCT FROM NEW.\"ApplicatieID\""
      "   AND OLD.\"Probleem\" IS NOT DISTINCT FROM NEW.\"Probleem\""
@@ -78,7 +81,8 @@ const Object kObjects[] = {
      " Probleem, Uitwerking, Oplossing, " KB_NOW ", coalesce((SELECT Door FROM VersieBezig), ''), 'hernoemd'"
      " FROM Probleem WHERE ApplicatieID = OLD.ApplicatieID; END",
      "DO $do$ BEGIN"
-     " CREATE OR REPLACE FUNCTION applicatie_versie() RETURNS trigger LANGUAGE plpgsql AS $fn$"
+     " CREATE OR REPLACE FUNCTION applicatie_versie() RETURNS trigger LANGUAGE plpgsql"
+     "  SECURITY DEFINER SET search_path FROM CURRENT AS $fn$"
      " BEGIN"
      "  IF OLD.\"ApplicatieNaam\" IS DISTINCT FROM NEW.\"ApplicatieNaam\" THEN"
      "   INSERT INTO \"ProbleemVersie\" (" PG_VERSION_COLUMNS ") SELECT \"ProbleemID\", \"ApplicatieID\","
