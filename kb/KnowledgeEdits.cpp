@@ -4,6 +4,7 @@
 #include "kb/NameFolding.h"
 #include "kb/ProblemStore.h"
 #include "kb/RemovalRecord.h"
+#include "kb/SearchIndex.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
 
@@ -269,6 +270,8 @@ Result<int> RestoreVersion(dao::Database &db, qint64 versionId, const QDate &tod
         if (!version)
             throw Refusal{QStringLiteral("Versie %1 staat niet in de geschiedenis.").arg(versionId)};
         Restore(db, *version, today);
+        // Found by the search at once, as after a save.
+        OpenSearchIndex(db)->ApplyChanges();
         return version->problemId;
     });
 }
@@ -295,6 +298,7 @@ Result<int> RestoreApplication(dao::Database &db, int applicationId, const QDate
                 ++restored;
             }
         }
+        OpenSearchIndex(db)->ApplyChanges();
         if (restored == 0)
             throw Refusal{QStringLiteral("Van de applicatie met nummer %1 is niets verwijderd dat terug kan.").arg(applicationId)};
         return restored;

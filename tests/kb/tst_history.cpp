@@ -5,6 +5,7 @@
 #include "kb/KnowledgeEdits.h"
 #include "kb/ProblemStore.h"
 #include "kb/RemovalRecord.h"
+#include "kb/SearchIndex.h"
 #include "tests/kb/KbFixture.h"
 #include "tests/support/TempProgramDir.h"
 
@@ -156,6 +157,10 @@ void TestHistory::removedProblemComesBackUnderItsId()
     QCOMPARE(removed[0].title, QStringLiteral("Afdrukken"));
     QVERIFY(kb::RestoreVersion(*db_, kb::VersionsOf(*db_, printing_).first().id, kToday));
     QCOMPARE(kb::ReadProblem(*db_, printing_)->applicationName, QStringLiteral("Word"));
+    // Found by the search at once.
+    const QVector<kb::SearchHit> hits = kb::SearchProblems(*db_, QStringLiteral("afdrukken"), 10);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits[0].id, printing_);
     QVERIFY(kb::RemovedItems(*db_).isEmpty());
     QCOMPARE(Scalar(*db_, QStringLiteral("SELECT count(*) FROM Verwijderd WHERE Pagina = ?"),
                     {kb::ProblemPageName(printing_)})
