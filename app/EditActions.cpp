@@ -1,9 +1,9 @@
 #include "app/EditActions.h"
+#include "app/Guarded.h"
 
 #include "app/MainWindowPort.h"
 #include "kb/KnowledgeEdits.h"
 #include "kb/ProblemStore.h"
-#include "platform/dao/DaoError.h"
 #include "util/MsgBox.h"
 
 #include <QPushButton>
@@ -27,17 +27,6 @@ QString NotStored(const QString &applicationName)
 }
 
 }  // namespace
-
-// Reading the knowledge base can fail under any action; the engine's message is shown.
-template <typename Step>
-void EditActions::Guarded(Step step)
-{
-    try {
-        step();
-    } catch (const dao::DaoError &error) {
-        Refused(error.Message());
-    }
-}
 
 EditActions::EditActions(MainWindowPort &window, QWidget *parent) : QObject(parent), window_(window)
 {
@@ -80,7 +69,7 @@ void EditActions::RemoveProblem()
                     window_.Window(), MsgBox::Answer::Nee)
         != MsgBox::Answer::Ja)
         return;
-    Guarded([&] {
+    Guarded(window_.Window(), [&] {
         const Status removed = kb::RemoveProblem(window_.Db(), chosen->id);
         if (!removed) {
             Refused(removed.message());
@@ -96,7 +85,7 @@ void EditActions::RemoveApplication()
     if (window_.Mode() != ListMode::Problems)
         return;
     const QString listed = window_.ListedApplication();
-    Guarded([&] {
+    Guarded(window_.Window(), [&] {
         const auto application = kb::FindApplication(window_.Db(), listed);
         if (!application) {
             Refused(NotStored(listed));
@@ -132,7 +121,7 @@ void EditActions::RenameApplication()
     if (window_.Mode() != ListMode::Problems)
         return;
     const QString listed = window_.ListedApplication();
-    Guarded([&] {
+    Guarded(window_.Window(), [&] {
         const auto application = kb::FindApplication(window_.Db(), listed);
         if (!application) {
             Refused(NotStored(listed));
@@ -157,7 +146,7 @@ void EditActions::MoveProblem()
     const std::optional<ChosenProblem> chosen = window_.Chosen();
     if (!buttons_[kMoveProblem]->isEnabled() || !chosen)
         return;
-    Guarded([&] {
+    Guarded(window_.Window(), [&] {
         QStringList others = kb::ApplicationNames(window_.Db());
         others.removeAll(chosen->applicationName);
         if (others.isEmpty()) {

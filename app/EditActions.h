@@ -31,8 +31,6 @@ private:
     void RenameApplication();
     void MoveProblem();
     void Refused(const QString &message);
-    template <typename Step>
-    void Guarded(Step step);
 
     MainWindowPort &window_;
     std::array<QPushButton *, kButtonCount> buttons_{};

@@ -1,8 +1,8 @@
 #include "app/SaveActions.h"
 
 #include "app/ConflictDialog.h"
+#include "app/Guarded.h"
 #include "app/MainWindowPort.h"
-#include "platform/dao/DaoError.h"
 #include "util/LineEnds.h"
 #include "util/MsgBox.h"
 
@@ -78,7 +78,7 @@ bool SaveActions::SaveProblem()
 bool SaveActions::Store(const kb::ProblemTexts &texts, const QString &label2, bool rename)
 {
     bool stored = false;
-    try {
+    Guarded(window_.Window(), [&] {
         const bool shownProblem = loaded_ && label2 == QString::number(loaded_->id);
         kb::SaveRequest request{texts, label2, shownProblem ? &*loaded_ : nullptr, rename};
         const kb::SaveOutcome outcome = kb::SaveProblem(window_.Db(), request);
@@ -86,9 +86,7 @@ bool SaveActions::Store(const kb::ProblemTexts &texts, const QString &label2, bo
             stored = SaveConflict(texts, label2, outcome.conflict, rename);
         else
             stored = ShowOutcome(outcome);
-    } catch (const dao::DaoError &error) {
-        MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, window_.Window());
-    }
+    });
     return stored;
 }
 

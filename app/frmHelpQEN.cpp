@@ -1,15 +1,16 @@
 #include "app/frmHelpQEN.h"
 
 #include "app/EditActions.h"
-#include "app/MarkupActions.h"
-#include "app/SaveActions.h"
-#include "app/history/HistoryActions.h"
-#include "app/ListEntries.h"
+#include "app/Guarded.h"
 #include "app/MainControls.h"
 #include "app/MainLayout.h"
-#include "app/ProblemBoxes.h"
 #include "app/Markup.h"
+#include "app/MarkupActions.h"
+#include "app/ProblemBoxes.h"
+#include "app/ProblemList.h"
+#include "app/SaveActions.h"
 #include "app/SearchBox.h"
+#include "app/history/HistoryActions.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/ProblemStore.h"
 #include "kb/SearchIndex.h"
@@ -18,7 +19,6 @@
 #include "settings/frmInstelling.h"
 #include "site/GenerateWebSite.h"
 #include "util/EventWait.h"
-#include "util/LineEnds.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
 
@@ -44,16 +44,6 @@ void Place(QWidget *control, const TwipsRect &rect, double twipsPerPixel)
 }
 
 }  // namespace
-
-template <typename Step>
-void frmHelpQEN::Guarded(Step step)
-{
-    try {
-        step();
-    } catch (const dao::DaoError &error) {
-        MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, this);
-    }
-}
 
 frmHelpQEN::frmHelpQEN(const QString &programDir, QWidget *parent)
     : QWidget(parent), programDir_(programDir), titleTopTwips_(MainLayout::kDesignTitleTop)
@@ -93,12 +83,6 @@ void frmHelpQEN::CreateControls()
     Label3 = c.Label3;
     boxes_ = new ProblemBoxes(c, this);
     connect(boxes_, &ProblemBoxes::CurrentChanged, this, [this] { UpdateButtons(); });
-    // Every change of the chosen entry, by mouse or keys, is a click. It is handled once
-    // the list's own event is over, since handling it refills the list.
-    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); }, Qt::QueuedConnection);
-    // Where the choice was before the user moved it, to put it back when the move is called off.
-    connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &, const QModelIndex &previous) { rowBeforeChoice_ = previous.row(); });
     for (int k = 0; k < 6; ++k)
         connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
 
@@ -128,7 +112,6 @@ void frmHelpQEN::CreateControls()
     history_ = new HistoryActions(*this, this);
     AddRowButton(history_->HistoryButton());
     AddRowButton(history_->RemovedButton());
-    connect(List1, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
 
     const double tpp = Twips::TwipsPerPixel(this);
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
@@ -138,29 +121,23 @@ void frmHelpQEN::CreateControls()
 
 void frmHelpQEN::CreateSearchBox()
 {
+    ProblemList::Hooks hooks;
+    hooks.db = [this]() -> dao::Database & { return *dbHelp; };
+    hooks.mayLeave = [this] { return ConfirmLeavingProblem(); };
+    hooks.asking = [this] { return save_->Asking(); };
+    hooks.applicationChosen = [this](const QString &name) { boxes_->Fill(0, name); };
+    hooks.problemChosen = [this](const QString &entry, const std::optional<QString> &application) {
+        ShowProblemEntry(entry, application);
+    };
+    hooks.shownProblem = [this] { return boxes_->CurrentProblem(); };
+    hooks.status = [this](const QString &text) { ShowStatus(text); };
+    list_ = new ProblemList(List1, this, std::move(hooks));
+    connect(list_, &ProblemList::Changed, this, [this] { UpdateButtons(); });
+    txtZoeken = list_->Search();
     // The search row under the status line; its access key is one that no control uses.
     lblZoeken = new QLabel(QStringLiteral("&Zoeken"), this);
     lblZoeken->setObjectName(QStringLiteral("lblZoeken"));
-    txtZoeken = new SearchBox(
-        this, List1,
-        [this](const QString &typed, int limit) {
-            QVector<kb::SearchHit> hits;
-            Guarded([&] { hits = kb::SearchProblems(*dbHelp, typed, limit); });
-            return hits;
-        },
-        [this](const QString &text) { ShowStatus(text); });
     lblZoeken->setBuddy(txtZoeken);
-    // While hits are listed the list is neither the applications nor one application's
-    // problems: the actions on those wait until the list is given back.
-    connect(txtZoeken, &SearchBox::Began, this, [this] {
-        modeBeforeSearch_ = mode_;
-        mode_ = ListMode::SearchHits;
-    });
-    connect(txtZoeken, &SearchBox::Listed, this, [this] { UpdateButtons(); });
-    connect(txtZoeken, &SearchBox::GaveBack, this, [this] {
-        mode_ = modeBeforeSearch_;
-        UpdateButtons();
-    });
 }
 
 void frmHelpQEN::AddRowButton(QPushButton *button)
@@ -194,7 +171,7 @@ bool frmHelpQEN::Load()
         MsgBox::Show(error.Message(), QString(), MsgBox::Icon::Warning, this);
         return false;
     }
-    Guarded([this] { ListApplications(); });
+    Guarded(this, [this] { ListApplications(); });
     // Once the window stands, so that a long rebuild shows its progress.
     QTimer::singleShot(0, this, [this] { CatchUpSearch(); });
     return true;
@@ -204,7 +181,7 @@ void frmHelpQEN::CatchUpSearch()
 {
     // Rows another program wrote since the last start; a rebuild of a large knowledge base
     // shows its progress. Search still works, if slower, when this fails.
-    Guarded([this] {
+    Guarded(this, [this] {
         bool reported = false;
         kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
             reported = true;
@@ -341,7 +318,7 @@ void frmHelpQEN::Command1_Click(int Index)
         if (!ConfirmLeavingProblem())
             break;
         ClearTextBoxes();
-        Guarded([this] { ListApplications(); });
+        Guarded(this, [this] { ListApplications(); });
         break;
     case 1:
         break;
@@ -371,13 +348,12 @@ bool frmHelpQEN::ConfirmLeavingProblem()
 
 void frmHelpQEN::ListApplications()
 {
-    mode_ = ListMode::Applications;
-    listedApplication_.clear();
-    txtZoeken->Forget();
-    FillList(List1, kb::ApplicationNames(*dbHelp));
-    // Nothing is chosen until the user chooses; focus alone chooses nothing.
-    List1->setCurrentIndex(QModelIndex());
-    UpdateButtons();
+    list_->ListApplications();
+}
+
+void frmHelpQEN::Relist()
+{
+    list_->Relist();
 }
 
 void frmHelpQEN::ClearTextBoxes()
@@ -392,123 +368,26 @@ void frmHelpQEN::StartOver()
     ListApplications();
 }
 
-void frmHelpQEN::List1_Click()
-{
-    // Choices queued before the question came up wait for its answer; the answer then
-    // goes for the last of them.
-    if (List1->currentRow() < 0 || save_->Asking())
-        return;
-    // Every choice that reaches here is the user's: the program chooses quietly.
-    if (mode_ != ListMode::Applications && !ConfirmLeavingProblem()) {
-        ChooseListRowQuietly(rowBeforeChoice_);
-        return;
-    }
-    Guarded([this] {
-        switch (mode_) {
-        case ListMode::SearchHits: ShowSearchHit(List1->currentRow()); break;
-        case ListMode::Problems: ShowProblem(); break;
-        case ListMode::Applications: ListProblems(); break;
-        }
-    });
-}
-
-void frmHelpQEN::ListProblems()
-{
-    boxes_->Fill(0, List1->currentItem()->text());
-    FillProblems(Text1_0->text());
-}
-
-void frmHelpQEN::FillProblems(const QString &applicationName)
-{
-    mode_ = ListMode::Problems;
-    listedApplication_ = applicationName;
-    const QVector<kb::ProblemEntry> problems = kb::ProblemsOfApplication(*dbHelp, applicationName);
-    QStringList entries;
-    entries.reserve(problems.size());
-    for (const kb::ProblemEntry &entry : problems)
-        entries << kb::ProblemEntryText(entry.title, entry.id);
-    FillList(List1, entries);
-    List1->setCurrentIndex(QModelIndex());
-    UpdateButtons();
-}
-
-void frmHelpQEN::ChooseListRowQuietly(int row)
-{
-    {
-        const QSignalBlocker quiet(List1);
-        if (row < 0) {
-            List1->clearSelection();
-            List1->setCurrentIndex(QModelIndex());
-        } else {
-            List1->setCurrentRow(row);
-        }
-    }
-    UpdateButtons();
-}
-
-void frmHelpQEN::Relist()
-{
-    // Hits may list what is gone or has moved: the lists as they were, brought up to date.
-    if (mode_ == ListMode::SearchHits)
-        txtZoeken->Leave();
-    if (mode_ == ListMode::Problems)
-        RelistProblems();
-    else
-        ListApplications();
-}
-
-void frmHelpQEN::RelistProblems()
-{
-    FillProblems(listedApplication_);
-    const QString shown = boxes_->CurrentProblem();
-    if (shown.isEmpty())
-        return;
-    for (int row = 0; row < List1->count(); ++row) {
-        if (QString::number(kb::ParseProblemID(List1->item(row)->text())) == shown) {
-            ChooseListRowQuietly(row);
-            return;
-        }
-    }
-}
-
 std::optional<ChosenProblem> frmHelpQEN::Chosen() const
 {
-    const int row = List1->currentRow();
-    if (row < 0)
-        return std::nullopt;
-    if (mode_ == ListMode::SearchHits) {
-        const kb::SearchHit *hit = txtZoeken->HitAt(row);
-        if (!hit)
-            return std::nullopt;
-        return ChosenProblem{hit->id, List1->item(row)->text(), hit->applicationName};
-    }
-    if (mode_ != ListMode::Problems)
-        return std::nullopt;
-    const QString entry = List1->item(row)->text();
-    return ChosenProblem{kb::ParseProblemID(entry), entry, listedApplication_};
+    return list_->Chosen();
+}
+
+ListMode frmHelpQEN::Mode() const
+{
+    return list_->Mode();
+}
+
+QString frmHelpQEN::ListedApplication() const
+{
+    return list_->ListedApplication();
 }
 
 void frmHelpQEN::ApplicationRenamed(const QString &from, const QString &to)
 {
     if (Text1_0->text() == from && boxes_->AsFilled(0, from))
         boxes_->Fill(0, to);
-    if (listedApplication_ == from)
-        listedApplication_ = to;
-}
-
-void frmHelpQEN::ShowProblem()
-{
-    ShowProblemEntry(List1->currentItem()->text());
-}
-
-void frmHelpQEN::ShowSearchHit(int row)
-{
-    // Opened as browsing opens it: the application box names its application, the title
-    // box holds its problem entry.
-    if (const kb::SearchHit *hit = txtZoeken->HitAt(row)) {
-        ShowProblemEntry(kb::ProblemEntryText(hit->title, hit->id), hit->applicationName);
-        txtZoeken->HitOpened();
-    }
+    list_->ApplicationRenamed(from, to);
 }
 
 void frmHelpQEN::ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName)
@@ -523,12 +402,10 @@ void frmHelpQEN::ShowStoredProblem(int id)
     if (!problem)
         return;
     // Listed as choosing it would list it: its application's problems, it chosen.
-    if (mode_ == ListMode::SearchHits)
-        txtZoeken->Leave();
-    Text1_0->setText(problem->applicationName);
-    FillProblems(problem->applicationName);
+    list_->LeaveSearch();
+    list_->ListProblemsOf(problem->applicationName);
     ShowProblemEntry(kb::ProblemEntryText(problem->title, id), problem->applicationName);
-    RelistProblems();
+    list_->RelistProblems();
 }
 
 void frmHelpQEN::ForgetShownProblemIfGone()

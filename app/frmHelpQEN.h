@@ -25,6 +25,7 @@ class MarkupActions;
 class HistoryActions;
 class SaveActions;
 class ProblemBoxes;
+class ProblemList;
 class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback, private MainWindowPort {
@@ -53,7 +54,7 @@ public:
     // SaveActions::ConfirmLeavingProblem.
     bool ConfirmLeavingProblem();
     // True while the list shows one application's problems.
-    bool blnProblemList() const { return mode_ == ListMode::Problems; }
+    bool blnProblemList() const { return Mode() == ListMode::Problems; }
 
     // Feedback, and the status line of the window's parts
     void ShowStatus(const QString &text) override;
@@ -81,40 +82,27 @@ private:
     void Form_Unload();
 
     void Command1_Click(int Index);
-    void List1_Click();
 
     void ClearTextBoxes();
-    void ListProblems();
-    void ShowProblem();
     // Replaces the problem shown by the one of a list entry ("title [id]"), and the
     // application box by applicationName when one is given. Every way of choosing another
     // problem (the problem list, a search hit) comes here.
     void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
-    void ShowSearchHit(int row);
     // Brings the search index up to date at start-up, with progress in the status line.
     void CatchUpSearch();
-    // Runs a step that reads or writes the knowledge base; an engine error is shown.
-    template <typename Step>
-    void Guarded(Step step);
 
     // Left for the other windows and the generation run.
     void ShowSettings();
     void ShowOverview();
     void RunGeneration();
 
-    // The problems of the application, none chosen.
-    void FillProblems(const QString &applicationName);
-    // Chooses a row of the list (-1: none) without it counting as the user's choice.
-    void ChooseListRowQuietly(int row);
-    // Lists the problems of the listed application again, the shown one chosen.
-    void RelistProblems();
     void UpdateButtons();
 
     // MainWindowPort
     QWidget *Window() override { return this; }
     dao::Database &Db() override { return *dbHelp; }
-    ListMode Mode() const override { return mode_; }
-    QString ListedApplication() const override { return listedApplication_; }
+    ListMode Mode() const override;
+    QString ListedApplication() const override;
     void ApplicationRenamed(const QString &from, const QString &to) override;
     std::optional<ChosenProblem> Chosen() const override;
     QString CurrentProblem() const override;
@@ -136,14 +124,10 @@ private:
     RunValues runValues_;
     std::unique_ptr<SitePublisher> publisher_;
     ConnectionTester connectionTester_;
-    // What the list shows; blnProblemList is read from it.
-    ListMode mode_ = ListMode::Applications;
-    ListMode modeBeforeSearch_ = ListMode::Applications;  // given back when the search ends
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
-    int rowBeforeChoice_ = -1;   // the list's chosen row before the user's last choice
-    QString listedApplication_;  // whose problems the list shows; empty in the application list
     ProblemBoxes *boxes_ = nullptr;
+    ProblemList *list_ = nullptr;  // the list and its search box
     std::unique_ptr<SaveActions> save_;
     EditActions *editActions_ = nullptr;
     MarkupActions *markup_ = nullptr;
