@@ -346,16 +346,6 @@ bool frmHelpQEN::ConfirmLeavingProblem()
 
 // ---- the list ----
 
-void frmHelpQEN::ListApplications()
-{
-    list_->ListApplications();
-}
-
-void frmHelpQEN::Relist()
-{
-    list_->Relist();
-}
-
 void frmHelpQEN::ClearTextBoxes()
 {
     boxes_->Clear();
@@ -366,21 +356,6 @@ void frmHelpQEN::StartOver()
 {
     ClearTextBoxes();
     ListApplications();
-}
-
-std::optional<ChosenProblem> frmHelpQEN::Chosen() const
-{
-    return list_->Chosen();
-}
-
-ListMode frmHelpQEN::Mode() const
-{
-    return list_->Mode();
-}
-
-QString frmHelpQEN::ListedApplication() const
-{
-    return list_->ListedApplication();
 }
 
 void frmHelpQEN::ApplicationRenamed(const QString &from, const QString &to)
@@ -444,38 +419,6 @@ void frmHelpQEN::RunGeneration()
 void frmHelpQEN::SetPublisher(std::unique_ptr<SitePublisher> publisher)
 {
     publisher_ = std::move(publisher);
-}
-
-// ---- the boxes, for the window's parts ----
-
-UnsavedChanges::Texts frmHelpQEN::BoxTexts() const
-{
-    return boxes_->Texts();
-}
-
-void frmHelpQEN::FillBox(int index, const QString &text)
-{
-    boxes_->Fill(index, text);
-}
-
-bool frmHelpQEN::BoxAsFilled(int index, const QString &text) const
-{
-    return boxes_->AsFilled(index, text);
-}
-
-void frmHelpQEN::BoxesStored()
-{
-    boxes_->Stored();
-}
-
-QString frmHelpQEN::CurrentProblem() const
-{
-    return boxes_->CurrentProblem();
-}
-
-void frmHelpQEN::SetCurrentProblem(const QString &text)
-{
-    boxes_->SetCurrentProblem(text);
 }
 
 // ---- Feedback ----

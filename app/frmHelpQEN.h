@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
 #include "app/MainWindowPort.h"
+#include "app/ProblemBoxes.h"
+#include "app/ProblemList.h"
 #include "app/UnsavedChanges.h"
 #include "kb/ProblemStore.h"
 #include "platform/dao/Database.h"
@@ -24,8 +26,6 @@ class EditActions;
 class MarkupActions;
 class HistoryActions;
 class SaveActions;
-class ProblemBoxes;
-class ProblemList;
 class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback, private MainWindowPort {
@@ -101,19 +101,19 @@ private:
     // MainWindowPort
     QWidget *Window() override { return this; }
     dao::Database &Db() override { return *dbHelp; }
-    ListMode Mode() const override;
-    QString ListedApplication() const override;
+    ListMode Mode() const override { return list_->Mode(); }
+    QString ListedApplication() const override { return list_->ListedApplication(); }
     void ApplicationRenamed(const QString &from, const QString &to) override;
-    std::optional<ChosenProblem> Chosen() const override;
-    QString CurrentProblem() const override;
-    void SetCurrentProblem(const QString &text) override;
-    UnsavedChanges::Texts BoxTexts() const override;
-    void FillBox(int index, const QString &text) override;
-    bool BoxAsFilled(int index, const QString &text) const override;
-    void BoxesStored() override;
+    std::optional<ChosenProblem> Chosen() const override { return list_->Chosen(); }
+    QString CurrentProblem() const override { return boxes_->CurrentProblem(); }
+    void SetCurrentProblem(const QString &text) override { boxes_->SetCurrentProblem(text); }
+    UnsavedChanges::Texts BoxTexts() const override { return boxes_->Texts(); }
+    void FillBox(int index, const QString &text) override { boxes_->Fill(index, text); }
+    bool BoxAsFilled(int index, const QString &text) const override { return boxes_->AsFilled(index, text); }
+    void BoxesStored() override { boxes_->Stored(); }
     void StartOver() override;
-    void Relist() override;
-    void ListApplications() override;
+    void Relist() override { list_->Relist(); }
+    void ListApplications() override { list_->ListApplications(); }
     void ShowStoredProblem(int id) override;
     void ForgetShownProblemIfGone() override;
 
