@@ -39,6 +39,7 @@ private slots:
 
     void everyChangeOfTheProgramKeepsTheStateBefore();
     void outsideWritesAreKeptWithoutAName();
+    void markOfOneChangeIsNotSeenByAnother();
     void restoringAVersionIsAChangeOfItsOwn();
     void removedProblemComesBackUnderItsId();
     void removedApplicationComesBackWithEveryProblem();
@@ -130,6 +131,20 @@ void TestHistory::outsideWritesAreKeptWithoutAName()
     const int other = AddProblem(*db_, word_, QStringLiteral("Ander"), QStringLiteral("e"), QStringLiteral("a"));
     QVERIFY(Save(QStringLiteral("Word"), QStringLiteral("Ander"), QStringLiteral("b"), other).stored);
     QCOMPARE(Described(kb::VersionsOf(*db_, other)), QStringList{"bewaard|door|Ander|Word|a"});
+}
+
+void TestHistory::markOfOneChangeIsNotSeenByAnother()
+{
+    if (TestEngine() == dao::Engine::Sqlite)
+        QSKIP("the file has one writer at a time: no other write can run inside a change");
+    // One editor's change is under way; another's write meanwhile keeps its own version.
+    auto other = dir_->Open();
+    db_->BeginTrans();
+    kb::BeginChange(*db_, kb::kMoved);
+    other->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'ander' WHERE ProbleemID = ?"), {printing_});
+    kb::EndChange(*db_);
+    db_->Rollback();
+    QCOMPARE(Described(kb::VersionsOf(*db_, printing_)), QStringList{"bewaard|-|Afdrukken|Word|s1"});
 }
 
 void TestHistory::restoringAVersionIsAChangeOfItsOwn()
