@@ -39,11 +39,19 @@ QString SystemUser()
     return QString::number(getuid());
 }
 
+// A knowledge base opened only to read may be one an older build made, without a history.
+bool HasHistory(dao::Database &db)
+{
+    return db.Table(QStringLiteral("ProbleemVersie")) != nullptr;
+}
+
 }  // namespace
 
 QVector<Version> VersionsOf(dao::Database &db, int problemId)
 {
     QVector<Version> versions;
+    if (!HasHistory(db))
+        return versions;
     auto rs = db.OpenRecordset(kColumns + QStringLiteral(" WHERE ProbleemID = ? ORDER BY VersieID DESC"), {problemId});
     for (; !rs->Eof(); rs->MoveNext())
         versions.append(VersionAt(*rs));
@@ -53,6 +61,8 @@ QVector<Version> VersionsOf(dao::Database &db, int problemId)
 
 std::optional<Version> ReadVersion(dao::Database &db, qint64 versionId)
 {
+    if (!HasHistory(db))
+        return std::nullopt;
     auto rs = db.OpenRecordset(kColumns + QStringLiteral(" WHERE VersieID = ?"), {versionId});
     std::optional<Version> version;
     if (!rs->Eof())
@@ -87,6 +97,8 @@ void EndChange(dao::Database &db)
 
 QVector<RemovedItem> RemovedItems(dao::Database &db)
 {
+    if (!HasHistory(db))
+        return {};
     // A problem is removed while its newest version is its removal and it is not stored.
     auto rs = db.OpenRecordset(QStringLiteral(
         "SELECT v.ProbleemID, v.ApplicatieID, v.ApplicatieNaam, v.Probleem, v.Tijd, v.Door,"

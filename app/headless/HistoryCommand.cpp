@@ -13,7 +13,8 @@ int RunHistoryCommand(const HeadlessContext &context)
     HeadlessFeedback feedback(context.out, context.err);
     QVector<kb::Version> versions;
     try {
-        auto db = kb::OpenKnowledgeBase(context.programDir, context.line.databaseUrl);
+        // Listing writes nothing: a knowledge base that may only be read is listed too.
+        auto db = kb::OpenKnowledgeBaseToRead(context.programDir, context.line.databaseUrl);
         versions = kb::VersionsOf(*db, int(context.line.historyId));
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());
