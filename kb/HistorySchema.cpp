@@ -38,6 +38,9 @@ const Object kObjects[] = {
      nullptr},
     {Object::Index, "ProbleemVersie", "ProbleemVersieProbleem",
      "CREATE INDEX IF NOT EXISTS ProbleemVersieProbleem ON ProbleemVersie (ProbleemID, VersieID)", nullptr},
+    // The removal list looks up removals among many more saves.
+    {Object::Index, "ProbleemVersie", "ProbleemVersieHandeling",
+     "CREATE INDEX IF NOT EXISTS ProbleemVersieHandeling ON ProbleemVersie (Handeling, ProbleemID)", nullptr},
     {Object::Table, "VersieBezig", "VersieBezig",
      "CREATE TABLE IF NOT EXISTS VersieBezig (Door VARCHAR(255), Handeling VARCHAR(20))", nullptr},
     // Only a change of what a page or the history shows counts: a save that changes nothing

@@ -3,6 +3,7 @@
 //   - the file's growth beside the bytes of the texts the versions hold;
 //   - listing the 100 versions of one problem;
 //   - the word difference of two 50 KB texts (a few words changed, and wholly different);
+//   - the list of removed problems among them;
 //   - one save with history at that size, beside the same save without the triggers.
 #include "bench/generate/KnowledgeBaseFiller.h"
 #include "kb/History.h"
@@ -119,6 +120,13 @@ int main(int argc, char **argv)
     std::printf("word difference of two 50 KB texts: %.2f ms with 40 words added (%d pieces), %.2f ms wholly "
                 "different (median of 11 and 5)\n",
                 diffMs, pieces, otherMs);
+
+    // The removal list among all those versions: 100 problems removed.
+    db->Execute(QStringLiteral("DELETE FROM Probleem WHERE ProbleemID BETWEEN 1000 AND 1099"));
+    int removedListed = 0;
+    const double removedMs = MedianMs(11, [&](int) { removedListed = int(kb::RemovedItems(*db).size()); });
+    std::printf("listing %d removed problems among %lld versions: %.2f ms (median of 11)\n", removedListed,
+                static_cast<long long>(rows), removedMs);
 
     const double withHistory = SaveMs(*db, 2, 25);
     for (const char *trigger : {"VersieNaWijzigen", "VersieNaVerwijderen", "VersieNaHernoemen"})
