@@ -1,0 +1,9 @@
+#pragma once
+// Whether the main window can open at all, asked before any application object exists:
+// without a display Qt would end the program with its own English abort.
+#include <QString>
+
+// Empty when a window may open: a display (X11 or Wayland) is named, or a platform is
+// chosen (QT_QPA_PLATFORM, or "-platform" or "-display" among the arguments). Otherwise the Dutch text
+// that says why not and what works instead.
+QString NoDisplayReason(int argc, char **argv);
