@@ -60,6 +60,7 @@ private slots:
     void hitsCarryTitleAndApplication();
     void limitKeepsTheBestHits_data();
     void limitKeepsTheBestHits();
+    void limitedHitsAreTheFirstOfAllHits();
     void saveKeepsTheIndexInStep();
     void failedSaveLeavesTheIndexAsItWas();
     void rowsWrittenByTheShellAreFoundAfterReopening();
@@ -218,6 +219,36 @@ void TestSearch::limitKeepsTheBestHits()
     QCOMPARE(all.mid(0, 4), (Ids{10, 7, 4, 1}));  // the titles first, then the most printers
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("printer"), limit)),
              limit < 0 ? all : all.mid(0, std::min(limit, int(all.size()))));
+}
+
+// However the search bounds its work for a limit, what it lists is the start of the whole
+// ranking: over a corpus where some words fill many titles and others few.
+void TestSearch::limitedHitsAreTheFirstOfAllHits()
+{
+    const QStringList vocabulary{"printer", "papier", "scherm", "toner", "lade", "netwerk", "kabel", "driver"};
+    quint32 seed = 20261226;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(below));
+    };
+    const auto text = [&](int words) {
+        QStringList picked;
+        for (int i = 0; i < words; ++i)
+            picked << vocabulary.at(std::min(next(vocabulary.size()), next(vocabulary.size())));  // skewed
+        return picked.join(QLatin1Char(' '));
+    };
+    db_->BeginTrans();
+    for (int i = 0; i < 240; ++i)
+        AddProblem(*db_, word_, text(1 + next(3)), text(5 + next(30)), text(next(10)));
+    db_->CommitTrans();
+    for (const char *query : {"printer", "p", "pr", "driver", "kabel", "printer papier", "printer papier s",
+                              "toner lade netwerk"}) {
+        const Ids all = HitIds(kb::SearchProblems(*db_, QString::fromLatin1(query)));
+        QVERIFY2(!all.isEmpty(), query);
+        for (int limit : {1, 3, 10, 40, 100, 239})
+            QVERIFY2(HitIds(kb::SearchProblems(*db_, QString::fromLatin1(query), limit)) == all.mid(0, limit),
+                     qPrintable(QStringLiteral("%1, limit %2").arg(query).arg(limit)));
+    }
 }
 
 void TestSearch::saveKeepsTheIndexInStep()
