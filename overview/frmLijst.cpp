@@ -47,13 +47,14 @@ struct OverviewRow {
     int applicatieId = 0;
 };
 
-// A statement of its own, read forward once; the engine's refusal as the layer's error.
+// A statement read forward once, in the engine's own form, without a recordset's copy of
+// every row; the engine's refusal as the layer's error.
 QSqlQuery ForwardQuery(dao::Database &db, const QString &sql)
 {
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
-    if (!query.exec(sql))
-        throw dao::DaoError(QStringLiteral("Het overzicht kan niet worden gelezen: %1").arg(query.lastError().text()));
+    if (!query.exec(db.Translate(sql)))
+        db.Fail(QStringLiteral("Het overzicht lezen"), query.lastError());
     return query;
 }
 

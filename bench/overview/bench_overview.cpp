@@ -108,7 +108,7 @@ double ReadBuiltEntries(dao::Database &db)
     QStringList entries;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
-    query.exec(kb::kSqlOverviewEntries);
+    query.exec(db.Translate(kb::kSqlOverviewEntries));
     while (query.next())
         entries << query.value(1).toString();
     return timer.nsecsElapsed() / 1e6;
