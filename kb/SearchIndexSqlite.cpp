@@ -14,6 +14,11 @@ namespace {
 
 using namespace SearchIndexQueries;
 
+// What ZoekStand holds for an index in step: the folding rules' version and how this
+// engine's index is laid out (2: the first one to three letters of every word are kept
+// too, for the word still being typed). An index under another number is rebuilt.
+constexpr int kIndexVersion = SearchText::kFoldingVersion * 100 + 2;
+
 // Ranked on the index alone, so that only the hits kept read their rows: those whose title
 // holds every word first, then by relevance, a title match counting three times a match
 // in the texts; ties in the order stored.
@@ -144,7 +149,7 @@ void SearchIndexSqlite::ApplyChanges()
 bool SearchIndexSqlite::InStep()
 {
     const QSqlDatabase connection = db_.Connection();
-    if (Scalar(connection, QStringLiteral("SELECT max(versie) FROM ZoekStand")) != SearchText::kFoldingVersion)
+    if (Scalar(connection, QStringLiteral("SELECT max(versie) FROM ZoekStand")) != kIndexVersion)
         return false;
     // An index made anew, or rows added or removed while the triggers were gone, show in
     // the counts.
@@ -192,7 +197,7 @@ void SearchIndexSqlite::Rebuild(const SearchProgress &progress)
         }
         Run(connection, QStringLiteral("DELETE FROM ZoekWachtrij"));
         Run(connection, QStringLiteral("DELETE FROM ZoekStand"));
-        Run(connection, QStringLiteral("INSERT INTO ZoekStand (versie) VALUES (?)"), {SearchText::kFoldingVersion});
+        Run(connection, QStringLiteral("INSERT INTO ZoekStand (versie) VALUES (?)"), {kIndexVersion});
         if (progress)
             progress(done, total);
     });

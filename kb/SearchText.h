@@ -23,10 +23,8 @@
 
 namespace kb::SearchText {
 
-// Raise when the rules above change, or when an engine's index is laid out anew: an index
-// made under another number is rebuilt (2: SQLite's index also holds the first one to three
-// letters of every word, for the word still being typed).
-inline constexpr int kFoldingVersion = 2;
+// Raise when the rules above change: an index folded under other rules is rebuilt.
+inline constexpr int kFoldingVersion = 1;
 
 // The folded words of a stored text, in order.
 QStringList StoredWords(const QString &stored);

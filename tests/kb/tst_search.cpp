@@ -359,6 +359,11 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening_data()
         << "UPDATE ZoekIndex SET tekst = 'iets anders'; UPDATE ZoekStand SET versie = 0;";
     QTest::newRow("every search table gone")
         << "DROP TABLE ZoekIndex; DROP TABLE ZoekWachtrij; DROP TABLE ZoekStand; DROP TRIGGER ZoekNaWijzigen;";
+    QTest::newRow("laid out by an earlier build, without prefixes")
+        << "CREATE TABLE t AS SELECT rowid AS id, titel, tekst FROM ZoekIndex; DROP TABLE ZoekIndex;"
+           " CREATE VIRTUAL TABLE ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii');"
+           " INSERT INTO ZoekIndex (rowid, titel, tekst) SELECT id, titel, tekst FROM t; DROP TABLE t;"
+           " UPDATE ZoekStand SET versie = 1;";
 }
 
 void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
@@ -377,6 +382,10 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("cafe"))), Ids{id});
     QCOMPARE(Scalar(*db_, QStringLiteral("SELECT count(*) FROM ZoekIndex")).toInt(),
              Scalar(*db_, QStringLiteral("SELECT count(*) FROM Probleem")).toInt());
+    // Made anew as this build lays it out: a word being typed is found through its prefixes.
+    QVERIFY(Scalar(*db_, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ZoekIndex'"))
+                .toString()
+                .contains(QStringLiteral("prefix = '1 2 3'")));
     // The triggers are back: the next write by another program is seen.
     db_->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = 'thee' WHERE ProbleemID = ?"), {id});
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("thee"))), Ids{id});
