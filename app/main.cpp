@@ -27,9 +27,11 @@ int main(int argc, char **argv)
                                                     QStringLiteral("-style"), QStringLiteral("-geometry"),
                                                     QStringLiteral("-qwindowgeometry"), QStringLiteral("-stylesheet")};
     QStringList arguments;
+    bool searchWords = false;  // after --search every argument is a word, "-style" too
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
+        searchWords = searchWords || argument == QLatin1String("--search") || argument == QLatin1String("-search");
+        if (!searchWords && kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
             ++i;
             continue;
         }

@@ -100,6 +100,8 @@ void TestHelpqenSearch::search_data()
     QTest::newRow("a word beginning with -") << QStringList{"--search", "-agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
     QTest::newRow("an option's name after --search is a word")
         << QStringList{"--search", "weg", "--agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
+    // Searched, not handed to Qt with its value: nothing holds "style", and nothing is misuse.
+    QTest::newRow("a word that is one of Qt's options") << QStringList{"--search", "-style", "agenda"} << "" << 1;
     QTest::newRow("-- right after --search")
         << QStringList{"--search", "--", "--agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
     QTest::newRow("--database before --search") << QStringList{"--database", "", "--search", "x"} << "" << 2;
