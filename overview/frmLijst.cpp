@@ -127,12 +127,14 @@ void frmLijst::Form_Load(dao::Database &dbHelp, QWidget *mainWindow)
     for (QSqlQuery query = ForwardQuery(dbHelp, kb::kSqlApplicationNames); query.next();)
         names.emplace(query.value(0).toInt(), query.value(1).toString());
     std::vector<OverviewRow> rows;
-    rows.reserve(names.size() * 16);
     for (QSqlQuery query = ForwardQuery(dbHelp, kb::kSqlOverviewEntries); query.next();)
         rows.push_back(OverviewRow{query.value(1).toString(), query.value(0).toInt()});
     // By application name as a Dutch reader orders it; within one application the
     // statement's order stays.
-    kb::StableSortDutch(rows, [&names](const OverviewRow &row) { return names[row.applicatieId]; });
+    kb::StableSortDutch(rows, [&names](const OverviewRow &row) {
+        const auto name = names.find(row.applicatieId);
+        return name == names.end() ? QString() : name->second;
+    });
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(rows.size()));
     for (OverviewRow &row : rows)
