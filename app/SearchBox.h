@@ -24,8 +24,10 @@ public:
 
     // The most hits listed: more than anyone reads, few enough to list at once.
     static constexpr int kListedHits = 500;
-    // The pause in typing after which the text typed is searched.
-    static constexpr int kPauseMs = 150;
+    // The pause in typing after which the text typed is searched: longer than the time between
+    // two keys of anyone typing 40 words a minute or more, so that a search runs when the
+    // typing stops, not between the letters of a word.
+    static constexpr int kPauseMs = 300;
 
     // window: where Escape returns from the search; list: where the hits are shown;
     // showStatus: where the box says that more was found than is listed.

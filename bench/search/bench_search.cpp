@@ -284,6 +284,35 @@ void MeasureWindow(const QString &programDir, const SearchFill &fill)
         searchNs.push_back(UntilDrawn(list, expected, timer));
         hits += found;
     }
+    // Typed at a person's pace, so that the pause in typing searches between keys: each key
+    // from when it was due (the event loop may be busy with a search) until the box is drawn.
+    QStringList paced;
+    for (int i = 0; i + 2 < int(typed.size()) && paced.size() < 4; i += 3)
+        paced << typed.at(i) << typed.at(i) + QLatin1Char(' ') + typed.at(i + 1) + QLatin1Char(' ') + typed.at(i + 2);
+    for (const int intervalMs : {160, 220, 280, 400}) {
+        std::vector<qint64> pacedNs;
+        for (const QString &query : paced) {
+            searchBox->Leave();
+            box->setFocus();
+            QCoreApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < query.size(); ++i) {
+                const qint64 due = qint64(i) * intervalMs * 1000000;
+                while (clock.nsecsElapsed() < due)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                QTest::keyClick(box, query.at(i).toLatin1());
+                box->repaint();
+                pacedNs.push_back(clock.nsecsElapsed() - due);
+            }
+            QTest::qWait(SearchBox::kPauseMs + 50);
+            while (searchBox->Pending())
+                QCoreApplication::processEvents();
+        }
+        const Figures p = Summarise(pacedNs);
+        std::printf("window paced      : a key every %d ms (%d keys, words and three words), due to drawn box median %6.2f ms, slowest %6.2f ms\n",
+                    intervalMs, int(pacedNs.size()), p.median, p.slowest);
+    }
     const Figures k = Summarise(keyNs);
     const Figures s = Summarise(searchNs);
     std::printf("window typing     : key to drawn box (%d keys of %d common words), median %6.2f ms, slowest %6.2f ms\n",
