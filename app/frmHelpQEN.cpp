@@ -703,6 +703,13 @@ void frmHelpQEN::SetBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+bool frmHelpQEN::AskYesNo(const QString &title, const QString &question)
+{
+    if (EventWait::StopRequested())
+        return false;
+    return MsgBox::Ask(question, title, false, this, MsgBox::Answer::Nee) == MsgBox::Answer::Ja;
+}
+
 std::optional<QString> frmHelpQEN::AskPassword(const QString &prompt)
 {
     if (EventWait::StopRequested())

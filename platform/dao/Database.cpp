@@ -124,7 +124,6 @@ std::unique_ptr<Database> Database::OpenServer(const ServerAddress &address)
 
 Database::~Database()
 {
-    fileLocks_.clear();
     prepared_.clear();
     if (db_.isOpen()) {
         if (inTransaction_)
@@ -301,19 +300,7 @@ bool Database::TryLock(const QString &name)
             Fail(QStringLiteral("De vergrendeling '%1' kan niet worden gevraagd").arg(name), query.lastError());
         return query.value(0).toBool();
     }
-    // Beside the file, so that every copy that opens it sees the lock; one left by a copy
-    // that crashed on this machine counts as gone.
-    if (fileLocks_.count(name))
-        return true;
-    auto lock = std::make_unique<QLockFile>(path_ + QLatin1Char('.') + name + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        fileLocks_[name] = std::move(lock);
-        return true;
-    }
-    if (lock->error() == QLockFile::LockFailedError)
-        return false;
-    throw DaoError(QStringLiteral("De vergrendeling '%1' kan niet worden gemaakt naast %2.").arg(name, path_));
+    throw DaoError(QStringLiteral("De vergrendeling '%1' kan alleen op een databaseserver worden gevraagd.").arg(name));
 }
 
 void Database::Unlock(const QString &name)
@@ -323,9 +310,7 @@ void Database::Unlock(const QString &name)
         query.prepare(QStringLiteral("SELECT pg_advisory_unlock(7310, hashtext(?))"));
         query.addBindValue(name);
         query.exec();  // the server lets go of it at the end of the connection in any case
-        return;
     }
-    fileLocks_.erase(name);
 }
 
 void Database::Fail(const QString &what, const QSqlError &error) const

@@ -8,7 +8,6 @@
 #include "platform/dao/ValueConversion.h"
 
 #include <QHash>
-#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -45,9 +44,10 @@ public:
     // Inside a transaction, before schema changes: they go one at a time across connections.
     void PrepareSchemaChange();
 
-    // A lock that every connection to this database sees, held until Unlock or until this
-    // connection ends (a copy that crashed holds nothing). False when another holds it.
-    // Throws DaoError when the engine cannot be asked.
+    // On a server: a lock that every connection to this database sees, held until Unlock
+    // or until this connection ends (a copy that crashed holds nothing). False when
+    // another holds it. Throws DaoError when the engine cannot be asked, and on a file,
+    // whose locks are files beside it (kb::RunLockFile).
     bool TryLock(const QString &name);
     void Unlock(const QString &name);
 
@@ -83,7 +83,6 @@ private:
     QHash<QString, QSqlQuery> prepared_;
     QHash<QString, QString> translated_;
     QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
-    std::map<QString, std::unique_ptr<QLockFile>> fileLocks_;
     bool inTransaction_ = false;
     bool schemaChangedInTransaction_ = false;  // the catalogue must be read again on Rollback
 };
