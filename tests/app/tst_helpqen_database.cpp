@@ -172,7 +172,7 @@ void TestHelpqenDatabase::serverThatCannotBeUsedEndsTheRun_data()
         << QStringList{QStringLiteral("127.0.0.1:%1/postgres").arg(port), QStringLiteral("weigert de aanmelding")};
     QTest::newRow("no such database")
         << QStringLiteral("postgresql://helpqen@127.0.0.1:%1/bestaatniet").arg(port)
-        << QStringList{QStringLiteral("bestaatniet"), QStringLiteral("weigert de aanmelding")};
+        << QStringList{QStringLiteral("De database bestaatniet bestaat niet"), QStringLiteral("127.0.0.1:%1").arg(port)};
 }
 
 void TestHelpqenDatabase::serverThatCannotBeUsedEndsTheRun()
