@@ -67,11 +67,19 @@ void EditActions::UpdateButtons()
     // not what the list shows while it shows hits.
     const bool searching = window_.txtZoeken->Showing();
     const bool application = window_.blnProblemList && !searching;
-    const bool problem = (window_.blnProblemList || searching) && window_.List1->currentRow() >= 0;
+    const bool problem = !readOnly_ && (window_.blnProblemList || searching) && window_.List1->currentRow() >= 0;
     buttons_[kRemoveProblem]->setEnabled(problem);
     buttons_[kMoveProblem]->setEnabled(problem);
-    buttons_[kRemoveApplication]->setEnabled(application);
-    buttons_[kRenameApplication]->setEnabled(application);
+    buttons_[kRemoveApplication]->setEnabled(application && !readOnly_);
+    buttons_[kRenameApplication]->setEnabled(application && !readOnly_);
+}
+
+void EditActions::SetReadOnly(const QString &why)
+{
+    readOnly_ = true;
+    for (QPushButton *button : buttons_)
+        button->setToolTip(why);
+    UpdateButtons();
 }
 
 bool EditActions::eventFilter(QObject *watched, QEvent *event)

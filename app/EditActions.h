@@ -23,6 +23,8 @@ public:
     // Enables what fits the list: the application's buttons while its problems are listed,
     // the problem's buttons while one of them is chosen.
     void UpdateButtons();
+    // A knowledge base this role may only read: the buttons stay disabled and say why.
+    void SetReadOnly(const QString &why);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,4 +46,5 @@ private:
 
     frmHelpQEN &window_;
     std::array<QPushButton *, kButtonCount> buttons_{};
+    bool readOnly_ = false;
 };

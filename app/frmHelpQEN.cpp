@@ -246,6 +246,14 @@ bool frmHelpQEN::Load()
         return false;
     }
     Guarded([this] { ListApplications(); });
+    // A role that may only read sees why it cannot save or remove.
+    Guarded([this] {
+        if (const Status may = kb::MayWrite(*dbHelp); !may) {
+            Command1[2]->setEnabled(false);
+            Command1[2]->setToolTip(may.message());
+            editActions_->SetReadOnly(may.message());
+        }
+    });
     // Once the window stands, so that a long rebuild shows its progress.
     QTimer::singleShot(0, this, [this] { CatchUpSearch(); });
     return true;

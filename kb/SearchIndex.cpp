@@ -21,9 +21,13 @@ QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed, int l
     const QStringList words = SearchText::QueryWords(typed);
     if (words.isEmpty())
         return {};
-    const auto index = OpenSearchIndex(db);
-    index->ApplyChanges();
-    return index->Search(words, limit);
+    // A search outside a save may go to a new connection when the server was restarted.
+    const auto search = [&] {
+        const auto index = OpenSearchIndex(db);
+        index->ApplyChanges();
+        return index->Search(words, limit);
+    };
+    return db.InTransaction() ? search() : db.Retrying(search);
 }
 
 namespace {

@@ -7,10 +7,10 @@
 
 namespace {
 
-// Exit statuses: found, nothing found, could not search.
+// Exit statuses: found, nothing found, could not search; 2 is for misuse alone.
 constexpr int kFound = 0;
 constexpr int kNothingFound = 1;
-constexpr int kCannotSearch = 2;
+constexpr int kCannotSearch = 1;
 
 // A field on its line: a tab or line break inside it would split the record.
 QString Field(QString text)

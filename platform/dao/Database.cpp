@@ -152,6 +152,13 @@ void Database::Reconnect()
     throw DaoError(ServerFaultText(fault, address_), false, fault);
 }
 
+bool Database::LostAfterFailure() const
+{
+    if (!lost_ && dialect_->Kind() == Engine::Postgres && !inTransaction_ && !StillConnected())
+        lost_ = true;
+    return MayReconnect();
+}
+
 bool Database::StillConnected() const
 {
     if (!db_.isOpen())

@@ -88,7 +88,7 @@ public:
         try {
             return attempt();
         } catch (const DaoError &) {
-            if (!MayReconnect())
+            if (!LostAfterFailure())
                 throw;
         }
         Reconnect();
@@ -101,6 +101,9 @@ private:
     // Opens db_ and sets the connection up; the reason it could not, or None.
     ServerFault Connect();
     bool MayReconnect() const { return lost_ && heldLocks_.isEmpty() && !inTransaction_; }
+    // After any failure (a caller's own statement too): whether it was the connection
+    // that went, and may be opened again.
+    bool LostAfterFailure() const;
     void Reconnect();
     bool StillConnected() const;
     DaoError Error(const QString &what, const QSqlError &error, bool mayRetry) const;
