@@ -19,10 +19,10 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 // A server that does not answer is reported after this many seconds.
 constexpr int kConnectTimeoutSeconds = 10;
-// A server that restarts (an update, a failover) is back within a few seconds. The wait
-// blocks: handling window events in the middle of a statement would let the user start
+// A server that restarts (an update, a failover) is back within a few seconds; once it
+// stayed away that long, later statements try once without waiting. The wait blocks: handling window events in the middle of a statement would let the user start
 // another one on the same connection.
-constexpr int kReconnectWaitMs = 5000;
+constexpr int kReconnectWaitMs = 3000;
 constexpr int kReconnectPauseMs = 200;
 
 QString NextConnectionName()
@@ -132,12 +132,13 @@ void Database::Reconnect()
     indexColumns_.clear();
     if (db_.isOpen())
         db_.close();
-    const QDeadlineTimer deadline(kReconnectWaitMs);
+    const QDeadlineTimer deadline(awayAfterWait_ ? 0 : kReconnectWaitMs);
     ServerFault fault = ServerFault::Unreachable;
     for (;;) {
         fault = Connect();
         if (fault == ServerFault::None) {
             lost_ = false;
+            awayAfterWait_ = false;
             LogServerText(path_, QStringLiteral("de verbinding is opnieuw geopend"));
             return;
         }
@@ -147,6 +148,7 @@ void Database::Reconnect()
             break;
         QThread::msleep(kReconnectPauseMs);
     }
+    awayAfterWait_ = IsConnectionFault(fault) || fault == ServerFault::TooMany;
     if (fault == ServerFault::Lost)
         fault = ServerFault::Unreachable;
     throw DaoError(ServerFaultText(fault, address_), false, fault);

@@ -119,6 +119,7 @@ private:
     QHash<QString, QString> indexColumns_;  // "table\nindex" -> column
     QSet<QString> heldLocks_;  // TryLock's, on a server
     mutable bool lost_ = false;  // the server's connection is gone
+    bool awayAfterWait_ = false;  // the last reconnection waited in vain
     bool inTransaction_ = false;
     bool schemaChangedInTransaction_ = false;  // the catalogue must be read again on Rollback
 };
