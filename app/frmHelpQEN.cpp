@@ -265,11 +265,17 @@ void frmHelpQEN::CatchUpSearch()
     // shows its progress. Search still works, if slower, when this fails.
     Guarded([this] {
         bool reported = false;
-        kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
-            reported = true;
-            ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        try {
+            kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
+                reported = true;
+                ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        } catch (const dao::DaoError &error) {
+            // A role that may only read searches the index as the writers keep it.
+            if (error.Fault() != dao::ServerFault::NotAllowed)
+                throw;
+        }
         if (reported)
             Label3->clear();
     });

@@ -3,6 +3,7 @@
 #include "kb/SearchIndexPostgres.h"
 #include "kb/SearchIndexSqlite.h"
 #include "kb/SearchText.h"
+#include "platform/dao/DaoError.h"
 
 #include <QSet>
 #include <algorithm>
@@ -24,7 +25,13 @@ QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed, int l
     // A search outside a save may go to a new connection when the server was restarted.
     const auto search = [&] {
         const auto index = OpenSearchIndex(db);
-        index->ApplyChanges();
+        try {
+            index->ApplyChanges();
+        } catch (const dao::DaoError &error) {
+            // A role that may only read searches the index as the writers left it.
+            if (error.Fault() != dao::ServerFault::NotAllowed)
+                throw;
+        }
         return index->Search(words, limit);
     };
     return db.InTransaction() ? search() : db.Retrying(search);

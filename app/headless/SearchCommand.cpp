@@ -34,13 +34,18 @@ int RunSearchCommand(const HeadlessContext &context)
             kb::OpenSearchIndex(*dbHelp)->CatchUp();
             hits = kb::SearchProblems(*dbHelp, typed);
         } catch (const dao::DaoError &error) {
-            // A knowledge base that may not be written cannot bring its index up to date:
-            // every problem is read instead, which takes longer but misses nothing.
-            std::fprintf(context.err, "%s\n",
-                         qPrintable(QStringLiteral("Let op: de zoekindex kan niet worden bijgewerkt (%1); er wordt "
-                                                   "gezocht zonder index.")
-                                        .arg(error.Message())));
-            hits = kb::ScanProblems(*dbHelp, typed);
+            if (error.Fault() == dao::ServerFault::NotAllowed) {
+                // A role that may only read searches the index as the writers keep it.
+                hits = kb::SearchProblems(*dbHelp, typed);
+            } else {
+                // A knowledge base that may not be written cannot bring its index up to
+                // date: every problem is read instead, which takes longer but misses nothing.
+                std::fprintf(context.err, "%s\n",
+                             qPrintable(QStringLiteral("Let op: de zoekindex kan niet worden bijgewerkt (%1); er "
+                                                       "wordt gezocht zonder index.")
+                                            .arg(error.Message())));
+                hits = kb::ScanProblems(*dbHelp, typed);
+            }
         }
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());

@@ -70,12 +70,12 @@ ServerFault ClassifyServerError(const QSqlError &error)
     const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
     if (Mentions(text, {"password authentication failed", "no password supplied", "wachtwoord"}))
         return ServerFault::Password;
-    if (Mentions(text, {"pg_hba.conf", "role \""}) && !Mentions(text, {"permission denied"}))
-        return ServerFault::NoEntry;
     if (Mentions(text, {"database \""}) && Mentions(text, {"does not exist", "bestaat niet"}))
         return ServerFault::NoDatabase;
     if (Mentions(text, {"too many clients", "too many connections", "remaining connection slots"}))
         return ServerFault::TooMany;
+    if (Mentions(text, {"pg_hba.conf", "role \""}) && !Mentions(text, {"permission denied"}))
+        return ServerFault::NoEntry;
     if (Mentions(text, {"terminating connection", "starting up", "shutting down", "in recovery"}))
         return ServerFault::Restarting;
     if (Mentions(text, {"permission denied"}))

@@ -25,6 +25,8 @@ public:
     // Why the server did not start.
     QString Error() const { return error_; }
     int Port() const { return port_; }
+    // Where the server's programs are (psql among them).
+    QString BinDir() const { return binDir_; }
 
     // Stops the server as an administrator does for an update (a fast shutdown: every
     // connection ends), and starts it again on the same port, waiting until it takes a
