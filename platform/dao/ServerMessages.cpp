@@ -150,10 +150,11 @@ QString ServerReason(const QSqlError &error)
     return reason.trimmed();
 }
 
-void SetServerLog(std::function<void(const QString &)> sink)
+std::function<void(const QString &)> SetServerLog(std::function<void(const QString &)> sink)
 {
     QMutexLocker lock(&SinkMutex());
-    Sink() = std::move(sink);
+    std::swap(Sink(), sink);
+    return sink;
 }
 
 void LogServerText(const QString &where, const QString &text)

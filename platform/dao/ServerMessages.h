@@ -33,7 +33,8 @@ QString ServerFaultText(ServerFault fault, const ServerAddress &address);
 QString ServerReason(const QSqlError &error);
 
 // Where the server's own texts go: the program's log file. Until one is set, nowhere.
-void SetServerLog(std::function<void(const QString &)> sink);
+// Returns the one set before, for the caller to put back when its log goes.
+std::function<void(const QString &)> SetServerLog(std::function<void(const QString &)> sink);
 void LogServerText(const QString &where, const QString &text);
 
 // Qt's database drivers complain on standard error about what this layer already reports
