@@ -8,7 +8,9 @@
 #include "util/MsgBox.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@ private slots:
     void serverThatCannotBeUsedIsShown_data();
     void serverThatCannotBeUsedIsShown();
     void readerSeesWhyItCannotWrite();
+    void klaarWhileTheServerIsAwayKeepsTheTexts();
 };
 
 void TestFrmHelpQENServer::serverThatCannotBeUsedIsShown_data()
@@ -89,6 +92,47 @@ void TestFrmHelpQENServer::readerSeesWhyItCannotWrite()
         QVERIFY2(button && !button->isEnabled(), name);
         QVERIFY2(button->toolTip().contains(QStringLiteral("'kijker' mag de kennisbank")), qPrintable(button->toolTip()));
     }
+}
+
+// Klaar, then Ja to "Wijzigingen bewaren?", while the server is stopped: the window says so
+// and stays with the texts; once the server is back the same Ja saves and closes.
+void TestFrmHelpQENServer::klaarWhileTheServerIsAwayKeepsTheTexts()
+{
+    PostgresServer &server = PostgresServer::Shared();
+    QVERIFY2(server.IsRunning(), qPrintable(server.Error()));
+    const QString url = server.CreateDatabase();
+    QTemporaryDir programDir;
+    MsgBox::SetAnswering(true);
+    frmHelpQEN window(programDir.path());
+    window.SetDatabaseUrl(url);
+    QVERIFY(window.Load());
+    window.show();
+    window.findChild<QLineEdit *>(QStringLiteral("Text1_0"))->setText(QStringLiteral("Excel"));
+    window.findChild<QLineEdit *>(QStringLiteral("Text1_1"))->setText(QStringLiteral("Formule"));
+    window.findChild<QPlainTextEdit *>(QStringLiteral("Text1_3"))->setPlainText(QStringLiteral("F9"));
+    auto *klaar = window.findChild<QPushButton *>(QStringLiteral("Command1_5"));
+
+    QVERIFY(server.Stop());
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    klaar->click();
+    QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QVERIFY(server.Restart());
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Wijzigingen bewaren?"));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("is niet bereikbaar; uw tekst staat nog in het venster")),
+             qPrintable(shown[1].text));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("Text1_3"))->toPlainText(), QStringLiteral("F9"));
+
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    klaar->click();
+    shown = MsgBox::TakeShown();
+    MsgBox::SetAnswering(false);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!window.isVisible());
+    auto db = kb::OpenKnowledgeBase(programDir.path(), url);
+    QCOMPARE(db->OpenRecordset(QStringLiteral("SELECT Oplossing FROM Probleem"))->Fields(0).Value().toString(),
+             QStringLiteral("F9"));
 }
 
 QTEST_MAIN(TestFrmHelpQENServer)
