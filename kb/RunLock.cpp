@@ -23,6 +23,37 @@ QString Busy(const RunLockHolder &holder)
                                 .arg(holder.host, holder.user.isEmpty() ? QStringLiteral("(onbekend)") : holder.user, since);
 }
 
+// On a server the holder's connection carries who it is, as its application name, which
+// every connection may read.
+const QString kServerMark = QStringLiteral("helpqen-run|");
+
+QString ServerName(const RunLockHolder &me)
+{
+    return (kServerMark + me.host + QLatin1Char('|') + me.user + QLatin1Char('|')
+            + me.since.toString(Qt::ISODate)).left(63);
+}
+
+RunLockHolder ServerHolder(dao::Database &db)
+{
+    RunLockHolder holder;
+    try {
+        const auto rows = db.OpenRecordset(
+            QStringLiteral("SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                           " WHERE l.locktype = 'advisory' AND l.granted AND l.classid = 7310"
+                           " AND l.objid = hashtext(?)::oid"),
+            {kLockName});
+        const QStringList parts = rows->Eof() ? QStringList() : rows->Fields(0).Value().toString().split(QLatin1Char('|'));
+        if (parts.size() == 4 && parts[0] + QLatin1Char('|') == kServerMark) {
+            holder.host = parts[1];
+            holder.user = parts[2];
+            holder.since = QDateTime::fromString(parts[3], Qt::ISODate);
+        }
+    } catch (const dao::DaoError &) {
+        // Who holds it is a courtesy; that someone does is the news.
+    }
+    return holder;
+}
+
 }  // namespace
 
 const QString kRunInProgress = QStringLiteral(
@@ -48,7 +79,8 @@ Result<std::unique_ptr<RunLock>> RunLock::Take(dao::Database &db)
     }
     try {
         if (!db.TryLock(kLockName))
-            return Failure{kRunInProgress};
+            return Failure{Busy(ServerHolder(db))};
+        db.Execute(QStringLiteral("SELECT set_config('application_name', ?, false)"), {ServerName(RunLockFile::Me())});
     } catch (const dao::DaoError &error) {
         return Failure{error.Message()};
     }
@@ -69,8 +101,14 @@ Status RunLock::Release(const dao::Database &db)
 
 RunLock::~RunLock()
 {
-    if (!file_)
-        db_.Unlock(kLockName);
+    if (file_)
+        return;
+    db_.Unlock(kLockName);
+    try {
+        db_.Execute(QStringLiteral("SELECT set_config('application_name', 'helpqen', false)"));
+    } catch (const dao::DaoError &) {
+        // A connection that went ends the name with it.
+    }
 }
 
 }  // namespace kb

@@ -104,6 +104,11 @@ QString RunLockFile::ThisHost()
     return QSysInfo::machineHostName();
 }
 
+RunLockHolder RunLockFile::Me()
+{
+    return RunLockHolder{ThisHost(), UserName(), qint64(::getpid()), QDateTime::currentDateTimeUtc()};
+}
+
 QByteArray RunLockFile::Contents(const RunLockHolder &holder)
 {
     return kMark + '\n' + holder.host.toUtf8() + '\n' + holder.user.toUtf8() + '\n' + QByteArray::number(holder.pid)
@@ -136,7 +141,7 @@ Result<RunLockFile::Outcome> RunLockFile::Take(const QString &lockPath, const St
     if (fd < 0)
         return Failure{CannotMake(lockPath, errno).message()};
     step(Step::TempOpened);
-    const RunLockHolder me{ThisHost(), UserName(), qint64(::getpid()), QDateTime::currentDateTimeUtc()};
+    const RunLockHolder me = Me();
     const bool ready = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && (step(Step::TempLocked), WriteAll(fd, Contents(me)));
     const int writeError = errno;
     if (!ready) {

@@ -49,6 +49,8 @@ public:
     static QByteArray Contents(const RunLockHolder &holder);
     static RunLockHolder Parse(const QByteArray &contents);
     static QString ThisHost();
+    // This process as a holder: this computer, the user, the process, now.
+    static RunLockHolder Me();
 
 private:
     RunLockFile(QString path, int fd) : path_(std::move(path)), fd_(fd) {}

@@ -26,9 +26,8 @@ void TestRunLock::secondHolderIsRefusedUntilTheFirstLetsGo()
         const auto second = kb::RunLock::Take(*theirs);
         QVERIFY(!second.ok());
         QVERIFY2(second.message().startsWith(kb::kRunInProgress), qPrintable(second.message()));
-        // On the file the lock says whose run it is.
-        if (mine->EngineKind() == dao::Engine::Sqlite)
-            QVERIFY2(second.message().contains(kb::RunLockFile::ThisHost()), qPrintable(second.message()));
+        // The lock says whose run it is.
+        QVERIFY2(second.message().contains(kb::RunLockFile::ThisHost()), qPrintable(second.message()));
     }
     QVERIFY(kb::RunLock::Take(*theirs).ok());
 }
