@@ -159,6 +159,11 @@ Result<RunLockFile::Outcome> RunLockFile::Take(const QString &lockPath, const St
             outcome.held.reset(new RunLockFile(lockPath, fd));
             break;
         }
+        if (errno == ENOENT && round == 0) {
+            // Another taker cleared our temporary file before we locked it: make it anew.
+            ::close(fd);
+            return Take(lockPath, hook);
+        }
         if (errno != EEXIST) {
             const int error = errno;
             ::unlink(Native(temporary).constData());

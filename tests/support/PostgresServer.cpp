@@ -35,12 +35,30 @@ QString FindBinDir()
     return QString();
 }
 
+// Below the range the system hands out for port 0 and for outgoing connections, so that
+// the port Restart() lets go of for a moment is not taken by a socket another test opens;
+// where this process starts looking depends on its id, so servers of tests running at the
+// same time look in different places.
 int FreePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    int ephemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        ephemeral = range.readAll().simplified().split(' ').value(0).toInt();
+    constexpr int kFirst = 10000;
+    const int span = ephemeral - kFirst;
+    if (span < 1000) {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+    const int start = int((qint64(::getpid()) * 7919) % span);
+    for (int i = 0; i < span; ++i) {
+        const int port = kFirst + (start + i) % span;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+            return port;
+    }
+    return 0;
 }
 
 bool GiveTo(const QString &path, const passwd *user)
