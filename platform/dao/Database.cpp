@@ -20,8 +20,9 @@ constexpr int kBusyTimeoutMs = 10000;
 // A server that does not answer is reported after this many seconds.
 constexpr int kConnectTimeoutSeconds = 10;
 // A server that restarts (an update, a failover) is back within a few seconds; once it
-// stayed away that long, later statements try once without waiting. The wait blocks: handling window events in the middle of a statement would let the user start
-// another one on the same connection.
+// stayed away that long, later statements try once without waiting. The wait blocks:
+// handling window events in the middle of a statement would let the user start another
+// one on the same connection.
 constexpr int kReconnectWaitMs = 3000;
 constexpr int kReconnectPauseMs = 200;
 
