@@ -40,6 +40,7 @@ RunLockHolder ServerHolder(dao::Database &db)
         const auto rows = db.OpenRecordset(
             QStringLiteral("SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
                            " WHERE l.locktype = 'advisory' AND l.granted AND l.classid = 7310"
+                           " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
                            " AND l.objid = hashtext(?)::oid"),
             {kLockName});
         const QStringList parts = rows->Eof() ? QStringList() : rows->Fields(0).Value().toString().split(QLatin1Char('|'));
