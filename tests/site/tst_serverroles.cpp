@@ -141,7 +141,7 @@ void TestServerRoles::readerReadsAndIsToldWhyNotMore()
     QCOMPARE(generate.err.size(), 1);
     QVERIFY2(generate.err[0].contains(QStringLiteral("alleen lezen")), qPrintable(generate.err[0]));
     const HeadlessOutcome search = RunHeadlessOutcome(
-        programDir_.path(), {QStringLiteral("--search"), QStringLiteral("bijlage"), QStringLiteral("--database"), Url(QStringLiteral("lezer"))});
+        programDir_.path(), {QStringLiteral("--database"), Url(QStringLiteral("lezer")), QStringLiteral("--search"), QStringLiteral("bijlage")});
     QCOMPARE(search.status, 0);
     QCOMPARE(search.out.size(), 1);
     QVERIFY(search.err.isEmpty());
