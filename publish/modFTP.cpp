@@ -32,7 +32,8 @@ std::pair<QString, quint16> SplitHostPort(const QString &host)
 bool IsTransferWord(const QString &word)
 {
     static const QStringList words = {QStringLiteral("RETR"), QStringLiteral("APPE"), QStringLiteral("LIST"),
-                                      QStringLiteral("NLST"), QStringLiteral("STOR"), QStringLiteral("STOU")};
+                                      QStringLiteral("NLST"), QStringLiteral("STOR"), QStringLiteral("STOU"),
+                                      QStringLiteral("MLSD")};
     return words.contains(word);
 }
 
@@ -100,7 +101,7 @@ std::deque<modFTP::Line> modFTP::CommandLines(const QString &strCommand, bool bl
         lines.push_back({Control::Port, QString()});
     lines.push_back({Control::Transfer, strCommand});
     // Only in binary is the size the server tells the number of bytes that went out.
-    if (word == QLatin1String("STOR") && blnMode && features_.contains(QLatin1String("SIZE")))
+    if (word == QLatin1String("STOR") && blnMode && OffersSize())
         lines.push_back({Control::Size, QStringLiteral("SIZE ") + strCommand.mid(5)});
     return lines;
 }
@@ -119,6 +120,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     blnLoggedIn = false;
     features_.clear();
     epsvRefused_ = false;
+    sizeRefused_ = false;
     ticketWaited_ = false;
     peerFingerprint_.clear();
     logOnError_.clear();
@@ -399,6 +401,7 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     case Control::Idle:
     case Control::Securing:
     case Control::DataConnect:
+    case Control::Delivering:
     case Control::Abandoned:
         return;
     }
@@ -411,6 +414,7 @@ bool modFTP::AwaitsReply() const
     case Control::Idle:
     case Control::Securing:
     case Control::DataConnect:
+    case Control::Delivering:
     case Control::Abandoned:
         return false;
     default:
@@ -440,6 +444,15 @@ void modFTP::OnTypeReply(const Line &asked, int code, const QString &text)
 void modFTP::OnSizeReply(const FtpText::Reply &reply, const QString &text)
 {
     const std::optional<qint64> size = FtpText::ReadSizeReply(reply);
+    if (reply.code >= 500 && reply.code < 600) {
+        // An upload-only folder: the data connection has proven the page already.
+        sizeRefused_ = true;
+        objAlgemeen_.WriteLogFile(QStringLiteral("SIZE %1 geweigerd (%2): de overdracht zelf is bewezen; %3 wordt "
+                                                 "in deze sessie niet meer om groottes gevraagd")
+                                      .arg(transfer_.name, text, host_));
+        Next();
+        return;
+    }
     if (!size) {
         Fail(QStringLiteral("de server noemt de grootte van %1 niet: %2").arg(transfer_.name, text));
         return;

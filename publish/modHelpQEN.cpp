@@ -108,7 +108,7 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         strLastMessage_ = QStringLiteral("Login failure: %1").arg(ftp_.LastLogOnError());
         objAlgemeen_.WriteLogFile(QStringLiteral("Login failure bij %1 als %2: %3")
                                       .arg(runValues.strFtpHost, runValues.strFtpUser, ftp_.LastLogOnError()));
-        feedback.ShowStatus(QStringLiteral("Login failure"));
+        feedback.ShowStatus(strLastMessage_);
         return false;
     }
     return UploadFiles(runValues, feedback);
@@ -174,16 +174,16 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
     } else if (unconfirmed > 0) {
-        // The pages are all there; the server's refusal to lose the old ones is tried
-        // again by the next run, which still lists them.
-        status = QStringLiteral("Ready; %1 van %2 oude pagina's niet verwijderd (zie %3)")
+        // The pages are all there, but the old ones may still be read: not a success. The
+        // next run, which still lists them, tries again.
+        status = QStringLiteral("%1 van %2 oude pagina's niet verwijderd (zie %3)")
                      .arg(unconfirmed)
                      .arg(runValues.astrDeleteFiles.size())
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
     }
     LogOffServer(feedback, status);
-    return failed == 0;
+    return failed == 0 && unconfirmed == 0;
 }
 
 void modHelpQEN::MakeFolderFor(const QString &name, QStringList &folders)
@@ -216,10 +216,17 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
             // delete it, which servers word alike.
             const int code = ftp_.ReplyCode();
             const QString reply = ftp_.OutcomeText();
-            if (code == 250 || (code == 550 && !StillOnServer(name)))
+            if (code == 250) {
                 runValues.astrDeletedFiles << name;
-            else
+            } else if (code == 550) {
+                const std::optional<bool> still = StillOnServer(name);
+                if (still == false)
+                    runValues.astrDeletedFiles << name;
+                else
+                    why = still ? reply : reply + QStringLiteral(" (niet na te gaan of het bestand er nog is)");
+            } else {
                 why = reply;
+            }
         }
         if (!why.isEmpty()) {
             ++unconfirmed;
@@ -229,14 +236,60 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
     return unconfirmed;
 }
 
-bool modHelpQEN::StillOnServer(const QString &name)
+std::optional<bool> modHelpQEN::StillOnServer(const QString &name)
 {
-    // A server without MDTM cannot tell; its 550 is taken at its word.
-    if (!ftp_.IsControlConnected() || !ftp_.Features().contains(QStringLiteral("MDTM")))
-        return false;
-    ftp_.SendCommand(QStringLiteral("MDTM ") + name, ftp_.blnTypeImage);
-    ftp_.WaitForOutcome();
-    return ftp_.ReplyCode() == 213;
+    // Asked with the first of these the server offers: a file it names (2xx) is there,
+    // one it refuses (5xx) is not; anything else leaves it unknown.
+    const QStringList features = ftp_.Features();
+    QString ask;
+    if (features.contains(QStringLiteral("MLST")))
+        ask = QStringLiteral("MLST ");
+    else if (ftp_.OffersSize())
+        ask = QStringLiteral("SIZE ");
+    else if (features.contains(QStringLiteral("MDTM")))
+        ask = QStringLiteral("MDTM ");
+    if (!ask.isEmpty()) {
+        if (!ftp_.IsControlConnected())
+            return std::nullopt;
+        ftp_.SendCommand(ask + name, ftp_.blnTypeImage);
+        ftp_.WaitForOutcome();
+        const int code = ftp_.ReplyCode();
+        if (code >= 200 && code < 300)
+            return true;
+        if (code >= 500 && code < 600)
+            return false;
+        return std::nullopt;
+    }
+    // Only a listing is left: the names in the file's folder.
+    const std::optional<QStringList> names = ListNames(FtpText::PageFolder(name));
+    if (!names)
+        return std::nullopt;
+    const QString bare = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    for (const QString &listed : *names)
+        if (listed == name || listed.mid(listed.lastIndexOf(QLatin1Char('/')) + 1) == bare)
+            return true;
+    return false;
+}
+
+std::optional<QStringList> modHelpQEN::ListNames(const QString &folder)
+{
+    if (!ftp_.IsControlConnected())
+        return std::nullopt;
+    ftp_.SendCommand(folder.isEmpty() ? QStringLiteral("NLST") : QStringLiteral("NLST ") + folder, ftp_.blnTypeImage);
+    if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded) {
+        // An empty folder: some servers answer NLST with 550 or 450.
+        const int code = ftp_.ReplyCode();
+        if (code == 550 || code == 450)
+            return QStringList();
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const QByteArray &line : ftp_.ListingData().split('\n')) {
+        const QString listed = QString::fromUtf8(line).trimmed();
+        if (!listed.isEmpty())
+            names << listed;
+    }
+    return names;
 }
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)

@@ -6,6 +6,8 @@
 #include "site/SitePublisher.h"
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class ClassAlgemeenCore;
 
@@ -25,9 +27,9 @@ public:
     // to go are not tried; pages the server did not confirm stay in strHtmlDir.
     void StopPublishing() override;
     // Stores every listed page (making its folder first where it has one), then asks the
-    // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550: already
-    // gone, unless MDTM shows the file still there) go into astrDeletedFiles. Unconfirmed
-    // deletions are logged and do not make the run fail.
+    // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550 when the
+    // server shows the file is gone) go into astrDeletedFiles. Unconfirmed deletions are
+    // logged and make the run fail, with their count in the status line.
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -37,7 +39,7 @@ public:
     // Shorter waits for tests; the log-on time-out is what PublishSite passes to LogOnServer.
     void SetTimeouts(const FtpTimeouts &timeouts);
     // Empty after a run that published everything.
-    QString LastMessage() const { return strLastMessage_; }
+    QString LastMessage() const override { return strLastMessage_; }
 
     modFTP &FTP() { return ftp_; }
     modDSSock &DSSock() { return dssock_; }
@@ -47,8 +49,11 @@ private:
     bool Refuse(Feedback &feedback, const QString &message);
     void MakeFolderFor(const QString &name, QStringList &folders);
     int DeleteFiles(RunValues &runValues);
-    // After a 550 to DELE: true when the server still has the file (MDTM answers 213).
-    bool StillOnServer(const QString &name);
+    // After a 550 to DELE: whether the server still has the file, by MLST, SIZE, MDTM or a
+    // listing, whichever it offers first; std::nullopt when it cannot be told.
+    std::optional<bool> StillOnServer(const QString &name);
+    // NLST of the folder ("" for the current one); std::nullopt when it failed.
+    std::optional<QStringList> ListNames(const QString &folder);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;

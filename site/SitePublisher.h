@@ -2,6 +2,8 @@
 // What a generation run calls, when the ftp setting is yes, to publish the pages it wrote.
 #include "site/RunValues.h"
 
+#include <QString>
+
 class Feedback;
 namespace dao {
 class Database;
@@ -19,4 +21,6 @@ public:
     // The program is ending during PublishSite (called from inside its waits): the
     // transfer in progress fails, the rest is not tried, and PublishSite returns false soon.
     virtual void StopPublishing() {}
+    // After a PublishSite that returned false: why, on one line (empty when unknown).
+    virtual QString LastMessage() const { return QString(); }
 };

@@ -31,6 +31,17 @@ class Handler(Base):
         def ftp_EPRT(self, line):
             self.respond('500 Active mode is not available here.')
 
+if sys.argv[12] == '1':
+    def ftp_SIZE(self, path):
+        self.respond('550 Could not get file size.')
+    Handler.ftp_SIZE = ftp_SIZE
+if certificate and sys.argv[11] == '1':
+    from pyftpdlib.handlers import TLS_DTPHandler
+    class CutDTP(TLS_DTPHandler):
+        def close(self):
+            self._ssl_established = False  # no close_notify: the socket just closes
+            super().close()
+    Handler.dtp_handler = CutDTP
 if certificate:
     Handler.certfile = certificate
     Handler.keyfile = certificate
@@ -40,7 +51,7 @@ if masquerade:
     Handler.masquerade_address = masquerade
 
 authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm=sys.argv[10] if len(sys.argv) > 10 else 'elradfmwMT')
+authorizer.add_user(user, password, root, perm=sys.argv[10])
 Handler.authorizer = authorizer
 limit = int(sys.argv[9]) if len(sys.argv) > 9 else 0
 if limit > 0:
@@ -91,7 +102,9 @@ bool PyFtpServer::Start(QString *error)
                    {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
                     options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(readLimit_), options_.permissions});
+                    QString::number(readLimit_), options_.permissions,
+                    options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
+                    options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0")});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

@@ -18,6 +18,11 @@ struct PyFtpOptions {
     bool refuseActive = false;
     // The user's rights in pyftpdlib's letters; without "d" the server refuses DELE.
     QString permissions = QStringLiteral("elradfmwMT");
+    // With a certificate: every data connection ends without the server's TLS close (its
+    // close_notify), as when a connection is cut; the server still answers 226.
+    bool dataCutWithoutTlsClose = false;
+    // SIZE refused (550), as in an upload-only folder.
+    bool refuseSize = false;
 };
 
 class PyFtpServer {

@@ -120,7 +120,7 @@ void TstPublishServer::wrongPasswordFailsAtOnce()
 
     QVERIFY(!fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
 
-    QCOMPARE(fx_->feedback.statuses, QStringList{"Login failure"});
+    QCOMPARE(fx_->feedback.statuses, QStringList{"Login failure: 530 Authentication failed."});
     // The server's refusal ended the log-on, not the 60-second clock.
     QVERIFY2(fx_->publisher.LastMessage().contains(QStringLiteral("530")), qPrintable(fx_->publisher.LastMessage()));
     QVERIFY(fx_->LocalExists(QStringLiteral("qen1.html")));
@@ -185,7 +185,8 @@ void TstPublishServer::passwordPrompt()
         QCOMPARE(fx_->publisher.LastMessage(), fx_->feedback.statuses.first());
     } else {
         QCOMPARE(fx_->runValues.strFtpPassword, answer);
-        QCOMPARE(fx_->feedback.statuses.last(), published ? QStringLiteral("Ready") : QStringLiteral("Login failure"));
+        QCOMPARE(fx_->feedback.statuses.last(),
+                 published ? QStringLiteral("Ready") : QStringLiteral("Login failure: 530 Authentication failed."));
     }
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()), transcript);
 }
