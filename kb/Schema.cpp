@@ -122,6 +122,20 @@ const Step kProbleemPagina[] = {
      "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)"},
 };
 
+// One row per file the server confirmed under its final name, for one host and ftpdirectory
+// (Doel): its size and the SHA-256 of its bytes without the credit time line, so that a page
+// the server holds with the same bytes is not sent again.
+const Step kGepubliceerd[] = {
+    {SchemaObject::Table, "Gepubliceerd", "Gepubliceerd",
+     "CREATE TABLE IF NOT EXISTS Gepubliceerd ("
+     " Doel VARCHAR(255) NOT NULL,"
+     " Bestand VARCHAR(255) NOT NULL,"
+     " Grootte INTEGER,"
+     " Sha256 VARCHAR(64),"
+     " Tijd VARCHAR(32),"
+     " PRIMARY KEY (Doel, Bestand))"},
+};
+
 // In the order they were added to the program. A later addition may add a column to an
 // earlier addition's table: {SchemaObject::Column, "Table", "column", "ALTER TABLE Table ADD
 // COLUMN column TYPE"}; a table made new then gets the column the same way.
@@ -131,6 +145,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), false},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
+    {Addition::Gepubliceerd, false, kGepubliceerd, int(std::size(kGepubliceerd))},
 };
 
 bool Exists(dao::Database &db, const Step &step)

@@ -177,7 +177,10 @@ void modFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
     if (data_ == Data::None || data_ == Data::Sent || data_ == Data::Done || data_ == Data::Listening)
         return;
     if (!transfer_.store && ErrorCode == 0) {
-        SetData(Data::Done);  // a listing ends when the server closes
+        // A listing ends when the server closes; our side closes too, for a server that
+        // waits for it (under TLS it would wait for our close_notify).
+        SetData(Data::Done);
+        dssock_.CloseSocket(Form().dsSocket2[1]);
         if (control_ == Control::Delivering)
             FinishTransfer(transfer_.finalText);
         return;
@@ -195,6 +198,7 @@ void modFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
 
 void modFTP::dsSocket2_Receive(int Index, const QByteArray &ReceiveData)
 {
+   
     if (Index != 1 || transfer_.store || control_ == Control::Idle)
         return;
     Progress();

@@ -2,6 +2,9 @@
 
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"
+#include "platform/dao/DaoError.h"
+#include "publish/PublishedRecord.h"
+#include "publish/SendPlan.h"
 #include "publish/frmFTP.h"
 #include "util/ClassAlgemeenCore.h"
 #include "util/EventWait.h"
@@ -10,13 +13,14 @@
 #include <algorithm>
 
 #include <QFile>
+#include <memory>
 
 namespace {
 const int kQuitWaitMs = 5000;
 }
 
 modHelpQEN::modHelpQEN(ClassAlgemeenCore &objAlgemeen)
-    : objAlgemeen_(objAlgemeen), dssock_(objAlgemeen), ftp_(dssock_, objAlgemeen)
+    : objAlgemeen_(objAlgemeen), dssock_(objAlgemeen), ftp_(dssock_, objAlgemeen), listing_(ftp_)
 {
 }
 
@@ -48,18 +52,28 @@ bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
     if (blnPublishing_)
         return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er wordt al gepubliceerd."));
     blnPublishing_ = true;
-    bool published = false;
-    const Result<ConnectionSettings> connection =
-        dbHelp_ ? ReadConnectionSettings(*dbHelp_) : Result<ConnectionSettings>(ftp_.Connection());
+    const bool published = Publish(runValues, feedback);
     dbHelp_ = nullptr;  // handed over for this run only
-    if (!connection) {
-        Refuse(feedback, QStringLiteral("Niet gepubliceerd: ") + connection.message());
-    } else {
-        ftp_.SetConnectionSettings(*connection);
-        published = Publish(runValues, feedback);
-    }
+    session_ = Session::None;
     blnPublishing_ = false;
     return published;
+}
+
+std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Feedback &feedback)
+{
+    if (blnPublishing_)
+        return std::nullopt;
+    if (ftp_.IsControlConnected())  // left by a run that stopped before it published
+        dssock_.CloseSocket(ftp_.Form().dsSocket1);
+    blnPublishing_ = true;
+    std::optional<QSet<QString>> names;
+    if (OpenSession(runValues, feedback)) {
+        const std::optional<FtpListing::Files> files = listing_.Folder(QString());
+        if (files)
+            names = QSet<QString>(files->keyBegin(), files->keyEnd());
+    }
+    blnPublishing_ = false;
+    return names;
 }
 
 void modHelpQEN::StopPublishing()
@@ -74,15 +88,7 @@ void modHelpQEN::StopPublishing()
 
 bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
 {
-    strLastMessage_.clear();
     runValues.astrDeletedFiles.clear();
-    // A line break would end the command early and start another one at the server.
-    if (FtpText::BreaksCommand(runValues.strFtpDir))
-        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-directory bevat een regeleinde."));
-    if (FtpText::BreaksCommand(runValues.strFtpUser))
-        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-gebruikersnaam bevat een regeleinde."));
-    if (FtpText::BreaksCommand(runValues.strFtpPassword))
-        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: het FTP-wachtwoord bevat een regeleinde."));
     for (const QString &name : runValues.astrUploadFiles)
         if (FtpText::BreaksCommand(name))
             return Refuse(feedback, QStringLiteral("Niet gepubliceerd: een bestandsnaam bevat een regeleinde."));
@@ -92,6 +98,32 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         if (!FtpText::IsPageName(name))
             return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de bestandsnaam \"%1\" hoort niet in de FTP-directory.")
                                         .arg(FtpText::ForLog(name, QString(), 80)));
+    if (session_ == Session::Failed) {
+        feedback.ShowStatus(strLastMessage_);  // the log-on before the pages were made said why
+        return false;
+    }
+    if (session_ == Session::None && !OpenSession(runValues, feedback))
+        return false;
+    return UploadFiles(runValues, feedback);
+}
+
+bool modHelpQEN::OpenSession(RunValues &runValues, Feedback &feedback)
+{
+    strLastMessage_.clear();
+    listing_.Clear();
+    session_ = Session::Failed;
+    const Result<ConnectionSettings> connection =
+        dbHelp_ ? ReadConnectionSettings(*dbHelp_) : Result<ConnectionSettings>(ftp_.Connection());
+    if (!connection)
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: ") + connection.message());
+    ftp_.SetConnectionSettings(*connection);
+    // A line break would end the command early and start another one at the server.
+    if (FtpText::BreaksCommand(runValues.strFtpDir))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-directory bevat een regeleinde."));
+    if (FtpText::BreaksCommand(runValues.strFtpUser))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-gebruikersnaam bevat een regeleinde."));
+    if (FtpText::BreaksCommand(runValues.strFtpPassword))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: het FTP-wachtwoord bevat een regeleinde."));
 
     if (runValues.strFtpPassword.isEmpty()) {
         const std::optional<QString> answer = feedback.AskPassword(QStringLiteral("Password?"));
@@ -111,11 +143,7 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         feedback.ShowStatus(strLastMessage_);
         return false;
     }
-    return UploadFiles(runValues, feedback);
-}
 
-bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
-{
     feedback.SetBusy(true);
     const QString dir = ConvertSlashes(runValues.strFtpDir);
     ftp_.SendCommand(QStringLiteral("CWD ") + dir, false);
@@ -128,34 +156,60 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         LogOffServer(feedback, strLastMessage_);
         return false;
     }
+    feedback.SetBusy(false);
+    session_ = Session::Open;
+    return true;
+}
 
+bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
+{
+    feedback.SetBusy(true);
     const UploadFileList files = runValues.astrUploadFiles;  // stays as it was while publishing
-    const qsizetype last = files.size() - 1;
-    QStringList stored;
+    std::unique_ptr<PublishedRecord> record = OpenRecord(runValues);
+    const SendPlan plan = PlanSending(files, runValues.strHtmlDir, record.get(), listing_);
+    if (plan.send.isEmpty() && !files.isEmpty())
+        feedback.ShowStatus(QStringLiteral("Niets nieuws te verzenden: de server heeft alle %1 pagina's al zo")
+                                .arg(files.size()));
+
+    const qsizetype last = plan.send.size() - 1;
+    QStringList stored = plan.unchanged;  // their local copies go as after an upload
     QStringList folders;  // made (or found) on the server in this run
     int failed = 0;
+    qint64 bytesSent = 0;
     for (qsizetype i = 0; i <= last; ++i) {
-        const QString name = files.at(i);
+        const QString name = plan.send.at(i);
         const QString path = runValues.strHtmlDir + name;
+        const QString progress = QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last);
         QString why;
         if (!ftp_.IsControlConnected()) {
             why = QStringLiteral("geen verbinding meer met de server");
-            feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
+            feedback.ShowStatus(progress);
         } else {
             MakeFolderFor(name, folders);
             ftp_.SendCommand(QStringLiteral("STOR ") + name, true, path);
-            feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
-            if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded)
+            feedback.ShowStatus(progress);
+            if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded) {
                 stored << name;
-            else
+                const SendPlan::Page page = plan.pages.value(name);
+                bytesSent += page.size;
+                if (record) {
+                    record->Stored(name, page.size, page.sha256);
+                    feedback.ShowStatus(QStringLiteral("%1 van %2 pagina's verzonden, %3 bytes")
+                                            .arg(i + 1)
+                                            .arg(plan.send.size())
+                                            .arg(bytesSent));
+                }
+            } else {
                 why = ftp_.OutcomeText();
+            }
         }
         if (!why.isEmpty()) {
             ++failed;
             objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
         }
     }
-    const int unconfirmed = DeleteFiles(runValues);
+    const int unconfirmed = DeleteFiles(runValues, record.get());
+    WriteRecord(record.get());
     feedback.SetBusy(false);
 
     // Only what the server confirmed; the rest stays for the next run.
@@ -201,7 +255,7 @@ void modHelpQEN::MakeFolderFor(const QString &name, QStringList &folders)
         objAlgemeen_.WriteLogFile(QStringLiteral("MKD %1: %2").arg(folder, ftp_.OutcomeText()));
 }
 
-int modHelpQEN::DeleteFiles(RunValues &runValues)
+int modHelpQEN::DeleteFiles(RunValues &runValues, PublishedRecord *record)
 {
     runValues.astrDeletedFiles.clear();
     int unconfirmed = 0;
@@ -209,17 +263,19 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
         QString why;
         if (!ftp_.IsControlConnected()) {
             why = QStringLiteral("geen verbinding meer met de server");
+        } else if (listing_.KnownAbsent(name)) {
+            runValues.astrDeletedFiles << name;  // the run's listing shows it gone already
         } else {
             ftp_.SendCommand(QStringLiteral("DELE ") + name, ftp_.blnTypeImage);
             ftp_.WaitForOutcome();
             // 550: the server has no such file, which is what was asked; or it may not
-            // delete it, which servers word alike.
+            // delete it, which servers word alike: it is asked what it still has.
             const int code = ftp_.ReplyCode();
             const QString reply = ftp_.OutcomeText();
             if (code == 250) {
                 runValues.astrDeletedFiles << name;
             } else if (code == 550) {
-                const std::optional<bool> still = StillOnServer(name);
+                const std::optional<bool> still = listing_.StillThere(name);
                 if (still == false)
                     runValues.astrDeletedFiles << name;
                 else
@@ -233,63 +289,37 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
             objAlgemeen_.WriteLogFile(QStringLiteral("Niet verwijderd van de server: %1: %2").arg(name, why));
         }
     }
+    if (record)
+        for (const QString &name : runValues.astrDeletedFiles)
+            record->Forget(name);
     return unconfirmed;
 }
 
-std::optional<bool> modHelpQEN::StillOnServer(const QString &name)
+std::unique_ptr<PublishedRecord> modHelpQEN::OpenRecord(const RunValues &runValues)
 {
-    // Asked with the first of these the server offers: a file it names (2xx) is there,
-    // one it refuses (5xx) is not; anything else leaves it unknown.
-    const QStringList features = ftp_.Features();
-    QString ask;
-    if (features.contains(QStringLiteral("MLST")))
-        ask = QStringLiteral("MLST ");
-    else if (ftp_.OffersSize())
-        ask = QStringLiteral("SIZE ");
-    else if (features.contains(QStringLiteral("MDTM")))
-        ask = QStringLiteral("MDTM ");
-    if (!ask.isEmpty()) {
-        if (!ftp_.IsControlConnected())
-            return std::nullopt;
-        ftp_.SendCommand(ask + name, ftp_.blnTypeImage);
-        ftp_.WaitForOutcome();
-        const int code = ftp_.ReplyCode();
-        if (code >= 200 && code < 300)
-            return true;
-        if (code >= 500 && code < 600)
-            return false;
-        return std::nullopt;
+    if (!dbHelp_)
+        return nullptr;
+    QString dir = runValues.strFtpDir;
+    const QString target = runValues.strFtpHost.trimmed() + QLatin1Char(' ') + ConvertSlashes(dir);
+    try {
+        return std::make_unique<PublishedRecord>(*dbHelp_, target);
+    } catch (const dao::DaoError &error) {
+        objAlgemeen_.WriteLogFile(QStringLiteral("Wat de server heeft is niet te lezen (%1); alle pagina's gaan mee")
+                                      .arg(error.Message()));
+        return nullptr;
     }
-    // Only a listing is left: the names in the file's folder.
-    const std::optional<QStringList> names = ListNames(FtpText::PageFolder(name));
-    if (!names)
-        return std::nullopt;
-    const QString bare = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const QString &listed : *names)
-        if (listed == name || listed.mid(listed.lastIndexOf(QLatin1Char('/')) + 1) == bare)
-            return true;
-    return false;
 }
 
-std::optional<QStringList> modHelpQEN::ListNames(const QString &folder)
+void modHelpQEN::WriteRecord(PublishedRecord *record)
 {
-    if (!ftp_.IsControlConnected())
-        return std::nullopt;
-    ftp_.SendCommand(folder.isEmpty() ? QStringLiteral("NLST") : QStringLiteral("NLST ") + folder, ftp_.blnTypeImage);
-    if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded) {
-        // An empty folder: some servers answer NLST with 550 or 450.
-        const int code = ftp_.ReplyCode();
-        if (code == 550 || code == 450)
-            return QStringList();
-        return std::nullopt;
+    if (!record)
+        return;
+    try {
+        record->Flush();
+    } catch (const dao::DaoError &error) {
+        // The pages are on the server all the same; the next run sends them once more.
+        objAlgemeen_.WriteLogFile(QStringLiteral("Wat de server heeft is niet bijgewerkt: %1").arg(error.Message()));
     }
-    QStringList names;
-    for (const QByteArray &line : ftp_.ListingData().split('\n')) {
-        const QString listed = QString::fromUtf8(line).trimmed();
-        if (!listed.isEmpty())
-            names << listed;
-    }
-    return names;
 }
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)

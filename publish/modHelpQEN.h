@@ -2,14 +2,18 @@
 // Publishing a generation run's pages: log on, change to the remote directory, store
 // every listed page, delete the local copies the server confirmed, log off.
 #include "publish/modDSSock.h"
+#include "publish/ServerListing.h"
 #include "publish/modFTP.h"
 #include "site/SitePublisher.h"
 
 #include <QString>
 #include <QStringList>
+#include <QSet>
+#include <memory>
 #include <optional>
 
 class ClassAlgemeenCore;
+class PublishedRecord;
 
 class modHelpQEN : public SitePublisher {
 public:
@@ -18,7 +22,13 @@ public:
 
     // True only when every listed page was stored and confirmed. Otherwise LastMessage()
     // says why; pages that did not reach the server stay in strHtmlDir.
+    // With a knowledge base handed over, the record of what the server holds (Gepubliceerd)
+    // leaves out the pages it has with the same bytes; their local copies go as after an upload.
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
+    // Logs on and lists the remote directory before the pages are made; the session stays
+    // open for the PublishSite that follows. std::nullopt when that failed (PublishSite
+    // then says why).
+    std::optional<QSet<QString>> PagesOnServer(RunValues &runValues, Feedback &feedback) override;
     // The connection settings (mode, security, pinned certificate) of the next PublishSite
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
@@ -45,19 +55,24 @@ public:
     modDSSock &DSSock() { return dssock_; }
 
 private:
+    enum class Session { None, Open, Failed };
+
     bool Publish(RunValues &runValues, Feedback &feedback);
+    // Checks the settings, logs on and changes to the remote directory.
+    bool OpenSession(RunValues &runValues, Feedback &feedback);
+    // The record for this host and directory; none without a knowledge base or when it
+    // cannot be read (logged: every page is then sent).
+    std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
+    void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
     void MakeFolderFor(const QString &name, QStringList &folders);
-    int DeleteFiles(RunValues &runValues);
-    // After a 550 to DELE: whether the server still has the file, by MLST, SIZE, MDTM or a
-    // listing, whichever it offers first; std::nullopt when it cannot be told.
-    std::optional<bool> StillOnServer(const QString &name);
-    // NLST of the folder ("" for the current one); std::nullopt when it failed.
-    std::optional<QStringList> ListNames(const QString &folder);
+    int DeleteFiles(RunValues &runValues, PublishedRecord *record);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;
     modFTP ftp_;
+    ServerListing listing_;
+    Session session_ = Session::None;
     QString strLastMessage_;
     bool blnPublishing_ = false;
     dao::Database *dbHelp_ = nullptr;

@@ -3,9 +3,31 @@
 #include "kb/Statements.h"
 #include "site/SiteError.h"
 
+namespace {
+
+// True when the server lacks the page of a problem: then every problem is read, and the
+// pages of those not changed since the cut-off date are written only where missing.
+bool ServerLacksProblemPages(SiteRun &run)
+{
+    if (!run.serverPages)
+        return false;
+    auto ids = run.dbHelp.OpenRecordset(QStringLiteral("SELECT ProbleemID FROM Probleem"));
+    bool lacks = false;
+    while (!ids->Eof() && !lacks) {
+        lacks = !run.serverPages->contains(QStringLiteral("qen%1.html").arg(ids->Value(0).toInt()));
+        ids->MoveNext();
+    }
+    ids->Close();
+    return lacks;
+}
+
+}  // namespace
+
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
-    auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsChangedSince(run.settings.Verwerking));
+    const bool fillGaps = ServerLacksProblemPages(run);
+    auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsChangedSince(fillGaps ? QDate(1900, 1, 1) : run.settings.Verwerking));
+    const int datumPos = rs->FieldPosition(QStringLiteral("Datum"));
     const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));
     const int titlePos = rs->FieldPosition(QStringLiteral("Probleem"));
     const int uitwerkingPos = rs->FieldPosition(QStringLiteral("Uitwerking"));
@@ -17,6 +39,11 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const qint16 ProbleemID = static_cast<qint16>(rs->Value(idPos).toInt());
         const qint16 ApplicatieID = static_cast<qint16>(rs->Value(applicatiePos).toInt());
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
+        const bool changed = !fillGaps || rs->Value(datumPos).toDate() > run.settings.Verwerking;
+        if (!changed && run.serverPages->contains(fileName)) {
+            rs->MoveNext();
+            continue;
+        }
         PageWriter &file = run.StartPage(fileName);
 
         const QString applicatieNaam = [&] {
@@ -44,7 +71,8 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
-        applicaties.StampApplicatieDatum(ApplicatieID, today);
+        if (changed)
+            applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
         rs->MoveNext();
     }

@@ -9,6 +9,8 @@
 #include "site/ShortDateText.h"
 #include "site/SiteSettings.h"
 
+#include <QSet>
+#include <optional>
 #include <vector>
 
 class SiteRun {
@@ -37,5 +39,7 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
+    // With ftp: the files the server holds, when known; problem pages it lacks are made too.
+    std::optional<QSet<QString>> serverPages;
     std::vector<RunObserver *> observers;
 };
