@@ -48,7 +48,7 @@ SendPlan PlanSending(const UploadFileList &files, const QString &htmlDir, const 
                      ServerListing &listing)
 {
     SendPlan plan;
-    static const QRegularExpression link(QStringLiteral("HREF=\"(qen[0-9]+\\.html)\""),
+    static const QRegularExpression link(QStringLiteral("HREF=\"\\s*(qen[0-9]+\\.html)\""),
                                          QRegularExpression::CaseInsensitiveOption);
     QHash<QString, int> listedAt;  // a problem page's place in its application page
     for (const QString &name : files) {
