@@ -387,11 +387,14 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     case Control::Size:
         OnSizeReply(reply, text);
         return;
-    case Control::Command:
+    case Control::Command: {
+        // RNFR is answered 350: the name to rename to is awaited.
+        const bool asked = positive || (code == 350 && current_.text.startsWith(QLatin1String("RNFR ")));
         if (code == 202 || code == 250 || !positive)
             CloseDataConnection();
-        positive ? Next() : Fail(text);
+        asked ? Next() : Fail(text);
         return;
+    }
     case Control::Quit:
         if (code == 221)
             dssock_.CloseSocket(Form().dsSocket1);

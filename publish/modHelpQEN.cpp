@@ -3,6 +3,7 @@
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"
 #include "platform/dao/DaoError.h"
+#include "publish/PageUpload.h"
 #include "publish/PublishedRecord.h"
 #include "publish/SendPlan.h"
 #include "publish/frmFTP.h"
@@ -173,7 +174,8 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
 
     const qsizetype last = plan.send.size() - 1;
     QStringList stored = plan.unchanged;  // their local copies go as after an upload
-    QStringList folders;  // made (or found) on the server in this run
+    PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored);
+    DeleteLeftovers(upload);
     int failed = 0;
     qint64 bytesSent = 0;
     for (qsizetype i = 0; i <= last; ++i) {
@@ -185,10 +187,8 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
             why = QStringLiteral("geen verbinding meer met de server");
             feedback.ShowStatus(progress);
         } else {
-            MakeFolderFor(name, folders);
-            ftp_.SendCommand(QStringLiteral("STOR ") + name, true, path);
             feedback.ShowStatus(progress);
-            if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded) {
+            if (upload.Store(name, path, &why)) {
                 stored << name;
                 const SendPlan::Page page = plan.pages.value(name);
                 bytesSent += page.size;
@@ -199,8 +199,6 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                                             .arg(plan.send.size())
                                             .arg(bytesSent));
                 }
-            } else {
-                why = ftp_.OutcomeText();
             }
         }
         if (!why.isEmpty()) {
@@ -238,21 +236,6 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
     }
     LogOffServer(feedback, status);
     return failed == 0 && unconfirmed == 0;
-}
-
-void modHelpQEN::MakeFolderFor(const QString &name, QStringList &folders)
-{
-    const QString folder = FtpText::PageFolder(name);
-    if (folder.isEmpty() || folders.contains(folder))
-        return;
-    folders << folder;
-    ftp_.SendCommand(QStringLiteral("MKD ") + folder, ftp_.blnTypeImage);
-    ftp_.WaitForOutcome();
-    const int code = ftp_.ReplyCode();
-    // 550 and 521 are what servers say when the folder is there already; anything else
-    // shows in the STOR that follows.
-    if (code != 257 && code != 550 && code != 521)
-        objAlgemeen_.WriteLogFile(QStringLiteral("MKD %1: %2").arg(folder, ftp_.OutcomeText()));
 }
 
 int modHelpQEN::DeleteFiles(RunValues &runValues, PublishedRecord *record)
@@ -293,6 +276,23 @@ int modHelpQEN::DeleteFiles(RunValues &runValues, PublishedRecord *record)
         for (const QString &name : runValues.astrDeletedFiles)
             record->Forget(name);
     return unconfirmed;
+}
+
+void modHelpQEN::DeleteLeftovers(const PageUpload &upload)
+{
+    // A run that was stopped may have left a page under its temporary name.
+    if (!ftp_.Connection().stored)
+        return;
+    const std::optional<FtpListing::Files> files = listing_.Folder(QString());
+    if (!files)
+        return;
+    for (auto it = files->keyBegin(); it != files->keyEnd(); ++it) {
+        if (!upload.IsTemporaryName(*it) || !ftp_.IsControlConnected())
+            continue;
+        ftp_.SendCommand(QStringLiteral("DELE ") + *it, ftp_.blnTypeImage);
+        if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded)
+            objAlgemeen_.WriteLogFile(QStringLiteral("Achtergebleven %1 niet verwijderd: %2").arg(*it, ftp_.OutcomeText()));
+    }
 }
 
 std::unique_ptr<PublishedRecord> modHelpQEN::OpenRecord(const RunValues &runValues)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class ClassAlgemeenCore;
+class PageUpload;
 class PublishedRecord;
 
 class modHelpQEN : public SitePublisher {
@@ -65,7 +66,7 @@ private:
     std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
     void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
-    void MakeFolderFor(const QString &name, QStringList &folders);
+    void DeleteLeftovers(const PageUpload &upload);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
 
     ClassAlgemeenCore &objAlgemeen_;

@@ -91,7 +91,9 @@ Result<ConnectionSettings> ReadConnectionSettings(dao::Database &db)
         rs->Close();
         if (!settings)
             return Failure{QStringLiteral("De tabel %1 in %2: %3").arg(kTable, db.Path(), settings.message())};
-        return settings;
+        ConnectionSettings chosen = *settings;
+        chosen.stored = true;
+        return chosen;
     } catch (const dao::DaoError &error) {
         return Failure{error.Message()};
     }

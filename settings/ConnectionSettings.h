@@ -17,6 +17,9 @@ struct ConnectionSettings {
     // Empty, or the SHA-256 fingerprint of the one certificate to accept, as hex pairs with
     // colons ("AB:CD:..."), as `openssl x509 -fingerprint -sha256` prints it.
     QString fingerprint;
+    // Read from a Verbinding row: the user chose these settings, and publishing may use
+    // what an older program did not (temporary names on the server).
+    bool stored = false;
 
     // The stored words: "actief"/"passief", "geen"/"ftps".
     static QString ModeText(Mode mode);

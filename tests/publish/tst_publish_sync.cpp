@@ -81,10 +81,15 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     QTest::qWait(100);  // the server logs the QUIT it has already answered
     const QStringList transcript = server_->Transcript();
     QSet<QString> stored;
-    for (qsizetype i = transcriptSeen_; i < transcript.size(); ++i)
-        if (transcript.at(i).startsWith(QLatin1String("STOR ")))
-            stored << transcript.at(i).mid(5);
+    // With a Verbinding row a page goes up under a temporary name and is renamed to its own.
+    for (qsizetype i = transcriptSeen_; i < transcript.size(); ++i) {
+        const QString line = transcript.at(i);
+        if (line.startsWith(QLatin1String("RNTO ")) || (line.startsWith(QLatin1String("STOR ")) && !line.endsWith(QLatin1String(".helpqen-tmp"))))
+            stored << line.mid(5);
+    }
     transcriptSeen_ = transcript.size();
+    const QStringList left = QDir(server_->Remote()).entryList({QStringLiteral("*.helpqen-tmp")}, QDir::Files);
+    [&] { QCOMPARE(left, QStringList()); }();
     return stored;
 }
 
