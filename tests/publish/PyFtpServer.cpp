@@ -42,6 +42,13 @@ if certificate and sys.argv[11] == '1':
             self._ssl_established = False  # no close_notify: the socket just closes
             super().close()
     Handler.dtp_handler = CutDTP
+delay = int(sys.argv[13]) / 1000.0
+if delay > 0:
+    import time
+    def respond(self, resp, logfun=logging.debug):
+        time.sleep(delay)
+        Base.respond(self, resp, logfun)
+    Handler.respond = respond
 if certificate:
     Handler.certfile = certificate
     Handler.keyfile = certificate
@@ -60,6 +67,8 @@ if limit > 0:
         read_limit = limit
         ac_in_buffer_size = 2048  # the limit is checked after each read
     Handler.dtp_handler = SlowDTP
+if delay > 0:
+    from pyftpdlib.servers import ThreadedFTPServer as FTPServer
 server = FTPServer(('127.0.0.1', 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -104,7 +113,8 @@ bool PyFtpServer::Start(QString *error)
                     options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
                     QString::number(readLimit_), options_.permissions,
                     options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
-                    options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0")});
+                    options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(options_.replyDelayMs)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

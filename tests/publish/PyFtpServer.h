@@ -23,6 +23,9 @@ struct PyFtpOptions {
     bool dataCutWithoutTlsClose = false;
     // SIZE refused (550), as in an upload-only folder.
     bool refuseSize = false;
+    // Every control reply leaves this many milliseconds after it was made, as over a distant
+    // link; each session in a thread of its own, so that sessions do not wait for each other.
+    int replyDelayMs = 0;
 };
 
 class PyFtpServer {

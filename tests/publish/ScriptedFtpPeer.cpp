@@ -120,7 +120,13 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
         else
             Reply("550 No such file.\r\n");
     }
-    else if (word == QLatin1String("DELE"))
+    else if (word == QLatin1String("RNFR")) {
+        renameFrom_ = argument;
+        Reply("350 Ready for RNTO.\r\n");
+    } else if (word == QLatin1String("RNTO")) {
+        received[argument] = received.take(renameFrom_);
+        Reply("250 Rename successful.\r\n");
+    } else if (word == QLatin1String("DELE"))
         Reply("250 Deleted.\r\n");
     else if (word == QLatin1String("MKD"))
         Reply("257 \"" + argument.toUtf8() + "\" created.\r\n");

@@ -71,6 +71,7 @@ private:
     QTimer keepAlive_;
     QString portHost_;
     quint16 portPort_ = 0;
+    QString renameFrom_;
     QPointer<QTcpServer> passive_;
     QPointer<QTcpSocket> passiveData_;
 };

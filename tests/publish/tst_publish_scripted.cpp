@@ -200,6 +200,32 @@ void TstPublishScripted::scenarios_data()
         << s << kToDirectory + Store("qen1.html") + Store("index.html", false) + QStringList{"QUIT"} << both << true
         << "Ready" << QStringList{"SIZE qen1.html geweigerd (550 Could not get file size.)", "!Niet gepubliceerd"};
 
+    // With a Verbinding row: listed first (a stopped run's temporary names go), then each
+    // page under its temporary name, renamed once proven.
+    const QStringList listed = kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "NLST", "TYPE I"};
+    const auto viaTemporary = [](const QString &name) {
+        const QString temporary = name + QStringLiteral(".helpqen-tmp");
+        return Store(temporary) + QStringList{QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + name};
+    };
+    s = PeerScript();
+    s.client.stored = true;
+    s.listing = "qen9.html.helpqen-tmp\r\nqen9.html\r\n";
+    QTest::newRow("temporary names, a leftover deleted")
+        << s
+        << listed.mid(0, 6) + QStringList{"DELE qen9.html.helpqen-tmp", "TYPE I"} + viaTemporary("qen1.html")
+               + viaTemporary("index.html") + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client.stored = true;
+    s.listing = "\r\n";
+    s.replies["RNFR"] = "502 RNFR not implemented.\r\n";
+    QTest::newRow("rename refused: the direct store, said once")
+        << s
+        << listed + Store("qen1.html.helpqen-tmp") + QStringList{"RNFR qen1.html.helpqen-tmp", "DELE qen1.html.helpqen-tmp"}
+               + Store("qen1.html") + Store("index.html") + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{"De server weigert hernoemen (502 RNFR not implemented.)"};
+
     // Without SIZE the data connection itself must prove delivery.
     const QByteArray noSize = "211-Features:\r\n MDTM\r\n211 End\r\n";
     s = PeerScript();
