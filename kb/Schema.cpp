@@ -74,6 +74,9 @@ const Step kVerbinding[] = {
      " modus VARCHAR(255),"
      " beveiliging VARCHAR(255),"
      " vingerafdruk VARCHAR(255))"},
+    // How many logged-on sessions share a run's pages (1-8; empty in a row an older
+    // program made: one, as it did).
+    {SchemaObject::Column, "Verbinding", "verbindingen", "ALTER TABLE Verbinding ADD COLUMN verbindingen INTEGER"},
 };
 
 const Step kWebsite[] = {

@@ -21,6 +21,13 @@ public:
     // holds the page under its name; otherwise *why says why.
     bool Store(const QString &name, const QString &path, QString *why);
 
+    // The folders of these pages, each made once a run (before they are shared out).
+    void MakeFolders(const QStringList &names)
+    {
+        for (const QString &name : names)
+            MakeFolderFor(name);
+    }
+
     // The temporary name of a page, and whether a name is one (left by a stopped run).
     static QString TemporaryName(const QString &name);
     static bool IsTemporaryName(const QString &name);

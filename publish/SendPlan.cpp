@@ -83,3 +83,16 @@ SendPlan PlanSending(const UploadFileList &files, const QString &htmlDir, const 
     }
     return plan;
 }
+
+QList<QStringList> SendPlan::Phases() const
+{
+    QList<QStringList> phases;
+    int rank = -1;
+    for (const QString &name : send) {
+        if (phases.isEmpty() || Rank(name) != rank)
+            phases.append(QStringList());
+        rank = Rank(name);
+        phases.last() << name;
+    }
+    return phases;
+}

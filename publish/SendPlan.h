@@ -21,6 +21,10 @@ struct SendPlan {
     QStringList send;
     QStringList unchanged;
     QHash<QString, Page> pages;  // by name, for every local file that could be read
+
+    // send cut where the kind of page changes (images, problem pages, application pages,
+    // the rest, index.html): each phase ends before the next begins.
+    QList<QStringList> Phases() const;
 };
 
 // Reads the local files in htmlDir. With a record (and the server's listing) the unchanged

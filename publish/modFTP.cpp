@@ -528,41 +528,51 @@ void modFTP::dsSocket1_Close(int ErrorCode, const QString &ErrorDesc)
 modFTP::Outcome modFTP::WaitForOutcome()
 {
     while (outcome_ == Outcome::Pending) {
-        if (!IsControlConnected()) {
-            ControlLost(QStringLiteral("geen verbinding met de server"));
+        const int left = Look();
+        if (outcome_ != Outcome::Pending)
             break;
-        }
-        const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
-        // The system's buffers take a large part of a page at once, which then leaves long
-        // after the last write: the server taking it is progress too, so it is looked at.
-        if (data_ == Data::Sending || data_ == Data::Sent) {
-            const qint64 undelivered = Form().dsSocket2[1].Undelivered();
-            if (transfer_.undelivered >= 0 && undelivered < transfer_.undelivered)
-                Progress();
-            transfer_.undelivered = undelivered;
-        }
-        qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
-        if (dataDue)
-            left = std::min(left, dataDeadline_.remainingTime());
-        if (left <= 0) {
-            QString reason = QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs));
-            if (operationDeadline_.hasExpired())
-                reason = deadlineText_;
-            else if (dataDue && dataDeadline_.hasExpired())
-                reason = data_ == Data::Listening
-                             ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(Seconds(timeouts.acceptMs))
-                             : QStringLiteral("de dataverbinding met %1 poort %2 kwam niet tot stand binnen %3 seconden")
-                                   .arg(Form().dsSocket1.RemoteDotAddr())
-                                   .arg(transfer_.passivePort)
-                                   .arg(Seconds(timeouts.acceptMs));
-            TimeOut(reason);
-            break;
-        }
-        if (transfer_.store)
-            left = std::min<qint64>(left, kDeliveryLookMs);
-        EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, static_cast<int>(left));
+        EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, left);
     }
     return outcome_;
+}
+
+int modFTP::Look()
+{
+    if (outcome_ != Outcome::Pending)
+        return 0;
+    if (!IsControlConnected()) {
+        ControlLost(QStringLiteral("geen verbinding met de server"));
+        return 0;
+    }
+    const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
+    // The system's buffers take a large part of a page at once, which then leaves long
+    // after the last write: the server taking it is progress too, so it is looked at.
+    if (data_ == Data::Sending || data_ == Data::Sent) {
+        const qint64 undelivered = Form().dsSocket2[1].Undelivered();
+        if (transfer_.undelivered >= 0 && undelivered < transfer_.undelivered)
+            Progress();
+        transfer_.undelivered = undelivered;
+    }
+    qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
+    if (dataDue)
+        left = std::min(left, dataDeadline_.remainingTime());
+    if (left <= 0) {
+        QString reason = QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs));
+        if (operationDeadline_.hasExpired())
+            reason = deadlineText_;
+        else if (dataDue && dataDeadline_.hasExpired())
+            reason = data_ == Data::Listening
+                         ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(Seconds(timeouts.acceptMs))
+                         : QStringLiteral("de dataverbinding met %1 poort %2 kwam niet tot stand binnen %3 seconden")
+                               .arg(Form().dsSocket1.RemoteDotAddr())
+                               .arg(transfer_.passivePort)
+                               .arg(Seconds(timeouts.acceptMs));
+        TimeOut(reason);
+        return 0;
+    }
+    if (transfer_.store)
+        left = std::min<qint64>(left, kDeliveryLookMs);
+    return static_cast<int>(std::max<qint64>(left, 1));
 }
 
 // ---- TLS on the control connection ----

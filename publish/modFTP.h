@@ -106,6 +106,10 @@ public:
     // and, where the server tells sizes, it holds that many), a lost connection, or a
     // time-out.
     Outcome WaitForOutcome();
+    // One look at the operation in progress without waiting: a lost connection or a
+    // time-out ends it here. How long (ms) the caller may wait for events before the next
+    // look; 0 once the outcome is known. For waiting on several sessions at once.
+    int Look();
     Outcome CommandOutcome() const { return outcome_; }
     // The server's reply (password removed, control characters shown, shortened) or the
     // reason of the failure, on one line.

@@ -4,6 +4,7 @@
 #include "settings/ConnectionSettings.h"
 #include "platform/dao/DaoError.h"
 #include "publish/PageUpload.h"
+#include "publish/ParallelUpload.h"
 #include "publish/PublishedRecord.h"
 #include "publish/SendPlan.h"
 #include "publish/frmFTP.h"
@@ -172,39 +173,51 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         feedback.ShowStatus(QStringLiteral("Niets nieuws te verzenden: de server heeft alle %1 pagina's al zo")
                                 .arg(files.size()));
 
-    const qsizetype last = plan.send.size() - 1;
     QStringList stored = plan.unchanged;  // their local copies go as after an upload
     PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored);
     DeleteLeftovers(upload);
     int failed = 0;
     qint64 bytesSent = 0;
+    const auto proven = [&](const QString &name) {
+        stored << name;
+        const SendPlan::Page page = plan.pages.value(name);
+        bytesSent += page.size;
+        if (!record)
+            return;
+        record->Stored(name, page.size, page.sha256);
+        feedback.ShowStatus(QStringLiteral("%1 van %2 pagina's verzonden, %3 bytes")
+                                .arg(stored.size() - plan.unchanged.size())
+                                .arg(plan.send.size())
+                                .arg(bytesSent));
+    };
+    const auto notStored = [&](const QString &name, const QString &why) {
+        ++failed;
+        objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
+    };
+    const int sessions = int(std::min<qsizetype>(ftp_.Connection().verbindingen, plan.send.size()));
+    if (sessions > 1) {
+        upload.MakeFolders(plan.send);
+        ExtraSessions extra(objAlgemeen_);
+        QString dir = runValues.strFtpDir;
+        extra.Open(sessions - 1, ftp_, runValues, ConvertSlashes(dir), feedback);
+        std::vector<modFTP *> all{&ftp_};
+        for (modFTP *session : extra.Sessions())
+            all.push_back(session);
+        ParallelUpload parallel(all, ftp_.Connection().stored, objAlgemeen_);
+        parallel.Run(plan.Phases(), runValues.strHtmlDir, proven);
+        for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
+            notStored(it.key(), it.value());
+    }
+    const qsizetype last = sessions > 1 ? -1 : plan.send.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
         const QString name = plan.send.at(i);
         const QString path = runValues.strHtmlDir + name;
-        const QString progress = QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last);
-        QString why;
-        if (!ftp_.IsControlConnected()) {
-            why = QStringLiteral("geen verbinding meer met de server");
-            feedback.ShowStatus(progress);
-        } else {
-            feedback.ShowStatus(progress);
-            if (upload.Store(name, path, &why)) {
-                stored << name;
-                const SendPlan::Page page = plan.pages.value(name);
-                bytesSent += page.size;
-                if (record) {
-                    record->Stored(name, page.size, page.sha256);
-                    feedback.ShowStatus(QStringLiteral("%1 van %2 pagina's verzonden, %3 bytes")
-                                            .arg(i + 1)
-                                            .arg(plan.send.size())
-                                            .arg(bytesSent));
-                }
-            }
-        }
-        if (!why.isEmpty()) {
-            ++failed;
-            objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
-        }
+        feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
+        QString why = QStringLiteral("geen verbinding meer met de server");
+        if (ftp_.IsControlConnected() && upload.Store(name, path, &why))
+            proven(name);
+        else
+            notStored(name, why);
     }
     const int unconfirmed = DeleteFiles(runValues, record.get());
     WriteRecord(record.get());

@@ -20,6 +20,10 @@ struct ConnectionSettings {
     // Read from a Verbinding row: the user chose these settings, and publishing may use
     // what an older program did not (temporary names on the server).
     bool stored = false;
+    // Logged-on sessions that share a run's pages, 1 to 8: 1 without a row or a value,
+    // kNewRowConnections for a row made now.
+    static constexpr int kNewRowConnections = 4;
+    int verbindingen = 1;
 
     // The stored words: "actief"/"passief", "geen"/"ftps".
     static QString ModeText(Mode mode);
