@@ -80,6 +80,8 @@ void ParallelUpload::Advance(size_t session)
             queue_.prepend(job.name);
             return;
         }
+        // A session the server refuses is taken out: the other sessions take the pages left.
+        job.usable = false;
         failed_.insert(job.name, ftp.OutcomeText());
         return;
     }

@@ -3,7 +3,7 @@
 // takes the next page of the phase; a phase ends when every page of it is done, so that a
 // reader never meets a link to a page still to come. Each page is proven on its own: its
 // STOR (with its proof and size) and, with temporary names, the rename. A session that
-// fails fails its page and, when its connection is gone, takes no more; the others go on.
+// fails fails its page and takes no more; the others go on with the rest.
 #include <QMap>
 #include <QString>
 #include <QStringList>

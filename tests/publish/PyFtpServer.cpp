@@ -42,6 +42,19 @@ if certificate and sys.argv[11] == '1':
             self._ssl_established = False  # no close_notify: the socket just closes
             super().close()
     Handler.dtp_handler = CutDTP
+refusing = int(sys.argv[14])
+if refusing > 0:
+    logons = [0]
+    def on_login(self, username):
+        logons[0] += 1
+        self.refuses = logons[0] == refusing
+    def ftp_STOR(self, file, mode='w'):
+        if getattr(self, 'refuses', False):
+            self.respond('550 Not allowed on this connection.')
+            return
+        return Base.ftp_STOR(self, file, mode)
+    Handler.on_login = on_login
+    Handler.ftp_STOR = ftp_STOR
 delay = int(sys.argv[13]) / 1000.0
 if delay > 0:
     import time
@@ -114,7 +127,7 @@ bool PyFtpServer::Start(QString *error)
                     QString::number(readLimit_), options_.permissions,
                     options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(options_.replyDelayMs)});
+                    QString::number(options_.replyDelayMs), QString::number(options_.refusingSession)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

@@ -25,12 +25,12 @@ const int kApplications = 3;
 // pyftpdlib (MLSD gives sizes) or vsftpd (NLST, and SIZE for the sizes), passive.
 class SyncServer {
 public:
-    explicit SyncServer(bool vsftpd)
+    explicit SyncServer(bool vsftpd, const PyFtpOptions &options = PyFtpOptions())
     {
         if (vsftpd)
             vsftpd_ = std::make_unique<VsftpdServer>(VsftpdServer::Security::Plain);
         else
-            pyftpd_ = std::make_unique<PyFtpServer>(QStringLiteral("helpdesk"), QStringLiteral("geheim42"));
+            pyftpd_ = std::make_unique<PyFtpServer>(QStringLiteral("helpdesk"), QStringLiteral("geheim42"), options);
     }
     bool Start(QString *error)
     {
@@ -57,8 +57,11 @@ class TstPublishSync : public QObject {
 private slots:
     void runAfterRun_data();
     void runAfterRun();
+    void oneSessionRefusingLeavesItsPagesLocal();
 
 private:
+    // A knowledge base of kProblems problems, publishing to server_ with a Verbinding row.
+    void MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *all);
     // One generation run; the names it stored, from the server's log.
     QSet<QString> Run(bool expectPublished);
     QStringList DeadLinks() const;
@@ -110,19 +113,8 @@ QStringList TstPublishSync::DeadLinks() const
     return dead;
 }
 
-void TstPublishSync::runAfterRun_data()
+void TstPublishSync::MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *pages)
 {
-    QTest::addColumn<bool>("vsftpd");
-    QTest::newRow("pyftpdlib") << false;
-    QTest::newRow("vsftpd") << true;
-}
-
-void TstPublishSync::runAfterRun()
-{
-    QFETCH(bool, vsftpd);
-    server_ = std::make_unique<SyncServer>(vsftpd);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     program_ = std::make_unique<TempProgramDir>();
     db_ = program_->Open();
     transcriptSeen_ = 0;
@@ -141,12 +133,34 @@ void TstPublishSync::runAfterRun()
     // Verwerking set to today by hand: every problem is older, yet the server lacks its page.
     KbRows::AddSettings(*db_, {{"htmldirectory", site}, {"ftpdirectory", server_->FtpDir()}, {"ftp", 1},
                                {"host", server_->Host()}, {"usernaam", server_->User()},
-                               {"wachtwoord", server_->Password()}, {"Verwerking", QDate::currentDate()},
+                               {"wachtwoord", server_->Password()}, {"Verwerking", cutOff},
                                {"paginaheader", "<html>"}, {"paginafooter", "</html>"},
                                {"indexheader", "<html>"}, {"indexfooter", "</html>"}});
     ConnectionSettings passive;
     passive.mode = ConnectionSettings::Mode::Passief;
     QVERIFY(StoreConnectionSettings(*db_, passive).ok());
+
+    *pages = all;
+}
+
+void TstPublishSync::runAfterRun_data()
+{
+    QTest::addColumn<bool>("vsftpd");
+    QTest::newRow("pyftpdlib") << false;
+    QTest::newRow("vsftpd") << true;
+}
+
+void TstPublishSync::runAfterRun()
+{
+    QFETCH(bool, vsftpd);
+    server_ = std::make_unique<SyncServer>(vsftpd);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate::currentDate(), &all);
+    if (QTest::currentTestFailed())
+        return;
+    const QString site = program_->FilePath(QStringLiteral("site"));
 
     // The first run: every page, and no dead link.
     QCOMPARE(Run(true), all);
@@ -177,6 +191,41 @@ void TstPublishSync::runAfterRun()
     // A page deleted on the server by hand is made and sent again, and only that.
     QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("qen5.html")));
     QCOMPARE(Run(true), QSet<QString>{QStringLiteral("qen5.html")});
+    QCOMPARE(DeadLinks(), QStringList());
+    db_.reset();
+}
+
+void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
+{
+    // Four sessions; the server refuses every page on the second. The others' pages are
+    // published, the refused ones stay local, and the next run completes the site.
+    PyFtpOptions options;
+    options.refusingSession = 2;
+    server_ = std::make_unique<SyncServer>(false, options);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    const QString site = program_->FilePath(QStringLiteral("site"));
+
+    const QSet<QString> first = Run(false);
+    QVERIFY(!first.isEmpty());
+    const QStringList local = QDir(site).entryList(QDir::Files);
+    QCOMPARE(local.size(), 1);  // the one page the refusing session took
+    for (const QString &name : local) {
+        QVERIFY2(!first.contains(name), qPrintable(name));
+        QVERIFY2(!QFile::exists(server_->Remote() + name), qPrintable(name));
+    }
+    QCOMPARE(QSet<QString>(local.begin(), local.end()) + first, all);
+    QVERIFY(feedback_.statuses.last().endsWith(QStringLiteral("pagina's niet gepubliceerd (zie helpqen.LOG)")));
+
+    // The refusing session is the second log-on only: the next run puts up what is missing.
+    const QSet<QString> second = Run(true);
+    QVERIFY(second.contains(QSet<QString>(local.begin(), local.end())));
+    const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
+    QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
     QCOMPARE(DeadLinks(), QStringList());
     db_.reset();
 }
