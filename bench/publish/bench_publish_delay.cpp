@@ -1,7 +1,7 @@
 // Publishing over a link where every control reply arrives D ms late (a threaded pyftpdlib
 // that sends each reply D ms after making it), passive and plain: the program with one
-// connection, as without a Verbinding row (STOR and SIZE per page) and with one
-// (temporary name and rename), beside curl over one connection and lftp mirror -R with 1
+// connection, as without a Verbinding row (STOR and SIZE per page), with one (temporary
+// name and rename) and with four connections, beside curl over one connection and lftp mirror -R with 1
 // and 4 connections, with and without temporary names. Rounds alternate the clients;
 // medians are printed. Then an incremental run: 10 changed problems of a published site,
 // files sent and seconds.
@@ -93,11 +93,12 @@ bool Curl(const PyFtpServer &server, const QString &local, const QStringList &na
 
 // The program publishing the pages in local (kept: each run gets a copy).
 bool Ours(const PyFtpServer &server, const QString &local, const QStringList &names, const QString &remote,
-          bool verbinding)
+          int verbindingen)
 {
     QTemporaryDir copy;
     for (const QString &name : names)
         QFile::copy(local + QLatin1Char('/') + name, copy.filePath(name));
+    const bool verbinding = verbindingen > 0;
     TempProgramDir program(verbinding);
     ClassAlgemeenCore objAlgemeen(program.Path(), QStringLiteral("helpqen"));
     modHelpQEN publisher(objAlgemeen);
@@ -107,6 +108,7 @@ bool Ours(const PyFtpServer &server, const QString &local, const QStringList &na
     if (verbinding) {
         db = program.Open();
         StoreConnectionSettings(*db, passive);
+        db->Execute(QStringLiteral("UPDATE Verbinding SET verbindingen = ?"), {verbindingen});
         publisher.UseKnowledgeBase(*db);
     } else {
         publisher.FTP().SetConnectionSettings(passive);
@@ -142,8 +144,8 @@ void FullUploads(int pages, int rounds, int delayMs)
     QTemporaryDir local;
     const QStringList names = WritePages(local.path(), pages);
     const QStringList clients = {"helpqen, 1 connection, no Verbinding row", "helpqen, 1 connection, Verbinding row",
-                                 "curl, 1 connection", "lftp --parallel=1", "lftp --parallel=4, temporary names",
-                                 "lftp --parallel=4, direct"};
+                                 "helpqen, 4 connections, Verbinding row", "curl, 1 connection", "lftp --parallel=1",
+                                 "lftp --parallel=4, temporary names", "lftp --parallel=4, direct"};
     QList<QList<double>> seconds(clients.size());
     int run = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -152,11 +154,12 @@ void FullUploads(int pages, int rounds, int delayMs)
             const QString remote = QStringLiteral("r%1").arg(++run);
             double s = -1;
             switch (client) {
-            case 0: s = Timed([&] { return Ours(server, local.path(), names, remote, false); }); break;
-            case 1: s = Timed([&] { return Ours(server, local.path(), names, remote, true); }); break;
-            case 2: s = Timed([&] { return Curl(server, local.path(), names, remote); }); break;
-            case 3: s = Timed([&] { return Lftp(server, local.path(), remote, 1, false); }); break;
-            case 4: s = Timed([&] { return Lftp(server, local.path(), remote, 4, true); }); break;
+            case 0: s = Timed([&] { return Ours(server, local.path(), names, remote, 0); }); break;
+            case 1: s = Timed([&] { return Ours(server, local.path(), names, remote, 1); }); break;
+            case 2: s = Timed([&] { return Ours(server, local.path(), names, remote, 4); }); break;
+            case 3: s = Timed([&] { return Curl(server, local.path(), names, remote); }); break;
+            case 4: s = Timed([&] { return Lftp(server, local.path(), remote, 1, false); }); break;
+            case 5: s = Timed([&] { return Lftp(server, local.path(), remote, 4, true); }); break;
             default: s = Timed([&] { return Lftp(server, local.path(), remote, 4, false); }); break;
             }
             seconds[client] << s;
