@@ -13,13 +13,18 @@
 #include <optional>
 #include <vector>
 
+namespace modern {
+class ModernForm;
+}
+
 class SiteRun {
 public:
     SiteRun(dao::Database &dbHelp, RunValues &runValues) : dbHelp(dbHelp), runValues(runValues) {}
 
     // Starts the page strHtmlDir + fileName and lists fileName for publishing.
     PageWriter &StartPage(const QString &fileName);
-    // Ends the open page with footer and the credit footer and writes it to its file.
+    // Ends the open page with footer and the credit footer and writes it to its file; in the
+    // modern form with the form's own end instead.
     void EndPage(const QString &footer);
     // The path of a page in the html directory.
     QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
@@ -41,5 +46,9 @@ public:
     bool zoeken = false;  // the site has its search page and index
     // With ftp: the files the server holds, when known; problem pages it lacks are made too.
     std::optional<QSet<QString>> serverPages;
+    // When every problem page is written again for a new page form: the problems saved since
+    // the cut-off, the only ones that changed their application. Null: every page counts.
+    const QSet<int> *changedProblems = nullptr;
+    modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };
