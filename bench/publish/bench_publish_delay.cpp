@@ -8,6 +8,7 @@
 //
 //   bench_publish_delay            200 pages, D = 20 ms, 1 round; incremental of 300
 //   bench_publish_delay --full     500 and 5,000 pages, 3 rounds; incremental of 30,000
+//   bench_publish_delay --pages N --rounds R --problems M    (M = 0: no incremental run)
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
@@ -224,9 +225,18 @@ void Incremental(int problems, int delayMs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool full = app.arguments().contains(QStringLiteral("--full"));
+    const QStringList arguments = app.arguments();
+    const bool full = arguments.contains(QStringLiteral("--full"));
+    const auto option = [&](const QString &name, int fallback) {
+        const qsizetype at = arguments.indexOf(name);
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+    };
     const int delayMs = 20;
-    if (full) {
+    if (arguments.contains(QStringLiteral("--pages"))) {
+        FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs);
+        if (option(QStringLiteral("--problems"), 0) > 0)
+            Incremental(option(QStringLiteral("--problems"), 0), delayMs);
+    } else if (full) {
         FullUploads(500, 3, delayMs);
         FullUploads(5000, 3, delayMs);
         Incremental(30000, delayMs);
