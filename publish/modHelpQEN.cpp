@@ -175,7 +175,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
 
     QStringList stored = plan.unchanged;  // their local copies go as after an upload
     PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored);
-    DeleteLeftovers(upload);
+    DeleteLeftovers(upload, plan.send);
     int failed = 0;
     qint64 bytesSent = 0;
     const auto proven = [&](const QString &name) {
@@ -291,20 +291,29 @@ int modHelpQEN::DeleteFiles(RunValues &runValues, PublishedRecord *record)
     return unconfirmed;
 }
 
-void modHelpQEN::DeleteLeftovers(const PageUpload &upload)
+void modHelpQEN::DeleteLeftovers(const PageUpload &upload, const QStringList &names)
 {
-    // A run that was stopped may have left a page under its temporary name.
+    // A run that was stopped may have left pages under their temporary names, in the
+    // directory and in the folders this run writes to.
     if (!ftp_.Connection().stored)
         return;
-    const std::optional<FtpListing::Files> files = listing_.Folder(QString());
-    if (!files)
-        return;
-    for (auto it = files->keyBegin(); it != files->keyEnd(); ++it) {
-        if (!upload.IsTemporaryName(*it) || !ftp_.IsControlConnected())
+    QStringList folders{QString()};
+    for (const QString &name : names)
+        if (!folders.contains(FtpText::PageFolder(name)))
+            folders << FtpText::PageFolder(name);
+    for (const QString &folder : folders) {
+        const std::optional<FtpListing::Files> files = listing_.Folder(folder);
+        if (!files)
             continue;
-        ftp_.SendCommand(QStringLiteral("DELE ") + *it, ftp_.blnTypeImage);
-        if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded)
-            objAlgemeen_.WriteLogFile(QStringLiteral("Achtergebleven %1 niet verwijderd: %2").arg(*it, ftp_.OutcomeText()));
+        for (auto it = files->keyBegin(); it != files->keyEnd(); ++it) {
+            const QString name = folder.isEmpty() ? *it : folder + QLatin1Char('/') + *it;
+            if (!upload.IsTemporaryName(name) || !ftp_.IsControlConnected())
+                continue;
+            ftp_.SendCommand(QStringLiteral("DELE ") + name, ftp_.blnTypeImage);
+            if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded)
+                objAlgemeen_.WriteLogFile(
+                    QStringLiteral("Achtergebleven %1 niet verwijderd: %2").arg(name, ftp_.OutcomeText()));
+        }
     }
 }
 

@@ -66,7 +66,7 @@ private:
     std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
     void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
-    void DeleteLeftovers(const PageUpload &upload);
+    void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
 
     ClassAlgemeenCore &objAlgemeen_;
