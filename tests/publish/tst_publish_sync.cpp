@@ -4,6 +4,7 @@
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
+#include "tests/publish/PublishFixture.h"
 #include "tests/publish/PyFtpServer.h"
 #include "tests/publish/VsftpdServer.h"
 #include "tests/support/KbRows.h"
@@ -64,7 +65,6 @@ private:
     void MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *all);
     // One generation run; the names it stored, from the server's log.
     QSet<QString> Run(bool expectPublished);
-    QStringList DeadLinks() const;
 
     std::unique_ptr<SyncServer> server_;
     std::unique_ptr<TempProgramDir> program_;
@@ -94,23 +94,6 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     const QStringList left = QDir(server_->Remote()).entryList({QStringLiteral("*.helpqen-tmp")}, QDir::Files);
     [&] { QCOMPARE(left, QStringList()); }();
     return stored;
-}
-
-QStringList TstPublishSync::DeadLinks() const
-{
-    static const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
-    const QDir remote(server_->Remote());
-    QStringList dead;
-    for (const QString &page : remote.entryList({QStringLiteral("*.html")}, QDir::Files)) {
-        const QString text = QString::fromLatin1(ReadFileBytes(remote.filePath(page)));
-        QRegularExpressionMatchIterator it = href.globalMatch(text);
-        while (it.hasNext()) {
-            const QString target = it.next().captured(1).trimmed();  // the name starts a line of its own
-            if (!target.contains(QLatin1Char(':')) && !remote.exists(target))
-                dead << page + QStringLiteral(" -> ") + target;
-        }
-    }
-    return dead;
 }
 
 void TstPublishSync::MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *pages)
@@ -166,7 +149,7 @@ void TstPublishSync::runAfterRun()
     QCOMPARE(Run(true), all);
     const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
     QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
-    QCOMPARE(DeadLinks(), QStringList());
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     QCOMPARE(QDir(site).entryList(QDir::Files), QStringList());
 
     // Nothing changed: nothing is sent, and the run says so.
@@ -186,12 +169,12 @@ void TstPublishSync::runAfterRun()
     QSet<QString> sent = Run(true);
     sent.remove(QStringLiteral("index.html"));  // sent only where its bytes changed
     QCOMPARE(sent, changed);
-    QCOMPARE(DeadLinks(), QStringList());
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
 
     // A page deleted on the server by hand is made and sent again, and only that.
     QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("qen5.html")));
     QCOMPARE(Run(true), QSet<QString>{QStringLiteral("qen5.html")});
-    QCOMPARE(DeadLinks(), QStringList());
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
 
@@ -226,7 +209,7 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     QVERIFY(second.contains(QSet<QString>(local.begin(), local.end())));
     const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
     QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
-    QCOMPARE(DeadLinks(), QStringList());
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
 
