@@ -21,44 +21,94 @@ bool ParallelUpload::AnyBusy() const
     return std::any_of(jobs_.cbegin(), jobs_.cend(), [](const Job &job) { return job.busy; });
 }
 
+void ParallelUpload::ProveByListing(std::function<QHash<QString, qint64>(const QStringList &)> sizes,
+                                    QHash<QString, qint64> localSizes)
+{
+    listedSizes_ = std::move(sizes);
+    localSizes_ = std::move(localSizes);
+    for (modFTP *session : sessions_)
+        session->SetSizeAfterStore(false);
+}
+
 void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDir,
                          const std::function<void(const QString &)> &stored)
 {
     htmlDir_ = htmlDir;
     stored_ = stored;
     for (const QStringList &phase : phases) {
+        renaming_ = false;
+        unproven_.clear();
         queue_ = phase;
-        while (!queue_.isEmpty() || AnyBusy()) {
-            for (size_t s = 0; s < sessions_.size() && !queue_.isEmpty(); ++s)
-                if (!jobs_[s].busy && jobs_[s].usable && sessions_[s]->IsControlConnected())
-                    Start(s, queue_.takeFirst());
-            if (!AnyBusy())
-                break;  // no session left
-            int left = INT_MAX;
-            for (size_t s = 0; s < sessions_.size(); ++s)
-                if (jobs_[s].busy)
-                    left = std::min(left, sessions_[s]->Look());
-            const auto done = [this] {
-                for (size_t s = 0; s < sessions_.size(); ++s)
-                    if (jobs_[s].busy && sessions_[s]->CommandOutcome() != modFTP::Outcome::Pending)
-                        return true;
-                return false;
-            };
-            if (!done())
-                EventWait::WaitFor(done, std::max(left, 1));
+        Wave();
+        if (listedSizes_ && !unproven_.isEmpty())
+            ProveWave(unproven_);
+    }
+    for (modFTP *session : sessions_)
+        session->SetSizeAfterStore(true);
+}
+
+void ParallelUpload::ProveWave(const QStringList &stored)
+{
+    QStringList temporary;
+    for (const QString &name : stored)
+        temporary << PageUpload::TemporaryName(name);
+    const QHash<QString, qint64> listed = listedSizes_(temporary);
+    queue_.clear();
+    for (const QString &name : stored) {
+        const qint64 size = listed.value(PageUpload::TemporaryName(name), -2);
+        if (size == -2)
+            failed_.insert(name, QStringLiteral("de server toont %1 niet").arg(PageUpload::TemporaryName(name)));
+        else if (size >= 0 && size != localSizes_.value(name))
+            failed_.insert(name, QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden")
+                                     .arg(size)
+                                     .arg(name)
+                                     .arg(localSizes_.value(name)));
+        else
+            queue_ << name;
+    }
+    renaming_ = true;
+    Wave();
+}
+
+void ParallelUpload::Wave()
+{
+    while (!queue_.isEmpty() || AnyBusy()) {
+        for (size_t s = 0; s < sessions_.size() && !queue_.isEmpty(); ++s)
+            if (!jobs_[s].busy && jobs_[s].usable && sessions_[s]->IsControlConnected())
+                Start(s, queue_.takeFirst());
+        if (!AnyBusy())
+            break;  // no session left
+        int left = INT_MAX;
+        for (size_t s = 0; s < sessions_.size(); ++s)
+            if (jobs_[s].busy)
+                left = std::min(left, sessions_[s]->Look());
+        const auto done = [this] {
             for (size_t s = 0; s < sessions_.size(); ++s)
                 if (jobs_[s].busy && sessions_[s]->CommandOutcome() != modFTP::Outcome::Pending)
-                    Advance(s);
-        }
-        for (const QString &name : queue_)
-            failed_.insert(name, QStringLiteral("geen verbinding meer met de server"));
+                    return true;
+            return false;
+        };
+        if (!done())
+            EventWait::WaitFor(done, std::max(left, 1));
+        for (size_t s = 0; s < sessions_.size(); ++s)
+            if (jobs_[s].busy && sessions_[s]->CommandOutcome() != modFTP::Outcome::Pending)
+                Advance(s);
     }
+    for (const QString &name : queue_)
+        failed_.insert(name, QStringLiteral("geen verbinding meer met de server"));
+    queue_.clear();
 }
 
 void ParallelUpload::Start(size_t session, const QString &name)
 {
     Job &job = jobs_[session];
     job = Job{true, true, name, temporaryNames_, Step::Store};
+    if (renaming_ && job.temporary) {
+        job.step = Step::RenameFrom;
+        sessions_[session]->SendCommand(QStringLiteral("RNFR ") + PageUpload::TemporaryName(name),
+                                        sessions_[session]->blnTypeImage);
+        return;
+    }
     const QString remote = job.temporary ? PageUpload::TemporaryName(name) : name;
     sessions_[session]->SendCommand(QStringLiteral("STOR ") + remote, true, htmlDir_ + name);
 }
@@ -83,6 +133,11 @@ void ParallelUpload::Advance(size_t session)
         // A session the server refuses is taken out: the other sessions take the pages left.
         job.usable = false;
         failed_.insert(job.name, ftp.OutcomeText());
+        return;
+    }
+    if (job.temporary && job.step == Step::Store && listedSizes_) {
+        job.busy = false;
+        unproven_ << job.name;  // renamed once the listing shows its size
         return;
     }
     if (job.temporary && job.step == Step::Store) {

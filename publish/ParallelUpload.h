@@ -4,6 +4,7 @@
 // reader never meets a link to a page still to come. Each page is proven on its own: its
 // STOR (with its proof and size) and, with temporary names, the rename. A session that
 // fails fails its page and takes no more; the others go on with the rest.
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,11 @@ public:
 
     // stored is told of every page proven under its name, as it happens.
     void Run(const QList<QStringList> &phases, const QString &htmlDir, const std::function<void(const QString &)> &stored);
+    // With temporary names: the sizes of a phase's pages proven by one listing after their
+    // stores (sizes(names) gives what the server lists for them, -1 where it tells none),
+    // instead of a SIZE after each; the renames follow for the pages that match local.
+    void ProveByListing(std::function<QHash<QString, qint64>(const QStringList &)> sizes,
+                        QHash<QString, qint64> localSizes);
     // Pages not stored, with why.
     const QMap<QString, QString> &Failed() const { return failed_; }
 
@@ -54,6 +60,8 @@ private:
         Step step = Step::Store;
     };
 
+    void Wave();
+    void ProveWave(const QStringList &stored);
     void Start(size_t session, const QString &name);
     void Advance(size_t session);
     bool AnyBusy() const;
@@ -66,4 +74,8 @@ private:
     QStringList queue_;
     std::function<void(const QString &)> stored_;
     QMap<QString, QString> failed_;
+    std::function<QHash<QString, qint64>(const QStringList &)> listedSizes_;
+    QHash<QString, qint64> localSizes_;
+    bool renaming_ = false;   // the wave of renames after a phase's stores
+    QStringList unproven_;    // stored under temporary names, awaiting the listing
 };

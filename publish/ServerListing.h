@@ -25,6 +25,12 @@ public:
     std::optional<bool> StillThere(const QString &name);
     // True when this run's listing of the file's folder was made and lacks it.
     bool KnownAbsent(const QString &name) const;
+    // The files of a folder listed afresh.
+    std::optional<FtpListing::Files> Relist(const QString &folder)
+    {
+        folders_.remove(folder);
+        return Folder(folder);
+    }
     // Forgets what was listed: the next Folder lists again.
     void Clear() { folders_.clear(); }
 

@@ -101,7 +101,7 @@ std::deque<modFTP::Line> modFTP::CommandLines(const QString &strCommand, bool bl
         lines.push_back({Control::Port, QString()});
     lines.push_back({Control::Transfer, strCommand});
     // Only in binary is the size the server tells the number of bytes that went out.
-    if (word == QLatin1String("STOR") && blnMode && OffersSize())
+    if (word == QLatin1String("STOR") && blnMode && OffersSize() && sizeAfterStore_)
         lines.push_back({Control::Size, QStringLiteral("SIZE ") + strCommand.mid(5)});
     return lines;
 }

@@ -130,6 +130,8 @@ public:
     bool IsLocalFileOpen() const { return localFile_.isOpen(); }
     // What the last listing (MLSD, NLST, LIST) brought on its data connection.
     QByteArray ListingData() const { return listing_; }
+    // Off: a STOR is not followed by SIZE (the run proves the sizes by a listing instead).
+    void SetSizeAfterStore(bool on) { sizeAfterStore_ = on; }
     // False once the server refused SIZE after a proven store in this session.
     bool OffersSize() const { return features_.contains(QLatin1String("SIZE")) && !sizeRefused_; }
 
@@ -245,6 +247,7 @@ private:
     QStringList features_;
     bool epsvRefused_ = false;
     bool sizeRefused_ = false;
+    bool sizeAfterStore_ = true;
     QByteArray listing_;
     bool ticketWaited_ = false;
     QString peerFingerprint_;

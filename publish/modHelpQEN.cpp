@@ -204,6 +204,29 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         for (modFTP *session : extra.Sessions())
             all.push_back(session);
         ParallelUpload parallel(all, ftp_.Connection().stored, objAlgemeen_);
+        // MLSD tells every size: one listing per phase proves them, instead of a SIZE a page.
+        if (ftp_.Connection().stored && ftp_.Features().contains(QStringLiteral("MLST"))) {
+            QHash<QString, qint64> sizes;
+            for (auto it = plan.pages.cbegin(); it != plan.pages.cend(); ++it)
+                sizes.insert(it.key(), it.value().size);
+            parallel.ProveByListing(
+                [this](const QStringList &names) {
+                    QHash<QString, qint64> listed;
+                    QStringList folders;
+                    for (const QString &name : names)
+                        if (!folders.contains(FtpText::PageFolder(name)))
+                            folders << FtpText::PageFolder(name);
+                    for (const QString &folder : folders) {
+                        const std::optional<FtpListing::Files> files = listing_.Relist(folder);
+                        if (!files)
+                            continue;
+                        for (auto it = files->cbegin(); it != files->cend(); ++it)
+                            listed.insert(folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key(), it.value());
+                    }
+                    return listed;
+                },
+                sizes);
+        }
         parallel.Run(plan.Phases(), runValues.strHtmlDir, proven);
         for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
             notStored(it.key(), it.value());

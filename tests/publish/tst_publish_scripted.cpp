@@ -226,6 +226,22 @@ void TstPublishScripted::scenarios_data()
                + Store("qen1.html") + Store("index.html") + QStringList{"QUIT"}
         << both << true << "Ready" << QStringList{"De server weigert hernoemen (502 RNFR not implemented.)"};
 
+    // Several sessions (the peer takes one) and MLSD: one listing proves the sizes before the
+    // renames, instead of a SIZE a page; a page listed short is not renamed.
+    s = PeerScript();
+    s.client.stored = true;
+    s.client.verbindingen = 2;
+    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
+    s.listing = "type=file;size=70000; qen1.html.helpqen-tmp\r\ntype=file;size=5; index.html.helpqen-tmp\r\n";
+    QTest::newRow("sizes proven by one listing")
+        << s
+        << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD", "DELE index.html.helpqen-tmp",
+                                "DELE qen1.html.helpqen-tmp", "TYPE I", "PORT 127,0,0,1,*", "STOR qen1.html.helpqen-tmp",
+                                "PORT 127,0,0,1,*", "MLSD", "RNFR qen1.html.helpqen-tmp", "RNTO qen1.html",
+                                "PORT 127,0,0,1,*", "STOR index.html.helpqen-tmp", "PORT 127,0,0,1,*", "MLSD", "QUIT"}
+        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: index.html: de server heeft 5 bytes van index.html, 3000 verzonden"};
+
     // Without SIZE the data connection itself must prove delivery.
     const QByteArray noSize = "211-Features:\r\n MDTM\r\n211 End\r\n";
     s = PeerScript();
