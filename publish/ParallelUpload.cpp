@@ -73,6 +73,8 @@ void ParallelUpload::ProveWave(const QStringList &stored)
 void ParallelUpload::Wave()
 {
     while (!queue_.isEmpty() || AnyBusy()) {
+        if (EventWait::StopRequested())
+            break;  // the program is ending: nothing more is started or counted
         for (size_t s = 0; s < sessions_.size() && !queue_.isEmpty(); ++s)
             if (!jobs_[s].busy && jobs_[s].usable && sessions_[s]->IsControlConnected())
                 Start(s, queue_.takeFirst());
@@ -94,6 +96,11 @@ void ParallelUpload::Wave()
             if (jobs_[s].busy && sessions_[s]->CommandOutcome() != modFTP::Outcome::Pending)
                 Advance(s);
     }
+    for (Job &job : jobs_)
+        if (job.busy) {  // only when stopped: never proven, so it stays local
+            job.busy = false;
+            failed_.insert(job.name, QStringLiteral("het publiceren is gestopt"));
+        }
     for (const QString &name : queue_)
         failed_.insert(name, QStringLiteral("geen verbinding meer met de server"));
     queue_.clear();
