@@ -25,24 +25,27 @@ class Handler(Base):
         with open(transcript, 'a') as f:
             f.write(('PASS ***' if cmd == 'PASS' else line) + '\n')
         super().pre_process_command(line, cmd, arg)
+    if len(sys.argv) > 11 and sys.argv[11] == '1':
+        def ftp_PROT(self, line):
+            self.respond('534 PROT P is not available here.')
     if refuse_active == '1':
         def ftp_PORT(self, line):
             self.respond('500 Active mode is not available here.')
         def ftp_EPRT(self, line):
             self.respond('500 Active mode is not available here.')
 
-if sys.argv[12] == '1':
+if sys.argv[13] == '1':
     def ftp_SIZE(self, path):
         self.respond('550 Could not get file size.')
     Handler.ftp_SIZE = ftp_SIZE
-if certificate and sys.argv[11] == '1':
+if certificate and sys.argv[12] == '1':
     from pyftpdlib.handlers import TLS_DTPHandler
     class CutDTP(TLS_DTPHandler):
         def close(self):
             self._ssl_established = False  # no close_notify: the socket just closes
             super().close()
     Handler.dtp_handler = CutDTP
-refusing = int(sys.argv[14])
+refusing = int(sys.argv[15])
 if refusing > 0:
     logons = [0]
     def on_login(self, username):
@@ -55,7 +58,7 @@ if refusing > 0:
         return Base.ftp_STOR(self, file, mode)
     Handler.on_login = on_login
     Handler.ftp_STOR = ftp_STOR
-delay = int(sys.argv[13]) / 1000.0
+delay = int(sys.argv[14]) / 1000.0
 if delay > 0:
     import time
     def respond(self, resp, logfun=logging.debug):
@@ -125,6 +128,7 @@ bool PyFtpServer::Start(QString *error)
                     options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
                     QString::number(readLimit_), options_.permissions,
+                    options_.refuseProtP ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
                     QString::number(options_.replyDelayMs), QString::number(options_.refusingSession)});

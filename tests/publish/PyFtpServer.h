@@ -18,6 +18,8 @@ struct PyFtpOptions {
     bool refuseActive = false;
     // The user's rights in pyftpdlib's letters; without "d" the server refuses DELE.
     QString permissions = QStringLiteral("elradfmwMT");
+    // With a certificate: PROT P refused, as from a server that secures only the control connection.
+    bool refuseProtP = false;
     // With a certificate: every data connection ends without the server's TLS close (its
     // close_notify), as when a connection is cut; the server still answers 226.
     bool dataCutWithoutTlsClose = false;
