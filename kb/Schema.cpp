@@ -80,6 +80,9 @@ const Step kVerbinding[] = {
      " modus VARCHAR(255),"
      " beveiliging VARCHAR(255),"
      " vingerafdruk VARCHAR(255))"},
+    // How many logged-on sessions share a run's pages (1-8; empty in a row an older
+    // program made: one, as it did).
+    {SchemaObject::Column, "Verbinding", "verbindingen", "ALTER TABLE Verbinding ADD COLUMN verbindingen INTEGER"},
 };
 
 const Step kWebsite[] = {
@@ -153,6 +156,20 @@ std::vector<Step> HistorySteps()
 }
 const std::vector<Step> kProbleemVersie = HistorySteps();
 
+// One row per file the server confirmed under its final name, for one host and ftpdirectory
+// (Doel): its size and the SHA-256 of its bytes without the credit time line, so that a page
+// the server holds with the same bytes is not sent again.
+const Step kGepubliceerd[] = {
+    {SchemaObject::Table, "Gepubliceerd", "Gepubliceerd",
+     "CREATE TABLE IF NOT EXISTS Gepubliceerd ("
+     " Doel VARCHAR(255) NOT NULL,"
+     " Bestand VARCHAR(255) NOT NULL,"
+     " Grootte INTEGER,"
+     " Sha256 VARCHAR(64),"
+     " Tijd VARCHAR(32),"
+     " PRIMARY KEY (Doel, Bestand))"},
+};
+
 // In the order they were added to the program. A later addition may add a column to an
 // earlier addition's table: {SchemaObject::Column, "Table", "column", "ALTER TABLE Table ADD
 // COLUMN column TYPE"}; a table made new then gets the column the same way.
@@ -164,6 +181,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
     {Addition::WebsiteVorm, false, kWebsiteVorm, int(std::size(kWebsiteVorm))},
     {Addition::ProbleemVersie, true, kProbleemVersie.data(), int(kProbleemVersie.size())},
+    {Addition::Gepubliceerd, false, kGepubliceerd, int(std::size(kGepubliceerd))},
 };
 
 bool Exists(dao::Database &db, const Step &step)

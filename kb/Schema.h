@@ -26,6 +26,7 @@ enum class Addition {
     ProbleemPagina,  // an index holding all an application page shows, so its rows are read from it alone
     WebsiteVorm,     // the page form with its title, header and footer, and the form the pages were written in
     ProbleemVersie,  // every earlier state of every problem, kept by triggers (kb/HistorySchema.h)
+    Gepubliceerd,    // what the FTP server holds of the site: name, size, digest, when
 };
 
 // Creates the tables of one addition when they are missing. Throws dao::DaoError.

@@ -20,7 +20,10 @@ frmFTP::frmFTP(modFTP &ftp, modDSSock &dssock) : ftp_(ftp), dssock_(dssock)
         connect(socket, &DsSocket::Encrypted, this, [this, i] { ftp_.dsSocket2_Encrypted(i); });
         connect(socket, &DsSocket::Close, this,
                 [this, i](int code, const QString &desc) { dsSocket2_Close(i, code, desc); });
-        // What the server sends on a data connection is not kept.
+        connect(socket, &DsSocket::Receive, this, [this, i](const QByteArray &data) { ftp_.dsSocket2_Receive(i, data); });
+        connect(socket, &DsSocket::Delivered, this, [this, i] { ftp_.dsSocket2_Delivered(i); });
+        connect(socket, &DsSocket::NotDelivered, this,
+                [this, i](const QString &reason) { ftp_.dsSocket2_NotDelivered(i, reason); });
     }
     Form_Load();
 }

@@ -32,7 +32,8 @@ std::pair<QString, quint16> SplitHostPort(const QString &host)
 bool IsTransferWord(const QString &word)
 {
     static const QStringList words = {QStringLiteral("RETR"), QStringLiteral("APPE"), QStringLiteral("LIST"),
-                                      QStringLiteral("NLST"), QStringLiteral("STOR"), QStringLiteral("STOU")};
+                                      QStringLiteral("NLST"), QStringLiteral("STOR"), QStringLiteral("STOU"),
+                                      QStringLiteral("MLSD")};
     return words.contains(word);
 }
 
@@ -100,7 +101,7 @@ std::deque<modFTP::Line> modFTP::CommandLines(const QString &strCommand, bool bl
         lines.push_back({Control::Port, QString()});
     lines.push_back({Control::Transfer, strCommand});
     // Only in binary is the size the server tells the number of bytes that went out.
-    if (word == QLatin1String("STOR") && blnMode && features_.contains(QLatin1String("SIZE")))
+    if (word == QLatin1String("STOR") && blnMode && OffersSize() && sizeAfterStore_)
         lines.push_back({Control::Size, QStringLiteral("SIZE ") + strCommand.mid(5)});
     return lines;
 }
@@ -119,6 +120,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     blnLoggedIn = false;
     features_.clear();
     epsvRefused_ = false;
+    sizeRefused_ = false;
     ticketWaited_ = false;
     peerFingerprint_.clear();
     logOnError_.clear();
@@ -385,11 +387,14 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     case Control::Size:
         OnSizeReply(reply, text);
         return;
-    case Control::Command:
+    case Control::Command: {
+        // RNFR is answered 350: the name to rename to is awaited.
+        const bool asked = positive || (code == 350 && current_.text.startsWith(QLatin1String("RNFR ")));
         if (code == 202 || code == 250 || !positive)
             CloseDataConnection();
-        positive ? Next() : Fail(text);
+        asked ? Next() : Fail(text);
         return;
+    }
     case Control::Quit:
         if (code == 221)
             dssock_.CloseSocket(Form().dsSocket1);
@@ -399,6 +404,7 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     case Control::Idle:
     case Control::Securing:
     case Control::DataConnect:
+    case Control::Delivering:
     case Control::Abandoned:
         return;
     }
@@ -411,6 +417,7 @@ bool modFTP::AwaitsReply() const
     case Control::Idle:
     case Control::Securing:
     case Control::DataConnect:
+    case Control::Delivering:
     case Control::Abandoned:
         return false;
     default:
@@ -440,6 +447,15 @@ void modFTP::OnTypeReply(const Line &asked, int code, const QString &text)
 void modFTP::OnSizeReply(const FtpText::Reply &reply, const QString &text)
 {
     const std::optional<qint64> size = FtpText::ReadSizeReply(reply);
+    if (reply.code >= 500 && reply.code < 600) {
+        // An upload-only folder: the data connection has proven the page already.
+        sizeRefused_ = true;
+        objAlgemeen_.WriteLogFile(QStringLiteral("SIZE %1 geweigerd (%2): de overdracht zelf is bewezen; %3 wordt "
+                                                 "in deze sessie niet meer om groottes gevraagd")
+                                      .arg(transfer_.name, text, host_));
+        Next();
+        return;
+    }
     if (!size) {
         Fail(QStringLiteral("de server noemt de grootte van %1 niet: %2").arg(transfer_.name, text));
         return;
@@ -512,41 +528,51 @@ void modFTP::dsSocket1_Close(int ErrorCode, const QString &ErrorDesc)
 modFTP::Outcome modFTP::WaitForOutcome()
 {
     while (outcome_ == Outcome::Pending) {
-        if (!IsControlConnected()) {
-            ControlLost(QStringLiteral("geen verbinding met de server"));
+        const int left = Look();
+        if (outcome_ != Outcome::Pending)
             break;
-        }
-        const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
-        // The system's buffers take a large part of a page at once, which then leaves long
-        // after the last write: the server taking it is progress too, so it is looked at.
-        if (data_ == Data::Sending || data_ == Data::Sent) {
-            const qint64 undelivered = Form().dsSocket2[1].Undelivered();
-            if (transfer_.undelivered >= 0 && undelivered < transfer_.undelivered)
-                Progress();
-            transfer_.undelivered = undelivered;
-        }
-        qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
-        if (dataDue)
-            left = std::min(left, dataDeadline_.remainingTime());
-        if (left <= 0) {
-            QString reason = QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs));
-            if (operationDeadline_.hasExpired())
-                reason = deadlineText_;
-            else if (dataDue && dataDeadline_.hasExpired())
-                reason = data_ == Data::Listening
-                             ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(Seconds(timeouts.acceptMs))
-                             : QStringLiteral("de dataverbinding met %1 poort %2 kwam niet tot stand binnen %3 seconden")
-                                   .arg(Form().dsSocket1.RemoteDotAddr())
-                                   .arg(transfer_.passivePort)
-                                   .arg(Seconds(timeouts.acceptMs));
-            TimeOut(reason);
-            break;
-        }
-        if (transfer_.store)
-            left = std::min<qint64>(left, kDeliveryLookMs);
-        EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, static_cast<int>(left));
+        EventWait::WaitFor([this] { return outcome_ != Outcome::Pending; }, left);
     }
     return outcome_;
+}
+
+int modFTP::Look()
+{
+    if (outcome_ != Outcome::Pending)
+        return 0;
+    if (!IsControlConnected()) {
+        ControlLost(QStringLiteral("geen verbinding met de server"));
+        return 0;
+    }
+    const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
+    // The system's buffers take a large part of a page at once, which then leaves long
+    // after the last write: the server taking it is progress too, so it is looked at.
+    if (data_ == Data::Sending || data_ == Data::Sent) {
+        const qint64 undelivered = Form().dsSocket2[1].Undelivered();
+        if (transfer_.undelivered >= 0 && undelivered < transfer_.undelivered)
+            Progress();
+        transfer_.undelivered = undelivered;
+    }
+    qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
+    if (dataDue)
+        left = std::min(left, dataDeadline_.remainingTime());
+    if (left <= 0) {
+        QString reason = QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs));
+        if (operationDeadline_.hasExpired())
+            reason = deadlineText_;
+        else if (dataDue && dataDeadline_.hasExpired())
+            reason = data_ == Data::Listening
+                         ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(Seconds(timeouts.acceptMs))
+                         : QStringLiteral("de dataverbinding met %1 poort %2 kwam niet tot stand binnen %3 seconden")
+                               .arg(Form().dsSocket1.RemoteDotAddr())
+                               .arg(transfer_.passivePort)
+                               .arg(Seconds(timeouts.acceptMs));
+        TimeOut(reason);
+        return 0;
+    }
+    if (transfer_.store)
+        left = std::min<qint64>(left, kDeliveryLookMs);
+    return static_cast<int>(std::max<qint64>(left, 1));
 }
 
 // ---- TLS on the control connection ----

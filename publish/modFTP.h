@@ -23,9 +23,13 @@
 //   DataConnect    (connecting)       -                    next line once connected
 //   Transfer       STOR name          125/150 (1xx)        Transferring: the data connection is
 //                                                          secured (FTPS), then the file goes out
-//   Transferring                      2xx                  stored once every byte went out on a
-//                                                          cleanly closed data connection
-//   Size           SIZE name          213 n                stored only when n is the bytes sent
+//   Transferring                      2xx                  Delivering until the data connection is
+//                                                          proven (below), then stored
+//   Delivering     (data connection)  -                    a store: the server closed in order after
+//                                                          our half-close; a listing: it closed
+//   Size           SIZE name          213 n                stored only when n is the bytes sent; a
+//                                                          refusal after a proven transfer is noted
+//                                                          once and SIZE is not asked again
 //   Command        CWD, DELE, MKD...  2xx                  done (202, 250 and failures close the
 //                                                          data connection)
 //   Quit           QUIT               221                  the control connection closed
@@ -71,7 +75,7 @@ public:
     // The states of the control conversation (see the table above).
     enum class Control {
         Closed, Greeting, AuthTls, Securing, User, Pass, Pbsz, Prot, Feat, Idle,
-        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Size, Command, Quit,
+        Type, Port, Epsv, Pasv, DataConnect, Transfer, Transferring, Delivering, Size, Command, Quit,
         Abandoned  // the operation failed here; the server still owes its final reply
     };
 
@@ -102,6 +106,10 @@ public:
     // and, where the server tells sizes, it holds that many), a lost connection, or a
     // time-out.
     Outcome WaitForOutcome();
+    // One look at the operation in progress without waiting: a lost connection or a
+    // time-out ends it here. How long (ms) the caller may wait for events before the next
+    // look; 0 once the outcome is known. For waiting on several sessions at once.
+    int Look();
     Outcome CommandOutcome() const { return outcome_; }
     // The server's reply (password removed, control characters shown, shortened) or the
     // reason of the failure, on one line.
@@ -120,6 +128,12 @@ public:
     // last TLS handshake of the control connection, accepted or refused; empty when none.
     QString PeerCertificateFingerprint() const { return peerFingerprint_; }
     bool IsLocalFileOpen() const { return localFile_.isOpen(); }
+    // What the last listing (MLSD, NLST, LIST) brought on its data connection.
+    QByteArray ListingData() const { return listing_; }
+    // Off: a STOR is not followed by SIZE (the run proves the sizes by a listing instead).
+    void SetSizeAfterStore(bool on) { sizeAfterStore_ = on; }
+    // False once the server refused SIZE after a proven store in this session.
+    bool OffersSize() const { return features_.contains(QLatin1String("SIZE")) && !sizeRefused_; }
 
     // The hidden form with the sockets; made at first use, kept to the end.
     frmFTP &Form();
@@ -133,6 +147,9 @@ public:
     void dsSocket2_Encrypted(int Index);
     void dsSocket2_SendReady(int Index);
     void dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc);
+    void dsSocket2_Receive(int Index, const QByteArray &ReceiveData);
+    void dsSocket2_Delivered(int Index);
+    void dsSocket2_NotDelivered(int Index, const QString &reason);
 
     FtpTimeouts timeouts;
 
@@ -154,7 +171,8 @@ private:
         Securing,    // the TLS handshake of the data connection
         Open,        // carried (and secured), ready for the file
         Sending,     // the file goes out
-        Sent         // every byte queued and the connection closed gracefully
+        Sent,        // every byte queued, half-closed; the server's orderly close awaited
+        Done         // a store: proven delivered; a listing: the server closed
     };
     struct Line {
         Control awaits;
@@ -172,6 +190,7 @@ private:
         bool asciiLineOpen = false;
         quint16 passivePort = 0;
         qint64 undelivered = -1;  // as last seen, -1 before
+        QString finalText;        // the server's 2xx, kept while the data connection is proven
     };
 
     // The operations, as lists of lines.
@@ -227,6 +246,9 @@ private:
     QString logOnError_;
     QStringList features_;
     bool epsvRefused_ = false;
+    bool sizeRefused_ = false;
+    bool sizeAfterStore_ = true;
+    QByteArray listing_;
     bool ticketWaited_ = false;
     QString peerFingerprint_;
 

@@ -24,6 +24,7 @@ bool modFTP::PrepareTransfer(const QString &strCommand)
     const QString word = strCommand.left(4).toUpper();
     transfer_.store = word == QLatin1String("STOR") || word == QLatin1String("STOU");
     transfer_.name = strCommand.mid(5);
+    listing_.clear();
     if (!transfer_.store)
         return true;
     // Opened before anything goes out: a file that cannot be read never reaches the server.
@@ -100,7 +101,7 @@ void modFTP::dsSocket2_Accept(int Index, int SocketID)
         return;  // not taken: the platform closes it
     DsSocket &data = form_->dsSocket2[1];
     try {
-        data.SetLineMode(!blnImageMode);
+        data.SetLineMode(!blnImageMode && transfer_.store);
         data.SetEndOfLineChar(10);
         data.SetSocketHandle(SocketID);
     } catch (const DsSocketError &) {
@@ -173,10 +174,15 @@ void modFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
 {
     if (Index != 1)
         return;
-    if (data_ == Data::None || data_ == Data::Sent || data_ == Data::Listening)
+    if (data_ == Data::None || data_ == Data::Sent || data_ == Data::Done || data_ == Data::Listening)
         return;
     if (!transfer_.store && ErrorCode == 0) {
-        SetData(Data::None);  // a listing ends when the server closes
+        // A listing ends when the server closes; our side closes too, for a server that
+        // waits for it (under TLS it would wait for our close_notify).
+        SetData(Data::Done);
+        dssock_.CloseSocket(Form().dsSocket2[1]);
+        if (control_ == Control::Delivering)
+            FinishTransfer(transfer_.finalText);
         return;
     }
     if (ErrorCode == dssocket::kErrTls)
@@ -188,6 +194,32 @@ void modFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
                  .arg(ErrorDesc));
     else
         Fail(QStringLiteral("de dataverbinding is verbroken (%1)").arg(ErrorDesc));
+}
+
+void modFTP::dsSocket2_Receive(int Index, const QByteArray &ReceiveData)
+{
+   
+    if (Index != 1 || transfer_.store || control_ == Control::Idle)
+        return;
+    Progress();
+    listing_ += ReceiveData;
+}
+
+void modFTP::dsSocket2_Delivered(int Index)
+{
+    if (Index != 1 || data_ != Data::Sent)
+        return;
+    Progress();
+    SetData(Data::Done);
+    if (control_ == Control::Delivering)
+        FinishTransfer(transfer_.finalText);
+}
+
+void modFTP::dsSocket2_NotDelivered(int Index, const QString &reason)
+{
+    if (Index != 1 || data_ != Data::Sent)
+        return;
+    Fail(reason);
 }
 
 void modFTP::CloseLocalFile()
@@ -264,11 +296,15 @@ void modFTP::PumpFile()
             if (!ReadNextBlock())
                 return;
             if (transfer_.block.isEmpty()) {
-                // Everything is queued: the graceful close (with TLS its close_notify)
-                // marks the end of the file.
+                // Everything is queued: the half-close (with TLS its close_notify) marks
+                // the end of the file, and the server's orderly close proves it arrived.
                 CloseLocalFile();
-                dssock_.CloseSocket(data);
                 SetData(Data::Sent);
+                try {
+                    data.FinishSending();
+                } catch (const DsSocketError &error) {
+                    Fail(QStringLiteral("de dataverbinding is verbroken (%1)").arg(error.Description()));
+                }
                 return;
             }
         }
@@ -288,17 +324,24 @@ void modFTP::PumpFile()
 
 void modFTP::FinishTransfer(const QString &text)
 {
+    // The server's word and the data connection's proof arrive in either order.
+    const bool awaitingData = transfer_.store ? data_ == Data::Sent
+                                              : data_ == Data::Connected || data_ == Data::Securing || data_ == Data::Open;
+    if (awaitingData) {
+        transfer_.finalText = text;
+        SetControl(Control::Delivering);
+        return;
+    }
     if (transfer_.store) {
-        const DsSocket &data = Form().dsSocket2[1];
-        if (data_ != Data::Sent) {
+        if (data_ != Data::Done) {
             Fail(QStringLiteral("de server bevestigde voordat het bestand verzonden was: %1").arg(text));
             return;
         }
         const bool wholeFile = transfer_.bytesRead == transfer_.fileSize
                                && (!blnImageMode || transfer_.bytesHanded == transfer_.fileSize);
-        if (!wholeFile || data.BytesToWrite() > 0 || data.BytesWritten() != transfer_.bytesHanded) {
+        if (!wholeFile) {
             Fail(QStringLiteral("slechts %1 van %2 bytes verzonden: %3")
-                             .arg(data.BytesWritten())
+                             .arg(transfer_.bytesHanded)
                              .arg(transfer_.fileSize)
                              .arg(text));
             return;

@@ -2,6 +2,11 @@
 
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"
+#include "platform/dao/DaoError.h"
+#include "publish/PageUpload.h"
+#include "publish/ParallelUpload.h"
+#include "publish/PublishedRecord.h"
+#include "publish/SendPlan.h"
 #include "publish/frmFTP.h"
 #include "util/ClassAlgemeenCore.h"
 #include "util/EventWait.h"
@@ -10,13 +15,14 @@
 #include <algorithm>
 
 #include <QFile>
+#include <memory>
 
 namespace {
 const int kQuitWaitMs = 5000;
 }
 
 modHelpQEN::modHelpQEN(ClassAlgemeenCore &objAlgemeen)
-    : objAlgemeen_(objAlgemeen), dssock_(objAlgemeen), ftp_(dssock_, objAlgemeen)
+    : objAlgemeen_(objAlgemeen), dssock_(objAlgemeen), ftp_(dssock_, objAlgemeen), listing_(ftp_)
 {
 }
 
@@ -48,18 +54,28 @@ bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
     if (blnPublishing_)
         return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er wordt al gepubliceerd."));
     blnPublishing_ = true;
-    bool published = false;
-    const Result<ConnectionSettings> connection =
-        dbHelp_ ? ReadConnectionSettings(*dbHelp_) : Result<ConnectionSettings>(ftp_.Connection());
+    const bool published = Publish(runValues, feedback);
     dbHelp_ = nullptr;  // handed over for this run only
-    if (!connection) {
-        Refuse(feedback, QStringLiteral("Niet gepubliceerd: ") + connection.message());
-    } else {
-        ftp_.SetConnectionSettings(*connection);
-        published = Publish(runValues, feedback);
-    }
+    session_ = Session::None;
     blnPublishing_ = false;
     return published;
+}
+
+std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Feedback &feedback)
+{
+    if (blnPublishing_)
+        return std::nullopt;
+    if (ftp_.IsControlConnected())  // left by a run that stopped before it published
+        dssock_.CloseSocket(ftp_.Form().dsSocket1);
+    blnPublishing_ = true;
+    std::optional<QSet<QString>> names;
+    if (OpenSession(runValues, feedback)) {
+        const std::optional<FtpListing::Files> files = listing_.Folder(QString());
+        if (files)
+            names = QSet<QString>(files->keyBegin(), files->keyEnd());
+    }
+    blnPublishing_ = false;
+    return names;
 }
 
 void modHelpQEN::StopPublishing()
@@ -74,15 +90,7 @@ void modHelpQEN::StopPublishing()
 
 bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
 {
-    strLastMessage_.clear();
     runValues.astrDeletedFiles.clear();
-    // A line break would end the command early and start another one at the server.
-    if (FtpText::BreaksCommand(runValues.strFtpDir))
-        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-directory bevat een regeleinde."));
-    if (FtpText::BreaksCommand(runValues.strFtpUser))
-        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-gebruikersnaam bevat een regeleinde."));
-    if (FtpText::BreaksCommand(runValues.strFtpPassword))
-        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: het FTP-wachtwoord bevat een regeleinde."));
     for (const QString &name : runValues.astrUploadFiles)
         if (FtpText::BreaksCommand(name))
             return Refuse(feedback, QStringLiteral("Niet gepubliceerd: een bestandsnaam bevat een regeleinde."));
@@ -92,6 +100,32 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         if (!FtpText::IsPageName(name))
             return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de bestandsnaam \"%1\" hoort niet in de FTP-directory.")
                                         .arg(FtpText::ForLog(name, QString(), 80)));
+    if (session_ == Session::Failed) {
+        feedback.ShowStatus(strLastMessage_);  // the log-on before the pages were made said why
+        return false;
+    }
+    if (session_ == Session::None && !OpenSession(runValues, feedback))
+        return false;
+    return UploadFiles(runValues, feedback);
+}
+
+bool modHelpQEN::OpenSession(RunValues &runValues, Feedback &feedback)
+{
+    strLastMessage_.clear();
+    listing_.Clear();
+    session_ = Session::Failed;
+    const Result<ConnectionSettings> connection =
+        dbHelp_ ? ReadConnectionSettings(*dbHelp_) : Result<ConnectionSettings>(ftp_.Connection());
+    if (!connection)
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: ") + connection.message());
+    ftp_.SetConnectionSettings(*connection);
+    // A line break would end the command early and start another one at the server.
+    if (FtpText::BreaksCommand(runValues.strFtpDir))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-directory bevat een regeleinde."));
+    if (FtpText::BreaksCommand(runValues.strFtpUser))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: de FTP-gebruikersnaam bevat een regeleinde."));
+    if (FtpText::BreaksCommand(runValues.strFtpPassword))
+        return Refuse(feedback, QStringLiteral("Niet gepubliceerd: het FTP-wachtwoord bevat een regeleinde."));
 
     if (runValues.strFtpPassword.isEmpty()) {
         const std::optional<QString> answer = feedback.AskPassword(QStringLiteral("Password?"));
@@ -108,14 +142,10 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         strLastMessage_ = QStringLiteral("Login failure: %1").arg(ftp_.LastLogOnError());
         objAlgemeen_.WriteLogFile(QStringLiteral("Login failure bij %1 als %2: %3")
                                       .arg(runValues.strFtpHost, runValues.strFtpUser, ftp_.LastLogOnError()));
-        feedback.ShowStatus(QStringLiteral("Login failure"));
+        feedback.ShowStatus(strLastMessage_);
         return false;
     }
-    return UploadFiles(runValues, feedback);
-}
 
-bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
-{
     feedback.SetBusy(true);
     const QString dir = ConvertSlashes(runValues.strFtpDir);
     ftp_.SendCommand(QStringLiteral("CWD ") + dir, false);
@@ -128,34 +158,92 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         LogOffServer(feedback, strLastMessage_);
         return false;
     }
+    feedback.SetBusy(false);
+    session_ = Session::Open;
+    return true;
+}
 
+bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
+{
+    feedback.SetBusy(true);
     const UploadFileList files = runValues.astrUploadFiles;  // stays as it was while publishing
-    const qsizetype last = files.size() - 1;
-    QStringList stored;
-    QStringList folders;  // made (or found) on the server in this run
+    std::unique_ptr<PublishedRecord> record = OpenRecord(runValues);
+    const SendPlan plan = PlanSending(files, runValues.strHtmlDir, record.get(), listing_);
+    if (plan.send.isEmpty() && !files.isEmpty())
+        feedback.ShowStatus(QStringLiteral("Niets nieuws te verzenden: de server heeft alle %1 pagina's al zo")
+                                .arg(files.size()));
+
+    QStringList stored = plan.unchanged;  // their local copies go as after an upload
+    PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored);
+    DeleteLeftovers(upload, plan.send);
     int failed = 0;
-    for (qsizetype i = 0; i <= last; ++i) {
-        const QString name = files.at(i);
-        const QString path = runValues.strHtmlDir + name;
-        QString why;
-        if (!ftp_.IsControlConnected()) {
-            why = QStringLiteral("geen verbinding meer met de server");
-            feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
-        } else {
-            MakeFolderFor(name, folders);
-            ftp_.SendCommand(QStringLiteral("STOR ") + name, true, path);
-            feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
-            if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded)
-                stored << name;
-            else
-                why = ftp_.OutcomeText();
+    qint64 bytesSent = 0;
+    const auto proven = [&](const QString &name) {
+        stored << name;
+        const SendPlan::Page page = plan.pages.value(name);
+        bytesSent += page.size;
+        if (!record)
+            return;
+        record->Stored(name, page.size, page.sha256);
+        feedback.ShowStatus(QStringLiteral("%1 van %2 pagina's verzonden, %3 bytes")
+                                .arg(stored.size() - plan.unchanged.size())
+                                .arg(plan.send.size())
+                                .arg(bytesSent));
+    };
+    const auto notStored = [&](const QString &name, const QString &why) {
+        ++failed;
+        objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
+    };
+    const int sessions = int(std::min<qsizetype>(ftp_.Connection().verbindingen, plan.send.size()));
+    if (sessions > 1) {
+        upload.MakeFolders(plan.send);
+        ExtraSessions extra(objAlgemeen_);
+        QString dir = runValues.strFtpDir;
+        extra.Open(sessions - 1, ftp_, runValues, ConvertSlashes(dir), feedback);
+        std::vector<modFTP *> all{&ftp_};
+        for (modFTP *session : extra.Sessions())
+            all.push_back(session);
+        ParallelUpload parallel(all, ftp_.Connection().stored, objAlgemeen_);
+        // MLSD tells every size: one listing per phase proves them, instead of a SIZE a page.
+        if (ftp_.Connection().stored && ftp_.Features().contains(QStringLiteral("MLST"))) {
+            QHash<QString, qint64> sizes;
+            for (auto it = plan.pages.cbegin(); it != plan.pages.cend(); ++it)
+                sizes.insert(it.key(), it.value().size);
+            parallel.ProveByListing(
+                [this](const QStringList &names) {
+                    QHash<QString, qint64> listed;
+                    QStringList folders;
+                    for (const QString &name : names)
+                        if (!folders.contains(FtpText::PageFolder(name)))
+                            folders << FtpText::PageFolder(name);
+                    for (const QString &folder : folders) {
+                        const std::optional<FtpListing::Files> files = listing_.Relist(folder);
+                        if (!files)
+                            continue;
+                        for (auto it = files->cbegin(); it != files->cend(); ++it)
+                            listed.insert(folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key(), it.value());
+                    }
+                    return listed;
+                },
+                sizes);
         }
-        if (!why.isEmpty()) {
-            ++failed;
-            objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
-        }
+        parallel.Run(plan.Phases(), runValues.strHtmlDir, proven);
+        for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
+            notStored(it.key(), it.value());
     }
-    const int unconfirmed = DeleteFiles(runValues);
+    const qsizetype last = sessions > 1 ? -1 : plan.send.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QString name = plan.send.at(i);
+        const QString path = runValues.strHtmlDir + name;
+        feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
+        QString why = QStringLiteral("geen verbinding meer met de server");
+        if (ftp_.IsControlConnected() && upload.Store(name, path, &why))
+            proven(name);
+        else
+            notStored(name, why);
+    }
+    const int unconfirmed = DeleteFiles(runValues, record.get());
+    WriteRecord(record.get());
     feedback.SetBusy(false);
 
     // Only what the server confirmed; the rest stays for the next run.
@@ -174,34 +262,19 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
     } else if (unconfirmed > 0) {
-        // The pages are all there; the server's refusal to lose the old ones is tried
-        // again by the next run, which still lists them.
-        status = QStringLiteral("Ready; %1 van %2 oude pagina's niet verwijderd (zie %3)")
+        // The pages are all there, but the old ones may still be read: not a success. The
+        // next run, which still lists them, tries again.
+        status = QStringLiteral("%1 van %2 oude pagina's niet verwijderd (zie %3)")
                      .arg(unconfirmed)
                      .arg(runValues.astrDeleteFiles.size())
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
     }
     LogOffServer(feedback, status);
-    return failed == 0;
+    return failed == 0 && unconfirmed == 0;
 }
 
-void modHelpQEN::MakeFolderFor(const QString &name, QStringList &folders)
-{
-    const QString folder = FtpText::PageFolder(name);
-    if (folder.isEmpty() || folders.contains(folder))
-        return;
-    folders << folder;
-    ftp_.SendCommand(QStringLiteral("MKD ") + folder, ftp_.blnTypeImage);
-    ftp_.WaitForOutcome();
-    const int code = ftp_.ReplyCode();
-    // 550 and 521 are what servers say when the folder is there already; anything else
-    // shows in the STOR that follows.
-    if (code != 257 && code != 550 && code != 521)
-        objAlgemeen_.WriteLogFile(QStringLiteral("MKD %1: %2").arg(folder, ftp_.OutcomeText()));
-}
-
-int modHelpQEN::DeleteFiles(RunValues &runValues)
+int modHelpQEN::DeleteFiles(RunValues &runValues, PublishedRecord *record)
 {
     runValues.astrDeletedFiles.clear();
     int unconfirmed = 0;
@@ -209,34 +282,89 @@ int modHelpQEN::DeleteFiles(RunValues &runValues)
         QString why;
         if (!ftp_.IsControlConnected()) {
             why = QStringLiteral("geen verbinding meer met de server");
+        } else if (listing_.KnownAbsent(name)) {
+            runValues.astrDeletedFiles << name;  // the run's listing shows it gone already
         } else {
             ftp_.SendCommand(QStringLiteral("DELE ") + name, ftp_.blnTypeImage);
             ftp_.WaitForOutcome();
             // 550: the server has no such file, which is what was asked; or it may not
-            // delete it, which servers word alike.
+            // delete it, which servers word alike: it is asked what it still has.
             const int code = ftp_.ReplyCode();
             const QString reply = ftp_.OutcomeText();
-            if (code == 250 || (code == 550 && !StillOnServer(name)))
+            if (code == 250) {
                 runValues.astrDeletedFiles << name;
-            else
+            } else if (code == 550) {
+                const std::optional<bool> still = listing_.StillThere(name);
+                if (still == false)
+                    runValues.astrDeletedFiles << name;
+                else
+                    why = still ? reply : reply + QStringLiteral(" (niet na te gaan of het bestand er nog is)");
+            } else {
                 why = reply;
+            }
         }
         if (!why.isEmpty()) {
             ++unconfirmed;
             objAlgemeen_.WriteLogFile(QStringLiteral("Niet verwijderd van de server: %1: %2").arg(name, why));
         }
     }
+    if (record)
+        for (const QString &name : runValues.astrDeletedFiles)
+            record->Forget(name);
     return unconfirmed;
 }
 
-bool modHelpQEN::StillOnServer(const QString &name)
+void modHelpQEN::DeleteLeftovers(const PageUpload &upload, const QStringList &names)
 {
-    // A server without MDTM cannot tell; its 550 is taken at its word.
-    if (!ftp_.IsControlConnected() || !ftp_.Features().contains(QStringLiteral("MDTM")))
-        return false;
-    ftp_.SendCommand(QStringLiteral("MDTM ") + name, ftp_.blnTypeImage);
-    ftp_.WaitForOutcome();
-    return ftp_.ReplyCode() == 213;
+    // A run that was stopped may have left pages under their temporary names, in the
+    // directory and in the folders this run writes to.
+    if (!ftp_.Connection().stored)
+        return;
+    QStringList folders{QString()};
+    for (const QString &name : names)
+        if (!folders.contains(FtpText::PageFolder(name)))
+            folders << FtpText::PageFolder(name);
+    for (const QString &folder : folders) {
+        const std::optional<FtpListing::Files> files = listing_.Folder(folder);
+        if (!files)
+            continue;
+        for (auto it = files->keyBegin(); it != files->keyEnd(); ++it) {
+            const QString name = folder.isEmpty() ? *it : folder + QLatin1Char('/') + *it;
+            if (!upload.IsTemporaryName(name) || !ftp_.IsControlConnected())
+                continue;
+            ftp_.SendCommand(QStringLiteral("DELE ") + name, ftp_.blnTypeImage);
+            if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded)
+                objAlgemeen_.WriteLogFile(
+                    QStringLiteral("Achtergebleven %1 niet verwijderd: %2").arg(name, ftp_.OutcomeText()));
+        }
+    }
+}
+
+std::unique_ptr<PublishedRecord> modHelpQEN::OpenRecord(const RunValues &runValues)
+{
+    if (!dbHelp_)
+        return nullptr;
+    QString dir = runValues.strFtpDir;
+    const QString target = runValues.strFtpHost.trimmed() + QLatin1Char(' ') + ConvertSlashes(dir);
+    try {
+        return std::make_unique<PublishedRecord>(*dbHelp_, target);
+    } catch (const dao::DaoError &error) {
+        objAlgemeen_.WriteLogFile(QStringLiteral("Wat de server heeft is niet te lezen (%1); alle pagina's gaan mee")
+                                      .arg(error.Message()));
+        return nullptr;
+    }
+}
+
+void modHelpQEN::WriteRecord(PublishedRecord *record)
+{
+    if (!record)
+        return;
+    try {
+        record->Flush();
+    } catch (const dao::DaoError &error) {
+        // The pages are on the server all the same; the next run sends them once more.
+        objAlgemeen_.WriteLogFile(QStringLiteral("Wat de server heeft is niet bijgewerkt: %1").arg(error.Message()));
+    }
 }
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)

@@ -2,12 +2,19 @@
 // Publishing a generation run's pages: log on, change to the remote directory, store
 // every listed page, delete the local copies the server confirmed, log off.
 #include "publish/modDSSock.h"
+#include "publish/ServerListing.h"
 #include "publish/modFTP.h"
 #include "site/SitePublisher.h"
 
 #include <QString>
+#include <QStringList>
+#include <QSet>
+#include <memory>
+#include <optional>
 
 class ClassAlgemeenCore;
+class PageUpload;
+class PublishedRecord;
 
 class modHelpQEN : public SitePublisher {
 public:
@@ -16,7 +23,13 @@ public:
 
     // True only when every listed page was stored and confirmed. Otherwise LastMessage()
     // says why; pages that did not reach the server stay in strHtmlDir.
+    // With a knowledge base handed over, the record of what the server holds (Gepubliceerd)
+    // leaves out the pages it has with the same bytes; their local copies go as after an upload.
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
+    // Logs on and lists the remote directory before the pages are made; the session stays
+    // open for the PublishSite that follows. std::nullopt when that failed (PublishSite
+    // then says why).
+    std::optional<QSet<QString>> PagesOnServer(RunValues &runValues, Feedback &feedback) override;
     // The connection settings (mode, security, pinned certificate) of the next PublishSite
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
@@ -25,9 +38,9 @@ public:
     // to go are not tried; pages the server did not confirm stay in strHtmlDir.
     void StopPublishing() override;
     // Stores every listed page (making its folder first where it has one), then asks the
-    // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550: already
-    // gone, unless MDTM shows the file still there) go into astrDeletedFiles. Unconfirmed
-    // deletions are logged and do not make the run fail.
+    // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550 when the
+    // server shows the file is gone) go into astrDeletedFiles. Unconfirmed deletions are
+    // logged and make the run fail, with their count in the status line.
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -37,22 +50,30 @@ public:
     // Shorter waits for tests; the log-on time-out is what PublishSite passes to LogOnServer.
     void SetTimeouts(const FtpTimeouts &timeouts);
     // Empty after a run that published everything.
-    QString LastMessage() const { return strLastMessage_; }
+    QString LastMessage() const override { return strLastMessage_; }
 
     modFTP &FTP() { return ftp_; }
     modDSSock &DSSock() { return dssock_; }
 
 private:
+    enum class Session { None, Open, Failed };
+
     bool Publish(RunValues &runValues, Feedback &feedback);
+    // Checks the settings, logs on and changes to the remote directory.
+    bool OpenSession(RunValues &runValues, Feedback &feedback);
+    // The record for this host and directory; none without a knowledge base or when it
+    // cannot be read (logged: every page is then sent).
+    std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
+    void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
-    void MakeFolderFor(const QString &name, QStringList &folders);
-    int DeleteFiles(RunValues &runValues);
-    // After a 550 to DELE: true when the server still has the file (MDTM answers 213).
-    bool StillOnServer(const QString &name);
+    void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
+    int DeleteFiles(RunValues &runValues, PublishedRecord *record);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;
     modFTP ftp_;
+    ServerListing listing_;
+    Session session_ = Session::None;
     QString strLastMessage_;
     bool blnPublishing_ = false;
     dao::Database *dbHelp_ = nullptr;

@@ -1,5 +1,8 @@
 #include "settings/ConnectionSettings.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
 
@@ -81,6 +84,29 @@ Result<ConnectionSettings> ConnectionSettings::FromTexts(const QString &modus, c
     return settings;
 }
 
+namespace {
+
+// The verbindingen of the row, when the table has the column and the row a value.
+std::optional<int> StoredConnections(dao::Database &db)
+{
+    const dao::TableInfo *table = db.Table(QStringLiteral("Verbinding"));
+    if (!table)
+        return std::nullopt;
+    bool hasColumn = false;
+    for (const dao::ColumnInfo &column : table->columns)
+        hasColumn = hasColumn || column.name.compare(QLatin1String("verbindingen"), Qt::CaseInsensitive) == 0;
+    if (!hasColumn)
+        return std::nullopt;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT verbindingen FROM Verbinding"));
+    const QVariant value = rs->Eof() ? QVariant() : rs->Value(0);
+    rs->Close();
+    if (value.isNull())
+        return std::nullopt;
+    return std::clamp(value.toInt(), 1, 8);
+}
+
+}  // namespace
+
 Result<ConnectionSettings> ReadConnectionSettings(dao::Database &db)
 {
     if (!db.Table(kTable))
@@ -94,7 +120,10 @@ Result<ConnectionSettings> ReadConnectionSettings(dao::Database &db)
         rs->Close();
         if (!settings)
             return Failure{QStringLiteral("De tabel %1 in %2: %3").arg(kTable, db.Path(), settings.message())};
-        return settings;
+        ConnectionSettings chosen = *settings;
+        chosen.stored = true;
+        chosen.verbindingen = StoredConnections(db).value_or(1);
+        return chosen;
     } catch (const dao::DaoError &error) {
         return Failure{error.Message()};
     }
@@ -106,11 +135,21 @@ Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &sett
     try {
         if (ownTransaction)
             db.BeginTrans();
+        const bool hadRow = db.Table(kTable) && [&] {
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT modus FROM Verbinding"));
+            const bool row = !rs->Eof();
+            rs->Close();
+            return row;
+        }();
         kb::EnsureAddition(db, kb::Addition::Verbinding);
+        // The row's number of sessions stays what it was (empty: one); a new row gets several.
+        const QVariant connections = hadRow ? QVariant(StoredConnections(db).value_or(1))
+                                            : QVariant(ConnectionSettings::kNewRowConnections);
         db.Execute(QStringLiteral("DELETE FROM Verbinding"));
-        db.Execute(QStringLiteral("INSERT INTO Verbinding (modus, beveiliging, vingerafdruk) VALUES (?, ?, ?)"),
+        db.Execute(QStringLiteral("INSERT INTO Verbinding (modus, beveiliging, vingerafdruk, verbindingen) "
+                                  "VALUES (?, ?, ?, ?)"),
                    {ConnectionSettings::ModeText(settings.mode), ConnectionSettings::SecurityText(settings.security),
-                    QVariant(settings.fingerprint.isNull() ? QStringLiteral("") : settings.fingerprint)});
+                    QVariant(settings.fingerprint.isNull() ? QStringLiteral("") : settings.fingerprint), connections});
         if (ownTransaction)
             db.CommitTrans();
     } catch (const dao::DaoError &error) {

@@ -17,6 +17,13 @@ struct ConnectionSettings {
     // Empty, or the SHA-256 fingerprint of the one certificate to accept, as hex pairs with
     // colons ("AB:CD:..."), as `openssl x509 -fingerprint -sha256` prints it.
     QString fingerprint;
+    // Read from a Verbinding row: the user chose these settings, and publishing may use
+    // what an older program did not (temporary names on the server).
+    bool stored = false;
+    // Logged-on sessions that share a run's pages, 1 to 8: 1 without a row or a value,
+    // kNewRowConnections for a row made now.
+    static constexpr int kNewRowConnections = 4;
+    int verbindingen = 1;
 
     // The stored words: "actief"/"passief", "geen"/"ftps".
     static QString ModeText(Mode mode);

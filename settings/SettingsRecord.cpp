@@ -88,10 +88,22 @@ QStringList SettingsRecord::DefaultTexts(const QString &programDir)
     return texts;
 }
 
+QDate SettingsRecord::FirstCutOff()
+{
+    // No run can have happened before the record existed: the first one makes every page.
+    auto oldest = dbHelp_.OpenRecordset(QStringLiteral("SELECT MIN(Datum) FROM Probleem"));
+    const QDate first = oldest->Eof() ? QDate() : oldest->Value(0).toDate();
+    oldest->Close();
+    return first.isValid() ? first.addDays(-1) : QDate::currentDate();
+}
+
 QStringList SettingsRecord::Texts(const QString &programDir)
 {
-    if (!HasRow())
-        return DefaultTexts(programDir);
+    if (!HasRow()) {
+        QStringList texts = DefaultTexts(programDir);
+        texts[kVerwerking] = DateForms::ShortDate(FirstCutOff());
+        return texts;
+    }
     QStringList texts;
     for (int i = 0; i < kFieldCount; ++i)
         texts << rsInstellingen->Fields(i).Text();

@@ -7,6 +7,7 @@
 #include "settings/ConnectionSettings.h"
 #include "settings/WebsiteSettings.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -52,6 +53,9 @@ public:
     // or the defaults of a new record when the table is empty.
     QStringList Texts(const QString &programDir);
     static QStringList DefaultTexts(const QString &programDir);
+    // Verwerking for a new record: the day before the oldest problem's Datum, today when
+    // there is none.
+    QDate FirstCutOff();
     // Why the stored password cannot be opened (its box then shows none), or empty.
     QString PasswordProblem();
 

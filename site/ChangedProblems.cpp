@@ -39,6 +39,7 @@ void ChangedProblems::ReadBatch()
         problem.title = Text(rs->Value(1));
         problem.uitwerking = Text(rs->Value(2));
         problem.oplossing = Text(rs->Value(3));
+        problem.Datum = rs->Value(4).toDate();
         problem.ApplicatieID = rs->Value(5).toInt();
         texts_.insert(problem.ProbleemID, std::move(problem));
     }

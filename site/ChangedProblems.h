@@ -16,6 +16,7 @@ struct ChangedProblem {
     QString title;
     QString uitwerking;
     QString oplossing;
+    QDate Datum;
 };
 
 class ChangedProblems {

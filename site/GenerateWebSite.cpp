@@ -81,6 +81,12 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         run.observers.push_back(search.get());
     }
 
+    if (run.settings.ftp) {
+        // What the server lacks is made as well: a page linked from the site must be there.
+        publisher->UseKnowledgeBase(dbHelp);
+        run.serverPages = publisher->PagesOnServer(run.runValues, feedback);
+    }
+
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
     if (!dbHelp.InTransaction()) {

@@ -4,15 +4,39 @@
 #include "site/SiteError.h"
 #include "site/modern/ModernForm.h"
 
+namespace {
+
+// True when the server lacks the page of a problem: then every problem is read, and the
+// pages of those not changed since the cut-off date are written only where missing.
+bool ServerLacksProblemPages(SiteRun &run)
+{
+    if (!run.serverPages)
+        return false;
+    auto ids = run.dbHelp.OpenRecordset(QStringLiteral("SELECT ProbleemID FROM Probleem"));
+    bool lacks = false;
+    while (!ids->Eof() && !lacks) {
+        lacks = !run.serverPages->contains(QStringLiteral("qen%1.html").arg(ids->Value(0).toInt()));
+        ids->MoveNext();
+    }
+    ids->Close();
+    return lacks;
+}
+
+}  // namespace
+
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
-    ChangedProblems problems(run.dbHelp, run.settings.Verwerking);
+    const bool fillGaps = ServerLacksProblemPages(run);
+    ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : run.settings.Verwerking);
     ChangedProblem problem;
     int count = 0;
     while (problems.Next(problem)) {
         const qint16 ProbleemID = static_cast<qint16>(problem.ProbleemID);
         const qint16 ApplicatieID = static_cast<qint16>(problem.ApplicatieID);
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
+        const bool changed = !fillGaps || problem.Datum > run.settings.Verwerking;
+        if (!changed && run.serverPages->contains(fileName))
+            continue;
         PageWriter &file = run.StartPage(fileName);
 
         const QString applicatieNaam = [&] {
@@ -44,7 +68,7 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
-        if (!run.changedProblems || run.changedProblems->contains(ProbleemID))
+        if (changed && (!run.changedProblems || run.changedProblems->contains(ProbleemID)))
             applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
     }

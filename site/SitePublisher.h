@@ -2,6 +2,10 @@
 // What a generation run calls, when the ftp setting is yes, to publish the pages it wrote.
 #include "site/RunValues.h"
 
+#include <QSet>
+#include <QString>
+#include <optional>
+
 class Feedback;
 namespace dao {
 class Database;
@@ -19,4 +23,9 @@ public:
     // The program is ending during PublishSite (called from inside its waits): the
     // transfer in progress fails, the rest is not tried, and PublishSite returns false soon.
     virtual void StopPublishing() {}
+    // Before the pages are made: the names of the files in the remote directory, so that the
+    // run also makes the problem pages the server lacks. std::nullopt when not known.
+    virtual std::optional<QSet<QString>> PagesOnServer(RunValues &, Feedback &) { return std::nullopt; }
+    // After a PublishSite that returned false: why, on one line (empty when unknown).
+    virtual QString LastMessage() const { return QString(); }
 };

@@ -11,6 +11,7 @@
 #include "site/SiteSettings.h"
 
 #include <QSet>
+#include <optional>
 #include <vector>
 
 namespace modern {
@@ -48,6 +49,8 @@ public:
     // The names in the html directory when the run began (folderKnown: it could be read).
     QSet<QString> onDisk;
     bool folderKnown = false;
+    // With ftp: the files the server holds, when known; problem pages it lacks are made too.
+    std::optional<QSet<QString>> serverPages;
     // When every problem page is written again for a new page form: the problems saved since
     // the cut-off, the only ones that changed their application. Null: every page counts.
     const QSet<int> *changedProblems = nullptr;

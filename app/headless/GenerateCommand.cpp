@@ -25,7 +25,11 @@ int RunGenerateCommand(const HeadlessContext &context)
     std::unique_ptr<SitePublisher> publisher = context.makePublisher ? context.makePublisher(objAlgemeen) : nullptr;
     RunValues runValues;
     const bool ok = GenerateWebSite(*dbHelp, runValues, feedback, publisher.get());
-    if (!ok && !feedback.Warned())
-        feedback.Fail(QStringLiteral("de pagina's zijn niet (alle) gepubliceerd; Verwerking is niet gewijzigd."));
+    if (!ok && !feedback.Warned()) {
+        const QString why = publisher ? publisher->LastMessage() : QString();
+        feedback.Fail(why.isEmpty()
+                          ? QStringLiteral("de pagina's zijn niet (alle) gepubliceerd; Verwerking is niet gewijzigd.")
+                          : QStringLiteral("niet (alles) gepubliceerd: %1; Verwerking is niet gewijzigd.").arg(why));
+    }
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "platform/dssocket/DsSocket.h"
 
 #include "platform/dssocket/CertificateReason.h"
+#include "platform/dssocket/DeliveryProof.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -12,8 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 
 namespace dssocket {
 
@@ -84,10 +83,8 @@ QString Dotted(const QHostAddress &address)
 // Bytes of ours not yet acknowledged by the peer: in the socket's buffers and in the kernel's.
 qint64 Undelivered(QSslSocket *socket)
 {
-    int kernel = 0;
-    if (::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &kernel) != 0)
-        kernel = 0;
-    return socket->bytesToWrite() + socket->encryptedBytesToWrite() + kernel;
+    return socket->bytesToWrite() + socket->encryptedBytesToWrite()
+           + UnacknowledgedBytes(int(socket->socketDescriptor()));
 }
 
 // A descriptor closed while bytes still wait to go out turns into a reset as soon as the
@@ -222,6 +219,8 @@ bool DsSocket::IsListening() const
 
 qint64 DsSocket::Undelivered() const
 {
+    if (!socket_ && proof_)
+        return proof_->Undelivered();
     return socket_ && socket_->state() != QAbstractSocket::UnconnectedState ? dssocket::Undelivered(socket_) : 0;
 }
 
@@ -236,6 +235,7 @@ void DsSocket::SetAction(int action)
     switch (action) {
     case ActionClose:
         CloseListener();
+        proof_.reset();
         incoming_.clear();
         if (socket_ && !closedByUs_) {
             closedByUs_ = true;
@@ -317,9 +317,23 @@ void DsSocket::SetSocketHandle(int socketId)
         });
 }
 
+void DsSocket::FinishSending()
+{
+    if (!IsConnected())
+        throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
+    QSslSocket *socket = socket_;
+    socket_ = nullptr;
+    socket->disconnect(this);
+    closedByUs_ = true;
+    proof_ = std::make_unique<DeliveryProof>(socket);
+    connect(proof_.get(), &DeliveryProof::Delivered, this, &DsSocket::Delivered);
+    connect(proof_.get(), &DeliveryProof::NotDelivered, this, &DsSocket::NotDelivered);
+}
+
 void DsSocket::Attach(QSslSocket *socket)
 {
     Detach();
+    proof_.reset();
     socket_ = socket;
     socket->setParent(this);
     incoming_.clear();

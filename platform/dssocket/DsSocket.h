@@ -19,6 +19,9 @@
 #include <memory>
 
 class QTcpServer;
+namespace dssocket {
+class DeliveryProof;
+}
 class QSslSocket;
 
 namespace dssocket {
@@ -89,6 +92,11 @@ public:
     QByteArray SessionTicket() const;
     bool IsTls13() const;
 
+    // Ends an upload on the connection carried: every byte queued goes out, then the
+    // half-close and the wait for the peer's orderly close (DeliveryProof.h). Delivered or
+    // NotDelivered follows; the connection is no longer carried. Throws kErrNotConnected.
+    void FinishSending();
+
     bool IsConnected() const;
     bool IsConnecting() const;
     bool IsListening() const;
@@ -116,6 +124,8 @@ signals:
     void Close(int ErrorCode, const QString &ErrorDesc);
     void Accept(int SocketID);
     void Encrypted();
+    void Delivered();
+    void NotDelivered(const QString &reason);
 
 private:
     void Attach(QSslSocket *socket);
@@ -137,6 +147,7 @@ private:
 
     QPointer<QSslSocket> socket_;
     std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<DeliveryProof> proof_;
     qint32 remotePort_ = 0;
     QString remoteHost_;
     QString remoteDotAddr_;

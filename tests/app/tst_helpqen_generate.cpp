@@ -76,6 +76,8 @@ void TestHelpqenGenerate::publishesTheSite()
         QCOMPARE(run.exitCode(), 1);
         QVERIFY2(out.contains(QStringLiteral("Login failure")), qPrintable(out));
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        // The one line says why: the server's refusal.
+        QVERIFY2(err.contains(QStringLiteral("Login failure: 530")), qPrintable(err));
         for (const QString &page : pages)
             QVERIFY(QFile::exists(site + QLatin1Char('/') + page));
         QCOMPARE(cutOff, QDate(2000, 1, 1));

@@ -51,3 +51,21 @@ QStringList WithoutPortNumbers(const QStringList &transcript)
         out << QString(line).replace(port, QStringLiteral("\\1,*"));
     return out;
 }
+
+QStringList DeadLinks(const QString &dir)
+{
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+    const QDir remote(dir);
+    QStringList dead;
+    for (const QString &page : remote.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile file(remote.filePath(page));
+        file.open(QIODevice::ReadOnly);
+        QRegularExpressionMatchIterator it = href.globalMatch(QString::fromLatin1(file.readAll()));
+        while (it.hasNext()) {
+            const QString target = it.next().captured(1).trimmed();  // the name starts a line of its own
+            if (!target.contains(QLatin1Char(':')) && !remote.exists(target))
+                dead << page + QStringLiteral(" -> ") + target;
+        }
+    }
+    return dead;
+}

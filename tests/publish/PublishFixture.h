@@ -29,3 +29,7 @@ struct PublishFixture {
 
 // "PORT 127,0,0,1,p1,p2" becomes "PORT 127,0,0,1,*": the port is any free one.
 QStringList WithoutPortNumbers(const QStringList &transcript);
+
+// Links in the .html pages of dir to files that dir does not hold (addresses with a scheme
+// left out), as "page -> target".
+QStringList DeadLinks(const QString &dir);

@@ -34,6 +34,37 @@ class Handler(Base):
         def ftp_EPRT(self, line):
             self.respond('500 Active mode is not available here.')
 
+if sys.argv[13] == '1':
+    def ftp_SIZE(self, path):
+        self.respond('550 Could not get file size.')
+    Handler.ftp_SIZE = ftp_SIZE
+if certificate and sys.argv[12] == '1':
+    from pyftpdlib.handlers import TLS_DTPHandler
+    class CutDTP(TLS_DTPHandler):
+        def close(self):
+            self._ssl_established = False  # no close_notify: the socket just closes
+            super().close()
+    Handler.dtp_handler = CutDTP
+refusing = int(sys.argv[15])
+if refusing > 0:
+    logons = [0]
+    def on_login(self, username):
+        logons[0] += 1
+        self.refuses = logons[0] == refusing
+    def ftp_STOR(self, file, mode='w'):
+        if getattr(self, 'refuses', False):
+            self.respond('550 Not allowed on this connection.')
+            return
+        return Base.ftp_STOR(self, file, mode)
+    Handler.on_login = on_login
+    Handler.ftp_STOR = ftp_STOR
+delay = int(sys.argv[14]) / 1000.0
+if delay > 0:
+    import time
+    def respond(self, resp, logfun=logging.debug):
+        time.sleep(delay)
+        Base.respond(self, resp, logfun)
+    Handler.respond = respond
 if certificate:
     Handler.certfile = certificate
     Handler.keyfile = certificate
@@ -43,7 +74,7 @@ if masquerade:
     Handler.masquerade_address = masquerade
 
 authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm=sys.argv[10] if len(sys.argv) > 10 else 'elradfmwMT')
+authorizer.add_user(user, password, root, perm=sys.argv[10])
 Handler.authorizer = authorizer
 limit = int(sys.argv[9]) if len(sys.argv) > 9 else 0
 if limit > 0:
@@ -52,6 +83,8 @@ if limit > 0:
         read_limit = limit
         ac_in_buffer_size = 2048  # the limit is checked after each read
     Handler.dtp_handler = SlowDTP
+if delay > 0:
+    from pyftpdlib.servers import ThreadedFTPServer as FTPServer
 server = FTPServer(('127.0.0.1', 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -95,7 +128,10 @@ bool PyFtpServer::Start(QString *error)
                     options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
                     QString::number(readLimit_), options_.permissions,
-                    options_.refuseProtP ? QStringLiteral("1") : QStringLiteral("0")});
+                    options_.refuseProtP ? QStringLiteral("1") : QStringLiteral("0"),
+                    options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
+                    options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(options_.replyDelayMs), QString::number(options_.refusingSession)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

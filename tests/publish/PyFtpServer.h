@@ -20,6 +20,16 @@ struct PyFtpOptions {
     QString permissions = QStringLiteral("elradfmwMT");
     // With a certificate: PROT P refused, as from a server that secures only the control connection.
     bool refuseProtP = false;
+    // With a certificate: every data connection ends without the server's TLS close (its
+    // close_notify), as when a connection is cut; the server still answers 226.
+    bool dataCutWithoutTlsClose = false;
+    // SIZE refused (550), as in an upload-only folder.
+    bool refuseSize = false;
+    // Every control reply leaves this many milliseconds after it was made, as over a distant
+    // link; each session in a thread of its own, so that sessions do not wait for each other.
+    int replyDelayMs = 0;
+    // The log-on with this number (1 for the first) gets 550 to every STOR; 0: none.
+    int refusingSession = 0;
 };
 
 class PyFtpServer {

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 ScriptedFtpPeer::ScriptedFtpPeer(const PeerScript &script) : script_(script)
 {
     server_.listen(QHostAddress::LocalHost, 0);
@@ -108,6 +110,8 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
         OnPassive(word == QLatin1String("EPSV"));
     else if (word == QLatin1String("STOR"))
         OnStor(argument);
+    else if (word == QLatin1String("NLST") || word == QLatin1String("MLSD"))
+        OnListing();
     else if (word == QLatin1String("FEAT"))
         Reply("211-Features:\r\n MDTM\r\n SIZE\r\n211 End\r\n");
     else if (word == QLatin1String("SIZE")) {
@@ -116,7 +120,13 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
         else
             Reply("550 No such file.\r\n");
     }
-    else if (word == QLatin1String("DELE"))
+    else if (word == QLatin1String("RNFR")) {
+        renameFrom_ = argument;
+        Reply("350 Ready for RNTO.\r\n");
+    } else if (word == QLatin1String("RNTO")) {
+        received[argument] = received.take(renameFrom_);
+        Reply("250 Rename successful.\r\n");
+    } else if (word == QLatin1String("DELE"))
         Reply("250 Deleted.\r\n");
     else if (word == QLatin1String("MKD"))
         Reply("257 \"" + argument.toUtf8() + "\" created.\r\n");
@@ -190,8 +200,39 @@ void ScriptedFtpPeer::OnStor(const QString &name)
     data->connectToHost(QHostAddress(portHost_), portPort_);
 }
 
+void ScriptedFtpPeer::OnListing()
+{
+    QByteArray listing = script_.listing;
+    if (listing.isEmpty())
+        for (auto it = received.cbegin(); it != received.cend(); ++it)
+            listing += it.key().toUtf8() + "\r\n";
+    QTcpSocket *data = nullptr;
+    if (passive_) {
+        if (!passiveData_)
+            passive_->waitForNewConnection(2000);
+        data = passiveData_;
+        passiveData_ = nullptr;
+        delete passive_;
+    } else {
+        data = new QTcpSocket(this);
+        data->connectToHost(QHostAddress(portHost_), portPort_);
+        if (!data->waitForConnected(2000))
+            data = nullptr;
+    }
+    if (!data) {
+        Reply("425 Can't open data connection.\r\n");
+        return;
+    }
+    Reply("150 Here comes the directory listing.\r\n");
+    data->write(listing);
+    connect(data, &QAbstractSocket::disconnected, this, [this] { Reply("226 Directory send OK.\r\n"); });
+    data->disconnectFromHost();
+}
+
 void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
 {
+    if (script_.readOnly >= 0)
+        data->setReadBufferSize(script_.readOnly);  // the rest stays unread in the system
     auto keep = [this, name](const QByteArray &bytes) {
         QByteArray &stored = received[name];
         stored += bytes;
@@ -205,9 +246,22 @@ void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
         connect(tick, &QTimer::timeout, data, [data, keep, chunk] { keep(data->read(chunk)); });
         tick->start(20);
     }
-    connect(data, &QIODevice::readyRead, this, [this, data, keep] {
+    connect(data, &QIODevice::readyRead, this, [this, data, keep, name] {
         if (data->property("stopped").toBool() || script_.slowReader)
             return;
+        if (script_.readOnly >= 0 || script_.resetMidway) {
+            keep(data->read(std::max<qint64>(script_.readOnly - received.value(name).size(), 1)));
+            if (script_.resetMidway) {
+                const linger now{1, 0};  // close at once with a reset
+                ::setsockopt(int(data->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            } else if (received.value(name).size() < script_.readOnly) {
+                return;
+            }
+            data->setProperty("stopped", true);
+            data->abort();
+            Reply(script_.storEnd);
+            return;
+        }
         keep(data->readAll());
         if (script_.midway == PeerScript::Midway::None)
             return;

@@ -34,6 +34,10 @@ struct PeerScript {
     bool passiveDataCloses = false;   // on STOR: 150, then the data connection closed at once
     bool slowReader = false;          // takes the data slowly, for as long as it comes ...
     int slowReaderBytes = 65536;      // ... that many bytes every 20 ms
+    int readOnly = -1;                // reads this many bytes of each file, closes the data connection
+                                      // with the rest unread (a reset), still answering storEnd
+    bool resetMidway = false;         // resets the data connection after the first bytes, then storEnd
+    QByteArray listing;               // what NLST and MLSD send; empty: the names of the files received
     ConnectionSettings client;        // how the client under test connects in this row
 };
 Q_DECLARE_METATYPE(PeerScript)
@@ -52,6 +56,7 @@ private:
     void OnControlData();
     void OnCommand(const QString &line);
     void OnStor(const QString &name);
+    void OnListing();
     void OnPassive(bool extended);
     void TakeData(QTcpSocket *data, const QString &name);
     void Reply(const QByteArray &bytes);
@@ -66,6 +71,7 @@ private:
     QTimer keepAlive_;
     QString portHost_;
     quint16 portPort_ = 0;
+    QString renameFrom_;
     QPointer<QTcpServer> passive_;
     QPointer<QTcpSocket> passiveData_;
 };

@@ -193,10 +193,70 @@ void TstPublishScripted::scenarios_data()
         << QStringList{"qen1.html: de server heeft 1000 bytes van qen1.html, 70000 verzonden",
                        "index.html: de server heeft 1000 bytes van index.html, 3000 verzonden"};
 
+    // An upload-only folder: the data connection proved the page, SIZE is asked no more.
     s = PeerScript();
     s.replies["SIZE"] = "550 Could not get file size.\r\n";
-    QTest::newRow("SIZE refused after 226") << s << Full() << both << false << kTwoFailed
-                                            << QStringList{"qen1.html: de server noemt de grootte van qen1.html niet: 550"};
+    QTest::newRow("SIZE refused after 226")
+        << s << kToDirectory + Store("qen1.html") + Store("index.html", false) + QStringList{"QUIT"} << both << true
+        << "Ready" << QStringList{"SIZE qen1.html geweigerd (550 Could not get file size.)", "!Niet gepubliceerd"};
+
+    // With a Verbinding row: listed first (a stopped run's temporary names go), then each
+    // page under its temporary name, renamed once proven.
+    const QStringList listed = kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "NLST", "TYPE I"};
+    const auto viaTemporary = [](const QString &name) {
+        const QString temporary = name + QStringLiteral(".helpqen-tmp");
+        return Store(temporary) + QStringList{QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + name};
+    };
+    s = PeerScript();
+    s.client.stored = true;
+    s.listing = "qen9.html.helpqen-tmp\r\nqen9.html\r\n";
+    QTest::newRow("temporary names, a leftover deleted")
+        << s
+        << listed.mid(0, 6) + QStringList{"DELE qen9.html.helpqen-tmp", "TYPE I"} + viaTemporary("qen1.html")
+               + viaTemporary("index.html") + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client.stored = true;
+    s.listing = "\r\n";
+    s.replies["RNFR"] = "502 RNFR not implemented.\r\n";
+    QTest::newRow("rename refused: the direct store, said once")
+        << s
+        << listed + Store("qen1.html.helpqen-tmp") + QStringList{"RNFR qen1.html.helpqen-tmp", "DELE qen1.html.helpqen-tmp"}
+               + Store("qen1.html") + Store("index.html") + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{"De server weigert hernoemen (502 RNFR not implemented.)"};
+
+    // Several sessions (the peer takes one) and MLSD: one listing proves the sizes before the
+    // renames, instead of a SIZE a page; a page listed short is not renamed.
+    s = PeerScript();
+    s.client.stored = true;
+    s.client.verbindingen = 2;
+    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
+    s.listing = "type=file;size=70000; qen1.html.helpqen-tmp\r\ntype=file;size=5; index.html.helpqen-tmp\r\n";
+    QTest::newRow("sizes proven by one listing")
+        << s
+        << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD", "DELE index.html.helpqen-tmp",
+                                "DELE qen1.html.helpqen-tmp", "TYPE I", "PORT 127,0,0,1,*", "STOR qen1.html.helpqen-tmp",
+                                "PORT 127,0,0,1,*", "MLSD", "RNFR qen1.html.helpqen-tmp", "RNTO qen1.html",
+                                "PORT 127,0,0,1,*", "STOR index.html.helpqen-tmp", "PORT 127,0,0,1,*", "MLSD", "QUIT"}
+        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: index.html: de server heeft 5 bytes van index.html, 3000 verzonden"};
+
+    // Without SIZE the data connection itself must prove delivery.
+    const QByteArray noSize = "211-Features:\r\n MDTM\r\n211 End\r\n";
+    s = PeerScript();
+    s.replies["FEAT"] = noSize;
+    s.readOnly = 35000;
+    QTest::newRow("no SIZE: half the page read, 226")
+        << s << Full(false) << QStringList{"index.html"} << false
+        << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: qen1.html: ", "!Niet gepubliceerd: index.html"};
+
+    s = PeerScript();
+    s.replies["FEAT"] = noSize;
+    s.resetMidway = true;
+    QTest::newRow("no SIZE: data connection reset, 226") << s << Full(false) << QStringList{} << false << kTwoFailed
+                                                          << QStringList{"Niet gepubliceerd: index.html: "};
 
     s = PeerScript();
     s.replies["FEAT"] = "211-Features:\r\n MDTM\r\n UTF8\r\n211 End\r\n";
@@ -342,10 +402,21 @@ void TstPublishScripted::scenarios()
     QCOMPARE(WithoutPortNumbers(peer.transcript).join(" / "), transcript.join(" / "));
     for (const QString &name : arrived)
         QVERIFY2(peer.received.value(name) == fx.pages.value(name), qPrintable(name));
-    QCOMPARE(fx.feedback.statuses.last(), status);
-    for (const QString &name : fx.runValues.astrUploadFiles)
-        QCOMPARE(fx.LocalExists(name), !published);
     const QString log = fx.Log();
+    if (status == QLatin1String("Login failure")) {
+        // The reason follows, as the log has it.
+        const QString shown = fx.feedback.statuses.last();
+        QVERIFY2(shown.startsWith(QLatin1String("Login failure: ")) && shown.size() > 15, qPrintable(shown));
+        QVERIFY2(log.contains(shown.mid(15).left(40)), qPrintable(shown + QStringLiteral(" not in:\n") + log));
+    } else {
+        QCOMPARE(fx.feedback.statuses.last(), status);
+    }
+    // A page stays local unless it arrived and the run counted it.
+    for (const QString &name : fx.runValues.astrUploadFiles) {
+        const bool stored =
+            published || (arrived.contains(name) && !log.contains(QStringLiteral("Niet gepubliceerd: ") + name));
+        QCOMPARE(fx.LocalExists(name), !stored);
+    }
     for (const QString &text : logged) {
         if (text.startsWith(QLatin1Char('!')))  // a text the log must not hold
             QVERIFY2(!log.contains(text.mid(1)), qPrintable(text + QStringLiteral(" in:\n") + log));
@@ -373,11 +444,10 @@ void TstPublishScripted::deletionsAndFolders_data()
                                    << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"} << "Ready"
                                    << QStringList{};
 
-    // A 550 to DELE is checked with MDTM, which the peer lists among its features.
-    const QStringList checkedDeletions = {"DELE qen7.html", "DELE qen8.html", "MDTM qen8.html", "DELE zoekindex/part-zz.js"};
+    // A 550 to DELE is checked with SIZE, which the peer lists among its features.
+    const QStringList checkedDeletions = {"DELE qen7.html", "DELE qen8.html", "SIZE qen8.html", "DELE zoekindex/part-zz.js"};
     s = PeerScript();
     s.repliesByLine["DELE qen8.html"] = "550 qen8.html: No such file.\r\n";
-    s.repliesByLine["MDTM qen8.html"] = "550 qen8.html: No such file.\r\n";
     s.repliesByLine["MKD zoekindex"] = "550 zoekindex: File exists.\r\n";
     QTest::newRow("already gone, folder already there")
         << s << mkdPages + checkedDeletions + QStringList{"QUIT"} << true
@@ -385,27 +455,68 @@ void TstPublishScripted::deletionsAndFolders_data()
 
     s = PeerScript();
     s.repliesByLine["DELE qen8.html"] = "550 qen8.html: Permission denied.\r\n";
-    s.repliesByLine["MDTM qen8.html"] = "213 20240517120000\r\n";
+    s.repliesByLine["SIZE qen8.html"] = "213 5120\r\n";
     QTest::newRow("550 to a file that is still there")
-        << s << mkdPages + checkedDeletions + QStringList{"QUIT"} << true
+        << s << mkdPages + checkedDeletions + QStringList{"QUIT"} << false
         << QStringList{"qen7.html", "zoekindex/part-zz.js"}
-        << "Ready; 1 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
+        << "1 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
         << QStringList{"Niet verwijderd van de server: qen8.html: 550 qen8.html: Permission denied."};
+
+    // Each server is asked with what it offers; with nothing else, a listing.
+    struct Check {
+        const char *row;
+        QByteArray feat;
+        QString ask;
+        QByteArray answer;
+        bool still;
+    };
+    const QList<Check> checks = {
+        {"checked with MLST", "211-Features:\r\n MLST size*;modify*;\r\n SIZE\r\n211 End\r\n", "MLST qen8.html",
+         "250-Listing qen8.html\r\n size=5120; qen8.html\r\n250 End\r\n", true},
+        {"checked with MDTM", "211-Features:\r\n MDTM\r\n211 End\r\n", "MDTM qen8.html", "550 No such file.\r\n", false},
+        {"checked by a listing, still there", "211 No features\r\n", "NLST", "qen1.html\r\nqen8.html\r\n", true},
+        {"checked by a listing, gone", "211 No features\r\n", "NLST", "qen1.html\r\n", false},
+    };
+    for (const Check &check : checks) {
+        s = PeerScript();
+        s.replies["FEAT"] = check.feat;
+        s.repliesByLine["DELE qen8.html"] = "550 qen8.html: Permission denied.\r\n";
+        QStringList asked{check.ask};
+        if (check.ask == QLatin1String("NLST")) {
+            s.listing = check.answer;
+            asked = QStringList{"PORT 127,0,0,1,*", "NLST"};
+        } else {
+            s.repliesByLine[check.ask] = check.answer;
+        }
+        QStringList stores = pages;
+        if (!check.feat.contains("SIZE"))
+            stores = stores.filter(QRegularExpression(QStringLiteral("^(?!SIZE)")));
+        QTest::newRow(check.row) << s
+                                 << QStringList{"MKD zoekindex", "TYPE I"} + stores
+                                        + QStringList{"DELE qen7.html", "DELE qen8.html"} + asked
+                                        + QStringList{"DELE zoekindex/part-zz.js", "QUIT"}
+                                 << !check.still
+                                 << (check.still ? QStringList{"qen7.html", "zoekindex/part-zz.js"}
+                                                 : QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"})
+                                 << (check.still ? QStringLiteral("1 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)")
+                                                 : QStringLiteral("Ready"))
+                                 << QStringList{};
+    }
 
     s = PeerScript();
     s.repliesByLine["DELE qen7.html"] = "450 qen7.html: busy, try again.\r\n";
     s.repliesByLine["DELE qen8.html"] = "530 Not allowed for geheim42.\r\n";
-    QTest::newRow("refused deletions") << s << mkdPages + deletions + QStringList{"QUIT"} << true
+    QTest::newRow("refused deletions") << s << mkdPages + deletions + QStringList{"QUIT"} << false
                                        << QStringList{"zoekindex/part-zz.js"}
-                                       << "Ready; 2 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
+                                       << "2 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
                                        << QStringList{"Niet verwijderd van de server: qen7.html: 450 qen7.html: busy",
                                                       "qen8.html: 530 Not allowed for ***"};
 
     s = PeerScript();
     s.repliesByLine["DELE qen7.html"] = "421 Closing.\r\n";
     QTest::newRow("421 among the deletions")
-        << s << mkdPages + QStringList{"DELE qen7.html"} << true << QStringList{}
-        << "Ready; 3 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
+        << s << mkdPages + QStringList{"DELE qen7.html"} << false << QStringList{}
+        << "3 van 3 oude pagina's niet verwijderd (zie helpqen.LOG)"
         << QStringList{"qen7.html: 421 Closing.", "qen8.html: geen verbinding meer met de server"};
 
     s = PeerScript();
@@ -446,11 +557,13 @@ void TstPublishScripted::deletionsAndFolders()
     QCOMPARE(WithoutPortNumbers(peer.transcript).join(" / "), (kLogOn + QStringList{"CWD /www/"} + after).join(" / "));
     QCOMPARE(fx.runValues.astrDeletedFiles, deleted);
     QCOMPARE(fx.feedback.statuses.last(), status);
-    if (published)
+    // Unconfirmed deletions fail the run, but the pages themselves went up.
+    const bool pagesFailed = status.contains(QLatin1String("pagina's niet gepubliceerd"));
+    if (!pagesFailed)
         for (const QString &name : fx.runValues.astrUploadFiles)
             QCOMPARE(peer.received.value(name), fx.pages.value(name));
     QCOMPARE(fx.LocalExists(QStringLiteral("index.html")), false);
-    QCOMPARE(fx.LocalExists(QStringLiteral("zoekindex/part-aa.js")), !published);
+    QCOMPARE(fx.LocalExists(QStringLiteral("zoekindex/part-aa.js")), pagesFailed);
     const QString log = fx.Log();
     for (const QString &text : logged)
         QVERIFY2(log.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + log));

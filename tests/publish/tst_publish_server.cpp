@@ -120,7 +120,7 @@ void TstPublishServer::wrongPasswordFailsAtOnce()
 
     QVERIFY(!fx_->publisher.PublishSite(fx_->runValues, fx_->feedback));
 
-    QCOMPARE(fx_->feedback.statuses, QStringList{"Login failure"});
+    QCOMPARE(fx_->feedback.statuses, QStringList{"Login failure: 530 Authentication failed."});
     // The server's refusal ended the log-on, not the 60-second clock.
     QVERIFY2(fx_->publisher.LastMessage().contains(QStringLiteral("530")), qPrintable(fx_->publisher.LastMessage()));
     QVERIFY(fx_->LocalExists(QStringLiteral("qen1.html")));
@@ -185,7 +185,8 @@ void TstPublishServer::passwordPrompt()
         QCOMPARE(fx_->publisher.LastMessage(), fx_->feedback.statuses.first());
     } else {
         QCOMPARE(fx_->runValues.strFtpPassword, answer);
-        QCOMPARE(fx_->feedback.statuses.last(), published ? QStringLiteral("Ready") : QStringLiteral("Login failure"));
+        QCOMPARE(fx_->feedback.statuses.last(),
+                 published ? QStringLiteral("Ready") : QStringLiteral("Login failure: 530 Authentication failed."));
     }
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()), transcript);
 }
@@ -386,8 +387,18 @@ void TstPublishServer::connectionFromKnowledgeBase()
         QCOMPARE(ReadFileBytes(server.Root() + "/www/qen1.html"), fx_->pages.value("qen1.html"));
     QTRY_VERIFY(server.Transcript().contains(QStringLiteral("QUIT")));
     const QStringList transcript = WithoutPortNumbers(server.Transcript());
-    QCOMPARE(transcript.mid(0, 5), (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"}));
-    QVERIFY2(transcript.at(5).startsWith(dataCommand), qPrintable(transcript.join(" / ")));
+    if (modus.isEmpty()) {  // exactly as always
+        QCOMPARE(transcript, (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I", "PORT 127,0,0,1,*",
+                                          "STOR qen1.html", "SIZE qen1.html", "QUIT"}));
+        return;
+    }
+    // With a Verbinding row the run first lists the directory (for pages a stopped run left
+    // under their temporary names), over a data connection of the chosen mode.
+    QCOMPARE(transcript.mid(0, 4), (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/"}));
+    QVERIFY2(transcript.at(4).startsWith(dataCommand), qPrintable(transcript.join(" / ")));
+    QVERIFY2(transcript.contains(QStringLiteral("TYPE I")), qPrintable(transcript.join(" / ")));
+    if (published)
+        QVERIFY2(transcript.contains(QStringLiteral("RNTO qen1.html")), qPrintable(transcript.join(" / ")));
     if (!published)
         QVERIFY(fx_->Log().contains(QStringLiteral("qen1.html: 500 Active mode is not available here.")));
 }

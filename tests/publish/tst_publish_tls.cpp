@@ -47,6 +47,8 @@ private slots:
     void securityMismatch_data();
     void securityMismatch();
     void secondRunOverTheSameServer();
+    void dataCutWithoutTlsCloseIsNotStored_data();
+    void dataCutWithoutTlsCloseIsNotStored();
 
 private:
     bool Publish(PyFtpServer &server, const ConnectionSettings &settings, PublishFixture &fx);
@@ -140,8 +142,10 @@ void TstPublishTls::certificates()
     }
     QVERIFY(!published);
     QCOMPARE(fx.publisher.FTP().FailedAt(), modFTP::Control::Securing);
-    QCOMPARE(fx.feedback.statuses, QStringList{"Login failure"});
+    // The reason, with the fingerprint to pin, in the status line too.
     const QString message = fx.publisher.LastMessage();
+    QCOMPARE(fx.feedback.statuses, QStringList{message});
+    QVERIFY2(message.startsWith(QLatin1String("Login failure: ")), qPrintable(message));
     QVERIFY2(message.contains(refusal, Qt::CaseInsensitive), qPrintable(message));
     QVERIFY2(message.contains(shown.fingerprint), qPrintable(message));
     QVERIFY(fx.LocalExists(QStringLiteral("qen1.html")));
@@ -216,3 +220,33 @@ void TstPublishTls::secondRunOverTheSameServer()
 
 QTEST_GUILESS_MAIN(TstPublishTls)
 #include "tst_publish_tls.moc"
+
+void TstPublishTls::dataCutWithoutTlsCloseIsNotStored_data()
+{
+    QTest::addColumn<bool>("refuseSize");
+    QTest::newRow("server without SIZE") << true;
+    QTest::newRow("server with SIZE") << false;
+}
+
+void TstPublishTls::dataCutWithoutTlsCloseIsNotStored()
+{
+    // The server answers 226 and holds the bytes, but the data connection ended without its
+    // TLS close: no proof that the page arrived, whatever SIZE would say.
+    QFETCH(bool, refuseSize);
+    PyFtpOptions options;
+    options.certificateFile = made_.value(QStringLiteral("selfsigned")).combinedFile;
+    options.tlsRequired = true;
+    options.dataCutWithoutTlsClose = true;
+    options.refuseSize = refuseSize;
+    PyFtpServer server(kUser, kPassword, options);
+    QString error;
+    QVERIFY2(server.Start(&error), qPrintable(error));
+    PublishFixture fx;
+    fx.AddPage(QStringLiteral("qen1.html"), 70000);
+
+    QVERIFY(!Publish(server, Ftps(true, made_.value(QStringLiteral("selfsigned")).fingerprint), fx));
+
+    QVERIFY(fx.LocalExists(QStringLiteral("qen1.html")));
+    QVERIFY2(fx.Log().contains(QStringLiteral("zonder TLS-afsluiting")), qPrintable(fx.Log()));
+    QCOMPARE(fx.feedback.statuses.last(), QStringLiteral("1 van 1 pagina's niet gepubliceerd (zie helpqen.LOG)"));
+}

@@ -22,6 +22,8 @@ private slots:
     void newRecordDefaults_data();
     void newRecordDefaults();
     void firstSaveOfTheDefaultsAddsOneRow();
+    void newRecordCutOffPrecedesTheOldestProblem_data();
+    void newRecordCutOffPrecedesTheOldestProblem();
     void storedRowReadsAsText();
     void storeRules_data();
     void storeRules();
@@ -112,6 +114,30 @@ void TestSettingsRecord::newRecordDefaults()
     const QString footer = "</BODY></HTML>";
     QCOMPARE(texts, QStringList({"/opt/helpqen", expected, "False", "", "", "", DateForms::ShortDate(QDate::currentDate()),
                                  header, footer, header, footer}));
+}
+
+void TestSettingsRecord::newRecordCutOffPrecedesTheOldestProblem_data()
+{
+    // The first run must make every page: no problem may be as old as the cut-off.
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<QDate>("cutOff");
+    QTest::newRow("no problems") << QStringList{} << QDate::currentDate();
+    QTest::newRow("problems") << QStringList{"2024-03-05", "2023-11-20", "2024-01-01"} << QDate(2023, 11, 19);
+    QTest::newRow("one typed today") << QStringList{QDate::currentDate().toString(Qt::ISODate)}
+                                     << QDate::currentDate().addDays(-1);
+}
+
+void TestSettingsRecord::newRecordCutOffPrecedesTheOldestProblem()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(QDate, cutOff);
+    for (const QString &date : dates)
+        f_->db->Execute(QStringLiteral("INSERT INTO Probleem (ApplicatieID, Probleem, Datum) VALUES (1, 'p', ?)"),
+                        {date});
+    R record(*f_->db);
+    QCOMPARE(record.Texts(f_->dir.Path())[R::kVerwerking], DateForms::ShortDate(cutOff));
+    QVERIFY(record.Store(record.Texts(f_->dir.Path())).ok());
+    QCOMPARE(f_->StoredRow()[R::kVerwerking].toString(), cutOff.toString(Qt::ISODate));
 }
 
 void TestSettingsRecord::firstSaveOfTheDefaultsAddsOneRow()

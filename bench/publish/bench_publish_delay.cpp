@@ -1,0 +1,250 @@
+// Publishing over a link where every control reply arrives D ms late (a threaded pyftpdlib
+// that sends each reply D ms after making it), passive and plain: the program with one
+// connection, as without a Verbinding row (STOR and SIZE per page), with one (temporary
+// name and rename) and with four connections, beside curl over one connection and lftp mirror -R with 1
+// and 4 connections, with and without temporary names. Rounds alternate the clients;
+// medians are printed. Then an incremental run: 10 changed problems of a published site,
+// files sent and seconds.
+//
+//   bench_publish_delay            200 pages, D = 20 ms, 1 round; incremental of 300
+//   bench_publish_delay --full     500 and 5,000 pages, 3 rounds; incremental of 30,000
+//   bench_publish_delay --pages N --rounds R --problems M    (M = 0: no incremental run)
+#include "publish/modHelpQEN.h"
+#include "settings/ConnectionSettings.h"
+#include "site/GenerateWebSite.h"
+#include "tests/publish/PyFtpServer.h"
+#include "tests/support/KbRows.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/TempProgramDir.h"
+#include "util/ClassAlgemeenCore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kUser = QStringLiteral("helpdesk");
+const QString kPassword = QStringLiteral("bench-pw");
+
+class QuietFeedback : public Feedback {
+public:
+    void ShowStatus(const QString &) override {}
+    void ShowWarning(const QString &, const QString &) override {}
+    void SetBusy(bool) override {}
+    std::optional<QString> AskPassword(const QString &) override { return std::nullopt; }
+};
+
+QStringList WritePages(const QString &dir, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("qen%1.html").arg(i);
+        QFile file(dir + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("<html><body>") + QByteArray::number(i).repeated(400 + i % 600) + "</body></html>\r\n");
+        names << name;
+    }
+    return names;
+}
+
+double Timed(const std::function<bool()> &run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = run();
+    return ok ? clock.nsecsElapsed() / 1e9 : -1;
+}
+
+bool RunProcess(const QString &program, const QStringList &arguments, const QString &workDir = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForStarted(10000) && process.waitForFinished(3600000) && process.exitCode() == 0;
+}
+
+bool Lftp(const PyFtpServer &server, const QString &local, const QString &remote, int parallel, bool temporary)
+{
+    const QStringList script = {
+        QStringLiteral("set cmd:fail-exit yes"), QStringLiteral("set ftp:passive-mode on"),
+        QStringLiteral("set ftp:ssl-allow no"),
+        QStringLiteral("set xfer:use-temp-file %1").arg(temporary ? "yes" : "no"),
+        QStringLiteral("open -u %1,%2 127.0.0.1:%3").arg(kUser, kPassword).arg(server.Port()),
+        QStringLiteral("mirror -R --no-perms --parallel=%1 %2 /%3").arg(parallel).arg(local, remote)};
+    return RunProcess(QStringLiteral("lftp"), {QStringLiteral("-c"), script.join(QStringLiteral("; "))});
+}
+
+bool Curl(const PyFtpServer &server, const QString &local, const QStringList &names, const QString &remote)
+{
+    return RunProcess(QStringLiteral("curl"),
+                      {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--ftp-pasv"),
+                       QStringLiteral("--ftp-create-dirs"), QStringLiteral("-u"), kUser + QLatin1Char(':') + kPassword,
+                       QStringLiteral("-T"), QLatin1Char('{') + names.join(QLatin1Char(',')) + QLatin1Char('}'),
+                       QStringLiteral("ftp://127.0.0.1:%1/%2/").arg(server.Port()).arg(remote)},
+                      local);
+}
+
+// The program publishing the pages in local (kept: each run gets a copy).
+bool Ours(const PyFtpServer &server, const QString &local, const QStringList &names, const QString &remote,
+          int verbindingen)
+{
+    QTemporaryDir copy;
+    for (const QString &name : names)
+        QFile::copy(local + QLatin1Char('/') + name, copy.filePath(name));
+    const bool verbinding = verbindingen > 0;
+    TempProgramDir program(verbinding);
+    ClassAlgemeenCore objAlgemeen(program.Path(), QStringLiteral("helpqen"));
+    modHelpQEN publisher(objAlgemeen);
+    ConnectionSettings passive;
+    passive.mode = ConnectionSettings::Mode::Passief;
+    std::unique_ptr<dao::Database> db;
+    if (verbinding) {
+        db = program.Open();
+        if (!StoreConnectionSettings(*db, passive))
+            qFatal("the connection settings cannot be stored");
+        db->Execute(QStringLiteral("UPDATE Verbinding SET verbindingen = ?"), {verbindingen});
+        publisher.UseKnowledgeBase(*db);
+    } else {
+        publisher.FTP().SetConnectionSettings(passive);
+    }
+    QDir(server.Root()).mkpath(remote);
+    RunValues runValues;
+    runValues.strHtmlDir = copy.path() + QLatin1Char('/');
+    runValues.strFtpDir = QLatin1Char('/') + remote + QLatin1Char('/');
+    runValues.strFtpHost = server.HostSetting();
+    runValues.strFtpUser = kUser;
+    runValues.strFtpPassword = kPassword;
+    runValues.astrUploadFiles = names;
+    QuietFeedback feedback;
+    return publisher.PublishSite(runValues, feedback);
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+void FullUploads(int pages, int rounds, int delayMs)
+{
+    PyFtpOptions options;
+    options.replyDelayMs = delayMs;
+    PyFtpServer server(kUser, kPassword, options);
+    QString error;
+    if (!server.Start(&error)) {
+        std::printf("pyftpdlib: %s\n", qPrintable(error));
+        return;
+    }
+    QTemporaryDir local;
+    const QStringList names = WritePages(local.path(), pages);
+    const QStringList clients = {"helpqen, 1 connection, no Verbinding row", "helpqen, 1 connection, Verbinding row",
+                                 "helpqen, 4 connections, Verbinding row", "curl, 1 connection", "lftp --parallel=1",
+                                 "lftp --parallel=4, temporary names", "lftp --parallel=4, direct"};
+    QList<QList<double>> seconds(clients.size());
+    int run = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int c = 0; c < clients.size(); ++c) {
+            const int client = (c + round) % clients.size();  // alternated
+            const QString remote = QStringLiteral("r%1").arg(++run);
+            double s = -1;
+            switch (client) {
+            case 0: s = Timed([&] { return Ours(server, local.path(), names, remote, 0); }); break;
+            case 1: s = Timed([&] { return Ours(server, local.path(), names, remote, 1); }); break;
+            case 2: s = Timed([&] { return Ours(server, local.path(), names, remote, 4); }); break;
+            case 3: s = Timed([&] { return Curl(server, local.path(), names, remote); }); break;
+            case 4: s = Timed([&] { return Lftp(server, local.path(), remote, 1, false); }); break;
+            case 5: s = Timed([&] { return Lftp(server, local.path(), remote, 4, true); }); break;
+            default: s = Timed([&] { return Lftp(server, local.path(), remote, 4, false); }); break;
+            }
+            seconds[client] << s;
+        }
+    }
+    std::printf("%d pages, replies %d ms late, median of %d:\n", pages, delayMs, rounds);
+    for (int c = 0; c < clients.size(); ++c)
+        std::printf("  %-44s %8.2f s\n", qPrintable(clients.at(c)), Median(seconds.at(c)));
+}
+
+void Incremental(int problems, int delayMs)
+{
+    PyFtpOptions options;
+    options.replyDelayMs = delayMs;
+    PyFtpServer server(kUser, kPassword, options);
+    QString error;
+    if (!server.Start(&error)) {
+        std::printf("pyftpdlib: %s\n", qPrintable(error));
+        return;
+    }
+    QDir(server.Root()).mkpath(QStringLiteral("www"));
+    TempProgramDir program;
+    auto db = program.Open();
+    const QString site = program.FilePath(QStringLiteral("site"));
+    QDir().mkpath(site);
+    db->BeginTrans();
+    for (int a = 1; a <= 100; ++a)
+        KbRows::AddApplication(*db, QStringLiteral("Applicatie %1").arg(a));
+    for (int p = 1; p <= problems; ++p)
+        KbRows::AddProblem(*db, 1 + p % 100, QStringLiteral("Probleem %1").arg(p), QStringLiteral("Uitwerking ").repeated(40),
+                           QStringLiteral("Oplossing ").repeated(60), QDate(2024, 1, 1));
+    KbRows::AddSettings(*db, {{"htmldirectory", site}, {"ftpdirectory", "/www"}, {"ftp", 1}, {"host", server.HostSetting()},
+                              {"usernaam", kUser}, {"wachtwoord", kPassword}, {"Verwerking", QDate(2023, 1, 1)},
+                              {"paginaheader", "<html>"}, {"paginafooter", "</html>"}, {"indexheader", "<html>"},
+                              {"indexfooter", "</html>"}});
+    db->CommitTrans();
+    ConnectionSettings passive;
+    passive.mode = ConnectionSettings::Mode::Passief;
+    if (!StoreConnectionSettings(*db, passive))
+        qFatal("the connection settings cannot be stored");
+    const auto generate = [&] {
+        ClassAlgemeenCore objAlgemeen(program.Path(), QStringLiteral("helpqen"));
+        modHelpQEN publisher(objAlgemeen);
+        RunValues runValues;
+        RecordingFeedback feedback;
+        return GenerateWebSite(*db, runValues, feedback, &publisher);
+    };
+    const double first = Timed(generate);
+    for (int p = 1; p <= 10; ++p)
+        db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'Nieuw', Datum = ? WHERE ProbleemID = ?"),
+                    {QDate::currentDate(), p * 7});
+    server.ClearTranscript();
+    const double incremental = Timed(generate);
+    const QStringList sent = server.Transcript().filter(QRegularExpression(QStringLiteral("^(STOR|RNTO) ")));
+    std::printf("incremental run, 10 of %d problems changed, replies %d ms late: %lld files sent (%lld STOR/RNTO "
+                "lines), %.2f s (first run %.1f s)\n",
+                problems, delayMs, static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()),
+                static_cast<long long>(sent.size()), incremental, first);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const bool full = arguments.contains(QStringLiteral("--full"));
+    const auto option = [&](const QString &name, int fallback) {
+        const qsizetype at = arguments.indexOf(name);
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+    };
+    const int delayMs = 20;
+    if (arguments.contains(QStringLiteral("--pages"))) {
+        FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs);
+        if (option(QStringLiteral("--problems"), 0) > 0)
+            Incremental(option(QStringLiteral("--problems"), 0), delayMs);
+    } else if (full) {
+        FullUploads(500, 3, delayMs);
+        FullUploads(5000, 3, delayMs);
+        Incremental(30000, delayMs);
+    } else {
+        FullUploads(200, 1, delayMs);
+        Incremental(300, delayMs);
+    }
+    return 0;
+}

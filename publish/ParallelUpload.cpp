@@ -1,0 +1,215 @@
+#include "publish/ParallelUpload.h"
+
+#include "publish/PageUpload.h"
+#include "publish/modDSSock.h"
+#include "publish/modFTP.h"
+#include "publish/frmFTP.h"
+#include "site/RunValues.h"
+#include "util/ClassAlgemeenCore.h"
+#include "util/EventWait.h"
+
+#include <algorithm>
+#include <climits>
+
+ParallelUpload::ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, ClassAlgemeenCore &objAlgemeen)
+    : sessions_(std::move(sessions)), jobs_(sessions_.size()), temporaryNames_(temporaryNames), objAlgemeen_(objAlgemeen)
+{
+}
+
+bool ParallelUpload::AnyBusy() const
+{
+    return std::any_of(jobs_.cbegin(), jobs_.cend(), [](const Job &job) { return job.busy; });
+}
+
+void ParallelUpload::ProveByListing(std::function<QHash<QString, qint64>(const QStringList &)> sizes,
+                                    QHash<QString, qint64> localSizes)
+{
+    listedSizes_ = std::move(sizes);
+    localSizes_ = std::move(localSizes);
+    for (modFTP *session : sessions_)
+        session->SetSizeAfterStore(false);
+}
+
+void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDir,
+                         const std::function<void(const QString &)> &stored)
+{
+    htmlDir_ = htmlDir;
+    stored_ = stored;
+    for (const QStringList &phase : phases) {
+        renaming_ = false;
+        unproven_.clear();
+        queue_ = phase;
+        Wave();
+        if (listedSizes_ && !unproven_.isEmpty())
+            ProveWave(unproven_);
+    }
+    for (modFTP *session : sessions_)
+        session->SetSizeAfterStore(true);
+}
+
+void ParallelUpload::ProveWave(const QStringList &stored)
+{
+    QStringList temporary;
+    for (const QString &name : stored)
+        temporary << PageUpload::TemporaryName(name);
+    const QHash<QString, qint64> listed = listedSizes_(temporary);
+    queue_.clear();
+    for (const QString &name : stored) {
+        const qint64 size = listed.value(PageUpload::TemporaryName(name), -2);
+        if (size == -2)
+            failed_.insert(name, QStringLiteral("de server toont %1 niet").arg(PageUpload::TemporaryName(name)));
+        else if (size >= 0 && size != localSizes_.value(name))
+            failed_.insert(name, QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden")
+                                     .arg(size)
+                                     .arg(name)
+                                     .arg(localSizes_.value(name)));
+        else
+            queue_ << name;
+    }
+    renaming_ = true;
+    Wave();
+}
+
+void ParallelUpload::Wave()
+{
+    while (!queue_.isEmpty() || AnyBusy()) {
+        if (EventWait::StopRequested())
+            break;  // the program is ending: nothing more is started or counted
+        for (size_t s = 0; s < sessions_.size() && !queue_.isEmpty(); ++s)
+            if (!jobs_[s].busy && jobs_[s].usable && sessions_[s]->IsControlConnected())
+                Start(s, queue_.takeFirst());
+        if (!AnyBusy())
+            break;  // no session left
+        int left = INT_MAX;
+        for (size_t s = 0; s < sessions_.size(); ++s)
+            if (jobs_[s].busy)
+                left = std::min(left, sessions_[s]->Look());
+        const auto done = [this] {
+            for (size_t s = 0; s < sessions_.size(); ++s)
+                if (jobs_[s].busy && sessions_[s]->CommandOutcome() != modFTP::Outcome::Pending)
+                    return true;
+            return false;
+        };
+        if (!done())
+            EventWait::WaitFor(done, std::max(left, 1));
+        for (size_t s = 0; s < sessions_.size(); ++s)
+            if (jobs_[s].busy && sessions_[s]->CommandOutcome() != modFTP::Outcome::Pending)
+                Advance(s);
+    }
+    for (Job &job : jobs_)
+        if (job.busy) {  // only when stopped: never proven, so it stays local
+            job.busy = false;
+            failed_.insert(job.name, QStringLiteral("het publiceren is gestopt"));
+        }
+    for (const QString &name : queue_)
+        failed_.insert(name, QStringLiteral("geen verbinding meer met de server"));
+    queue_.clear();
+}
+
+void ParallelUpload::Start(size_t session, const QString &name)
+{
+    Job &job = jobs_[session];
+    job = Job{true, true, name, temporaryNames_, Step::Store};
+    if (renaming_ && job.temporary) {
+        job.step = Step::RenameFrom;
+        sessions_[session]->SendCommand(QStringLiteral("RNFR ") + PageUpload::TemporaryName(name),
+                                        sessions_[session]->blnTypeImage);
+        return;
+    }
+    const QString remote = job.temporary ? PageUpload::TemporaryName(name) : name;
+    sessions_[session]->SendCommand(QStringLiteral("STOR ") + remote, true, htmlDir_ + name);
+}
+
+void ParallelUpload::Advance(size_t session)
+{
+    modFTP &ftp = *sessions_[session];
+    Job &job = jobs_[session];
+    const QString temporary = PageUpload::TemporaryName(job.name);
+    if (ftp.CommandOutcome() == modFTP::Outcome::Failed) {
+        job.busy = false;
+        job.usable = ftp.IsControlConnected();
+        if (job.step != Step::Store && job.usable && ftp.ReplyCode() >= 500) {
+            if (temporaryNames_)
+                objAlgemeen_.WriteLogFile(QStringLiteral("De server weigert hernoemen (%1): de pagina's gaan voortaan "
+                                                         "direct onder hun eigen naam")
+                                              .arg(ftp.OutcomeText()));
+            temporaryNames_ = false;  // the temporary copy goes with the next run
+            queue_.prepend(job.name);
+            return;
+        }
+        // A session the server refuses is taken out: the other sessions take the pages left.
+        job.usable = false;
+        failed_.insert(job.name, ftp.OutcomeText());
+        return;
+    }
+    if (job.temporary && job.step == Step::Store && listedSizes_) {
+        job.busy = false;
+        unproven_ << job.name;  // renamed once the listing shows its size
+        return;
+    }
+    if (job.temporary && job.step == Step::Store) {
+        job.step = Step::RenameFrom;
+        ftp.SendCommand(QStringLiteral("RNFR ") + temporary, ftp.blnTypeImage);
+        return;
+    }
+    if (job.step == Step::RenameFrom) {
+        job.step = Step::RenameTo;
+        ftp.SendCommand(QStringLiteral("RNTO ") + job.name, ftp.blnTypeImage);
+        return;
+    }
+    job.busy = false;
+    stored_(job.name);
+}
+
+struct ExtraSessions::Session {
+    explicit Session(ClassAlgemeenCore &objAlgemeen) : dssock(objAlgemeen), ftp(dssock, objAlgemeen) {}
+    modDSSock dssock;
+    modFTP ftp;
+};
+
+ExtraSessions::ExtraSessions(ClassAlgemeenCore &objAlgemeen) : objAlgemeen_(objAlgemeen) {}
+
+ExtraSessions::~ExtraSessions()
+{
+    for (const auto &session : sessions_) {
+        if (session->ftp.IsControlConnected() && session->ftp.SendCommand(QStringLiteral("QUIT"), session->ftp.blnTypeImage))
+            session->ftp.WaitForOutcome();
+        session->dssock.CloseSocket(session->ftp.Form().dsSocket1);
+    }
+}
+
+void ExtraSessions::Open(int count, const modFTP &like, const RunValues &runValues, const QString &dir,
+                         Feedback &feedback)
+{
+    for (int i = 0; i < count; ++i) {
+        auto session = std::make_unique<Session>(objAlgemeen_);
+        session->ftp.timeouts = like.timeouts;
+        session->dssock.intSendReadyTimeoutMs = like.timeouts.sendReadyMs;
+        session->ftp.SetConnectionSettings(like.Connection());
+        if (!session->ftp.LogOnServer(runValues.strFtpHost, runValues.strFtpUser, runValues.strFtpPassword,
+                                      like.timeouts.logOnMs, feedback)) {
+            objAlgemeen_.WriteLogFile(QStringLiteral("Verbinding %1 van %2 niet tot stand gekomen: %3")
+                                          .arg(i + 2)
+                                          .arg(count + 1)
+                                          .arg(session->ftp.LastLogOnError()));
+            break;  // the server takes no more: the sessions there are share the pages
+        }
+        session->ftp.SendCommand(QStringLiteral("CWD ") + dir, false);
+        if (session->ftp.WaitForOutcome() != modFTP::Outcome::Succeeded) {
+            objAlgemeen_.WriteLogFile(QStringLiteral("Verbinding %1: CWD %2 geweigerd: %3")
+                                          .arg(i + 2)
+                                          .arg(dir, session->ftp.OutcomeText()));
+            session->dssock.CloseSocket(session->ftp.Form().dsSocket1);
+            break;
+        }
+        sessions_.push_back(std::move(session));
+    }
+}
+
+std::vector<modFTP *> ExtraSessions::Sessions() const
+{
+    std::vector<modFTP *> sessions;
+    for (const auto &session : sessions_)
+        sessions.push_back(&session->ftp);
+    return sessions;
+}

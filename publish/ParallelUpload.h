@@ -1,0 +1,81 @@
+#pragma once
+// The pages of a publishing run shared by several logged-on sessions. Each free session
+// takes the next page of the phase; a phase ends when every page of it is done, so that a
+// reader never meets a link to a page still to come. Each page is proven on its own: its
+// STOR (with its proof and size) and, with temporary names, the rename. A session that
+// fails fails its page and takes no more; the others go on with the rest.
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ClassAlgemeenCore;
+class Feedback;
+class modDSSock;
+class modFTP;
+struct RunValues;
+
+// Further sessions beside the run's own, logged on like it and in the same directory; at
+// the end each says QUIT and is closed. One that cannot log on is left out, and logged.
+class ExtraSessions {
+public:
+    explicit ExtraSessions(ClassAlgemeenCore &objAlgemeen);
+    ~ExtraSessions();
+    ExtraSessions(const ExtraSessions &) = delete;
+    ExtraSessions &operator=(const ExtraSessions &) = delete;
+
+    void Open(int count, const modFTP &like, const RunValues &runValues, const QString &dir, Feedback &feedback);
+    std::vector<modFTP *> Sessions() const;
+
+private:
+    struct Session;
+    ClassAlgemeenCore &objAlgemeen_;
+    std::vector<std::unique_ptr<Session>> sessions_;
+};
+
+class ParallelUpload {
+public:
+    ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, ClassAlgemeenCore &objAlgemeen);
+
+    // stored is told of every page proven under its name, as it happens.
+    void Run(const QList<QStringList> &phases, const QString &htmlDir, const std::function<void(const QString &)> &stored);
+    // With temporary names: the sizes of a phase's pages proven by one listing after their
+    // stores (sizes(names) gives what the server lists for them, -1 where it tells none),
+    // instead of a SIZE after each; the renames follow for the pages that match local.
+    void ProveByListing(std::function<QHash<QString, qint64>(const QStringList &)> sizes,
+                        QHash<QString, qint64> localSizes);
+    // Pages not stored, with why.
+    const QMap<QString, QString> &Failed() const { return failed_; }
+
+private:
+    enum class Step { Store, RenameFrom, RenameTo };
+    struct Job {
+        bool busy = false;
+        bool usable = true;
+        QString name;
+        bool temporary = false;
+        Step step = Step::Store;
+    };
+
+    void Wave();
+    void ProveWave(const QStringList &stored);
+    void Start(size_t session, const QString &name);
+    void Advance(size_t session);
+    bool AnyBusy() const;
+
+    std::vector<modFTP *> sessions_;
+    std::vector<Job> jobs_;
+    bool temporaryNames_;
+    ClassAlgemeenCore &objAlgemeen_;
+    QString htmlDir_;
+    QStringList queue_;
+    std::function<void(const QString &)> stored_;
+    QMap<QString, QString> failed_;
+    std::function<QHash<QString, qint64>(const QStringList &)> listedSizes_;
+    QHash<QString, qint64> localSizes_;
+    bool renaming_ = false;   // the wave of renames after a phase's stores
+    QStringList unproven_;    // stored under temporary names, awaiting the listing
+};

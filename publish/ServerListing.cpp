@@ -1,0 +1,91 @@
+#include "publish/ServerListing.h"
+
+#include "publish/FtpText.h"
+#include "publish/modFTP.h"
+
+namespace {
+
+QString BareName(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
+std::optional<FtpListing::Files> ServerListing::Folder(const QString &folder)
+{
+    const auto it = folders_.constFind(folder);
+    if (it != folders_.cend())
+        return *it;
+    const std::optional<FtpListing::Files> files = List(folder);
+    if (files)
+        folders_.insert(folder, *files);
+    return files;
+}
+
+std::optional<FtpListing::Files> ServerListing::List(const QString &folder)
+{
+    if (!ftp_.IsControlConnected())
+        return std::nullopt;
+    const bool machine = ftp_.Features().contains(QStringLiteral("MLST"));
+    const QString word = machine ? QStringLiteral("MLSD") : QStringLiteral("NLST");
+    ftp_.SendCommand(folder.isEmpty() ? word : word + QLatin1Char(' ') + folder, ftp_.blnTypeImage);
+    if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded)
+        return machine ? FtpListing::ReadMlsd(ftp_.ListingData()) : FtpListing::ReadNlst(ftp_.ListingData());
+    // A folder that is not there, or an empty one: servers answer 550 or 450.
+    const int code = ftp_.ReplyCode();
+    if (code == 550 || code == 450)
+        return FtpListing::Files();
+    return std::nullopt;
+}
+
+bool ServerListing::KnownAbsent(const QString &name) const
+{
+    const auto it = folders_.constFind(FtpText::PageFolder(name));
+    return it != folders_.cend() && !it->contains(BareName(name));
+}
+
+std::optional<qint64> ServerListing::Size(const QString &name)
+{
+    if (!ftp_.OffersSize() || !ftp_.IsControlConnected())
+        return std::nullopt;
+    ftp_.SendCommand(QStringLiteral("SIZE ") + name, true);
+    ftp_.WaitForOutcome();
+    FtpText::Reply reply;
+    reply.code = ftp_.ReplyCode();
+    reply.lines << ftp_.OutcomeText();
+    if (reply.code != 213)
+        return std::nullopt;
+    return FtpText::ReadSizeReply(reply);
+}
+
+std::optional<bool> ServerListing::StillThere(const QString &name)
+{
+    // A file the server names (2xx) is there, one it refuses (5xx) is not; anything else
+    // leaves it unknown.
+    const QStringList features = ftp_.Features();
+    QString ask;
+    if (features.contains(QStringLiteral("MLST")))
+        ask = QStringLiteral("MLST ");
+    else if (ftp_.OffersSize())
+        ask = QStringLiteral("SIZE ");
+    else if (features.contains(QStringLiteral("MDTM")))
+        ask = QStringLiteral("MDTM ");
+    if (!ask.isEmpty()) {
+        if (!ftp_.IsControlConnected())
+            return std::nullopt;
+        ftp_.SendCommand(ask + name, ftp_.blnTypeImage);
+        ftp_.WaitForOutcome();
+        const int code = ftp_.ReplyCode();
+        if (code >= 200 && code < 300)
+            return true;
+        if (code >= 500 && code < 600)
+            return false;
+        return std::nullopt;
+    }
+    folders_.remove(FtpText::PageFolder(name));
+    const std::optional<FtpListing::Files> files = Folder(FtpText::PageFolder(name));
+    if (!files)
+        return std::nullopt;
+    return files->contains(BareName(name));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What the server holds, asked on a logged-on session: one listing per folder and run
+// (MLSD where the server offers it, else NLST), a file's size (SIZE), and, after a refused
+// DELE, whether the file is still there.
+#include "publish/FtpListing.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+class modFTP;
+
+class ServerListing {
+public:
+    explicit ServerListing(modFTP &ftp) : ftp_(ftp) {}
+
+    // The files of a folder of the current directory ("" for the directory itself), listed
+    // once and then remembered; a folder the server does not have holds nothing.
+    // std::nullopt when the listing failed.
+    std::optional<FtpListing::Files> Folder(const QString &folder);
+    // The size of a file as the server tells it now; std::nullopt when it does not.
+    std::optional<qint64> Size(const QString &name);
+    // Asked afresh, with the first of MLST, SIZE, MDTM or a listing the server offers;
+    // std::nullopt when it cannot be told.
+    std::optional<bool> StillThere(const QString &name);
+    // True when this run's listing of the file's folder was made and lacks it.
+    bool KnownAbsent(const QString &name) const;
+    // The files of a folder listed afresh.
+    std::optional<FtpListing::Files> Relist(const QString &folder)
+    {
+        folders_.remove(folder);
+        return Folder(folder);
+    }
+    // Forgets what was listed: the next Folder lists again.
+    void Clear() { folders_.clear(); }
+
+private:
+    std::optional<FtpListing::Files> List(const QString &folder);
+
+    modFTP &ftp_;
+    QHash<QString, FtpListing::Files> folders_;
+};
