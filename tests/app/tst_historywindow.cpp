@@ -25,6 +25,8 @@ private slots:
     void cleanup();
     void changesThroughTheWindowAreKeptAndUndone();
     void removedProblemComesBackThroughTheWindow();
+    void removedApplicationSaysHowManyProblems_data();
+    void removedApplicationSaysHowManyProblems();
 
 private:
     bool Open()
@@ -157,6 +159,34 @@ void TestHistoryWindow::removedProblemComesBackThroughTheWindow()
     // Back under its id, listed again where the list shows it.
     QTRY_COMPARE(MainWindowFixture::Entries(*window_), QStringList{entry});
     QCOMPARE(Actions(), (QStringList{"teruggezet", "verwijderd"}));
+}
+
+void TestHistoryWindow::removedApplicationSaysHowManyProblems_data()
+{
+    QTest::addColumn<int>("more");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one") << 0 << "applicatie \"Word\" met 1 probleem";
+    QTest::newRow("two") << 1 << "applicatie \"Word\" met 2 problemen";
+}
+
+void TestHistoryWindow::removedApplicationSaysHowManyProblems()
+{
+    QFETCH(int, more);
+    QFETCH(QString, said);
+    {
+        auto db = dir_->Open();
+        for (int i = 0; i < more; ++i)
+            AddProblem(*db, word_, QStringLiteral("Nog een %1").arg(i), QStringLiteral("e"), QStringLiteral("o"));
+    }
+    QVERIFY(Open());
+    Choose(Control<QListWidget>(*window_, QStringLiteral("List1")), QStringLiteral("Word"));
+    QTRY_VERIFY(Control<QPushButton>(*window_, QStringLiteral("RemoveApplication"))->isEnabled());
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    Press(QStringLiteral("RemoveApplication"));
+    Press(QStringLiteral("RemovedProblems"));
+    auto *removed = Owned<QListWidget>(QStringLiteral("lstVerwijderd"));
+    QTRY_COMPARE(removed->count(), 1);
+    QVERIFY2(removed->item(0)->text().endsWith(said), qPrintable(removed->item(0)->text()));
 }
 
 QTEST_MAIN(TestHistoryWindow)
