@@ -44,6 +44,7 @@ private slots:
     void editActionsFollowTheHits();
     void typedTextIsSearchedOnAPauseOrOnEnter_data();
     void typedTextIsSearchedOnAPauseOrOnEnter();
+    void escapeBeforeTheFirstSearchCancelsIt();
 
 private:
     bool Open();
@@ -516,6 +517,21 @@ void TestSearchBox::typedTextIsSearchedOnAPauseOrOnEnter()
     QTest::qWait(2 * SearchBox::kPauseMs);
     QCOMPARE(Entries(), applications);
     QVERIFY(MsgBox::TakeShown().isEmpty());
+}
+
+// Escape right after typing, before the pause has searched: no search comes after it.
+void TestSearchBox::escapeBeforeTheFirstSearchCancelsIt()
+{
+    QVERIFY(Open());
+    const QStringList applications = Entries();
+    auto *box = Control<SearchBox>(QStringLiteral("txtZoeken"));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("prin"));
+    QVERIFY(box->Pending());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->Pending());
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(Entries(), applications);
 }
 
 QTEST_MAIN(TestSearchBox)
