@@ -1,6 +1,7 @@
 // A knowledge base made before the program kept additions of its own (the three tables an
 // older build made, filled with the sqlite3 shell): it opens, gives the same pages byte for
 // byte as a new one with the same rows, and the shell can still write it afterwards.
+#include "site/PageDigest.h"
 #include "tests/support/TempProgramDir.h"
 
 #include <QDir>
@@ -83,7 +84,8 @@ void TestOlderKnowledgeBase::opensGivesTheSamePagesAndStaysWritable()
         const QString said = Run(dir->Path(), {QStringLiteral("--generate")}, &status);
         QVERIFY2(status == 0, qPrintable(said));
         for (const QString &name : QDir(site).entryList(QDir::Files))
-            pages[k][name] = ReadFileBytes(QDir(site).filePath(name));
+            // The two runs may fall in different seconds: the credit's time is not compared.
+            pages[k][name] = PageDigest::WithoutCreditTime(ReadFileBytes(QDir(site).filePath(name)));
         ++k;
     }
     QCOMPARE(pages[0].keys(), pages[1].keys());
