@@ -146,8 +146,8 @@ void SearchBox::Forget()
     escape_->setEnabled(false);
     pause_->stop();
     hits_.clear();
-    if (!text().isEmpty()) {
-        const QSignalBlocker blocker(this);
+    // Not blocked: the box's clear button hides on textChanged, and nothing here listens
+    // any more once showing_ is false.
+    if (!text().isEmpty())
         clear();
-    }
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace KbFixture;
@@ -45,6 +46,7 @@ private slots:
     void typedTextIsSearchedOnAPauseOrOnEnter_data();
     void typedTextIsSearchedOnAPauseOrOnEnter();
     void escapeBeforeTheFirstSearchCancelsIt();
+    void escapeHidesTheClearButton();
 
 private:
     bool Open();
@@ -532,6 +534,20 @@ void TestSearchBox::escapeBeforeTheFirstSearchCancelsIt()
     QVERIFY(!box->Pending());
     QCOMPARE(box->text(), QString());
     QCOMPARE(Entries(), applications);
+}
+
+// Escape empties the box: its clear button goes with the text, as when the user empties it.
+void TestSearchBox::escapeHidesTheClearButton()
+{
+    QVERIFY(Open());
+    auto *box = Control<SearchBox>(QStringLiteral("txtZoeken"));
+    Type(QStringLiteral("printer"));
+    QToolButton *clear = box->findChild<QToolButton *>();
+    QVERIFY(clear);
+    QTRY_VERIFY(clear->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QTRY_VERIFY(!clear->isVisible());
 }
 
 QTEST_MAIN(TestSearchBox)
