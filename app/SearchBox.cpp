@@ -51,6 +51,11 @@ void SearchBox::SearchNow()
 void SearchBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    // Before the first search the Escape shortcut is off; a search still waiting must go too.
+    if (key == Qt::Key_Escape && pause_->isActive()) {
+        Leave();
+        return;
+    }
     if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)
         SearchNow();
     if (showing_ && !hits_.isEmpty()
@@ -141,8 +146,8 @@ void SearchBox::Forget()
     escape_->setEnabled(false);
     pause_->stop();
     hits_.clear();
-    if (!text().isEmpty()) {
-        const QSignalBlocker blocker(this);
+    // Not blocked: the box's clear button hides on textChanged, and nothing here listens
+    // any more once showing_ is false.
+    if (!text().isEmpty())
         clear();
-    }
 }

@@ -121,6 +121,10 @@ CommandLine ParseCommandLine(const QStringList &allArguments)
         }
         if (OptionName(arguments.last()) == QLatin1String("database"))
             return Misuse(QStringLiteral("geef na --database een URL."));
+        // The parser's own reason is English; say the missing value in the program's words.
+        if (const QString last = OptionName(arguments.last());
+            last == QLatin1String("history") || last == QLatin1String("restore"))
+            return Misuse(QStringLiteral("geef na --%1 één nummer.").arg(last));
         return Misuse(QStringLiteral("de opties zijn niet te lezen (%1).").arg(parser.errorText()));
     }
 

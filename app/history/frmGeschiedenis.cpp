@@ -151,5 +151,7 @@ void frmGeschiedenis::Restore()
         unedited = unedited && window_.BoxAsFilled(i, boxes[i]);
     if (unedited && (window_.CurrentProblem() == QString::number(problemId_) || window_.CurrentProblem().isEmpty()))
         window_.ShowStoredProblem(problemId_);
+    else
+        window_.Relist();  // the typed texts stay; the list names the restored title
     Fill();
 }

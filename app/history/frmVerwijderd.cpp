@@ -18,9 +18,10 @@ QString Described(const kb::RemovedItem &item)
 {
     const QString who = item.by.isEmpty() ? QStringLiteral("(buiten)") : item.by;
     if (item.application)
-        return QStringLiteral("%1  %2  applicatie \"%3\" met %4 probleem/problemen")
+        return QStringLiteral("%1  %2  applicatie \"%3\" met %4 %5")
             .arg(item.time, who, item.applicationName)
-            .arg(item.problemCount);
+            .arg(item.problemCount)
+            .arg(item.problemCount == 1 ? QStringLiteral("probleem") : QStringLiteral("problemen"));
     return QStringLiteral("%1  %2  \"%3\" [%4] uit \"%5\"")
         .arg(item.time, who, item.title)
         .arg(item.problemId)

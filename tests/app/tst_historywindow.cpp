@@ -25,6 +25,9 @@ private slots:
     void cleanup();
     void changesThroughTheWindowAreKeptAndUndone();
     void removedProblemComesBackThroughTheWindow();
+    void restoreBesideTypedTextsListsTheRestoredTitle();
+    void removedApplicationSaysHowManyProblems_data();
+    void removedApplicationSaysHowManyProblems();
 
 private:
     bool Open()
@@ -157,6 +160,69 @@ void TestHistoryWindow::removedProblemComesBackThroughTheWindow()
     // Back under its id, listed again where the list shows it.
     QTRY_COMPARE(MainWindowFixture::Entries(*window_), QStringList{entry});
     QCOMPARE(Actions(), (QStringList{"teruggezet", "verwijderd"}));
+}
+
+void TestHistoryWindow::restoreBesideTypedTextsListsTheRestoredTitle()
+{
+    QVERIFY(Open());
+    auto *list = Control<QListWidget>(*window_, QStringLiteral("List1"));
+    Choose(list, QStringLiteral("Word"));
+    const QString entry = QStringLiteral("Afdrukken [%1]").arg(printing_);
+    QTRY_COMPARE(MainWindowFixture::Entries(*window_), QStringList{entry});
+    Choose(list, entry);
+    auto *title = Control<QLineEdit>(*window_, QStringLiteral("Text1_1"));
+    QTRY_COMPARE(title->text(), entry);
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Printen"));
+    MsgBox::QueueAnswer(QStringLiteral("Hernoemen"));
+    Press(QStringLiteral("Command1_2"));
+    QCOMPARE(Actions(), QStringList{"hernoemd"});
+    Press(QStringLiteral("Command1_0"));
+    Choose(list, QStringLiteral("Word"));
+    QTRY_COMPARE(MainWindowFixture::Entries(*window_), QStringList{QStringLiteral("Printen [%1]").arg(printing_)});
+    Choose(list, QStringLiteral("Printen [%1]").arg(printing_));
+    auto *solution = Control<QPlainTextEdit>(*window_, QStringLiteral("Text1_3"));
+    QTRY_COMPARE(solution->toPlainText(), QStringLiteral("oud"));
+    QTest::keyClicks(solution, QStringLiteral(" getypt"));
+
+    Press(QStringLiteral("History"));
+    auto *versions = Owned<QListWidget>(QStringLiteral("lstVersies"));
+    QTRY_COMPARE(versions->count(), 1);
+    versions->setCurrentRow(0);
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    QTest::mouseClick(Owned<QPushButton>(QStringLiteral("cmdTerugzetten")), Qt::LeftButton);
+    QCOMPARE(Actions(), (QStringList{"teruggezet", "hernoemd"}));
+    // What was typed is not thrown away, and the list does not name a title no longer stored.
+    QVERIFY(solution->toPlainText().contains(QLatin1String(" getypt")));
+    QTRY_COMPARE(MainWindowFixture::Entries(*window_), QStringList{entry});
+}
+
+void TestHistoryWindow::removedApplicationSaysHowManyProblems_data()
+{
+    QTest::addColumn<int>("more");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one") << 0 << "applicatie \"Word\" met 1 probleem";
+    QTest::newRow("two") << 1 << "applicatie \"Word\" met 2 problemen";
+}
+
+void TestHistoryWindow::removedApplicationSaysHowManyProblems()
+{
+    QFETCH(int, more);
+    QFETCH(QString, said);
+    {
+        auto db = dir_->Open();
+        for (int i = 0; i < more; ++i)
+            AddProblem(*db, word_, QStringLiteral("Nog een %1").arg(i), QStringLiteral("e"), QStringLiteral("o"));
+    }
+    QVERIFY(Open());
+    Choose(Control<QListWidget>(*window_, QStringLiteral("List1")), QStringLiteral("Word"));
+    QTRY_VERIFY(Control<QPushButton>(*window_, QStringLiteral("RemoveApplication"))->isEnabled());
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    Press(QStringLiteral("RemoveApplication"));
+    Press(QStringLiteral("RemovedProblems"));
+    auto *removed = Owned<QListWidget>(QStringLiteral("lstVerwijderd"));
+    QTRY_COMPARE(removed->count(), 1);
+    QVERIFY2(removed->item(0)->text().endsWith(said), qPrintable(removed->item(0)->text()));
 }
 
 QTEST_MAIN(TestHistoryWindow)

@@ -84,7 +84,8 @@ void TestOlderKnowledgeBase::opensGivesTheSamePagesAndStaysWritable()
         const QString said = Run(dir->Path(), {QStringLiteral("--generate")}, &status);
         QVERIFY2(status == 0, qPrintable(said));
         for (const QString &name : QDir(site).entryList(QDir::Files))
-            pages[k][name] = ReadFileBytes(QDir(site).filePath(name));
+            // The two runs may fall in different seconds: the credit's time is not compared.
+            pages[k][name] = PageDigest::WithoutCreditTime(ReadFileBytes(QDir(site).filePath(name)));
         ++k;
     }
     QCOMPARE(pages[0].keys(), pages[1].keys());

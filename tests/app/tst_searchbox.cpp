@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace KbFixture;
@@ -44,6 +45,8 @@ private slots:
     void editActionsFollowTheHits();
     void typedTextIsSearchedOnAPauseOrOnEnter_data();
     void typedTextIsSearchedOnAPauseOrOnEnter();
+    void escapeBeforeTheFirstSearchCancelsIt();
+    void escapeHidesTheClearButton();
 
 private:
     bool Open();
@@ -516,6 +519,35 @@ void TestSearchBox::typedTextIsSearchedOnAPauseOrOnEnter()
     QTest::qWait(2 * SearchBox::kPauseMs);
     QCOMPARE(Entries(), applications);
     QVERIFY(MsgBox::TakeShown().isEmpty());
+}
+
+// Escape right after typing, before the pause has searched: no search comes after it.
+void TestSearchBox::escapeBeforeTheFirstSearchCancelsIt()
+{
+    QVERIFY(Open());
+    const QStringList applications = Entries();
+    auto *box = Control<SearchBox>(QStringLiteral("txtZoeken"));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("prin"));
+    QVERIFY(box->Pending());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->Pending());
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(Entries(), applications);
+}
+
+// Escape empties the box: its clear button goes with the text, as when the user empties it.
+void TestSearchBox::escapeHidesTheClearButton()
+{
+    QVERIFY(Open());
+    auto *box = Control<SearchBox>(QStringLiteral("txtZoeken"));
+    Type(QStringLiteral("printer"));
+    QToolButton *clear = box->findChild<QToolButton *>();
+    QVERIFY(clear);
+    QTRY_VERIFY(clear->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QTRY_VERIFY(!clear->isVisible());
 }
 
 QTEST_MAIN(TestSearchBox)
