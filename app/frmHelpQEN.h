@@ -33,6 +33,8 @@ public:
     bool Load();
     // The database server to use instead of the file beside the program; before Load().
     void SetDatabaseUrl(const QString &url) { databaseUrl_ = url; }
+    // Where helpqen.LOG goes when it is not beside the knowledge base; before Load().
+    void SetLogDir(const QString &dir) { logDir_ = dir; }
 
     dao::Database &DbHelp() { return *dbHelp; }
     ClassAlgemeen &ObjAlgemeen() { return *objAlgemeen; }
@@ -114,6 +116,7 @@ private:
     friend class EditActions;
 
     QString programDir_;
+    QString logDir_;
     QString databaseUrl_;
     std::unique_ptr<ClassAlgemeen> objAlgemeen;
     std::unique_ptr<dao::Database> dbHelp;

@@ -1,10 +1,11 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
-#include "app/cli/ConfigFile.h"
+#include "app/cli/StartFiles.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
+#include "util/MsgBox.h"
 #include "util/QtDutch.h"
 
 #include <QApplication>
@@ -41,10 +42,20 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("helpqen"));
     if (const Status dutch = InstallQtDutch(app); !dutch)
         qWarning("%s", qPrintable(dutch.message()));
-    frmHelpQEN window(QCoreApplication::applicationDirPath());
-    window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
+    const Result<StartFiles> files = PrepareStartFiles(DecideFileLocations(QCoreApplication::applicationDirPath()), line);
+    if (!files) {
+        MsgBox::Show(files.message(), QString(), MsgBox::Icon::Warning, nullptr);
+        return 1;
+    }
+    frmHelpQEN window(files->where.knowledgeBaseDir);
+    window.SetLogDir(files->where.logDir);
+    window.SetDatabaseUrl(files->databaseUrl);
     if (!window.Load())
         return 1;
+    if (files->made) {
+        window.WriteLog(*files->made);
+        window.ShowStatus(*files->made);
+    }
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));
     window.SetConnectionTester(
         [&window](const ConnectionProbeInput &input) { return TestConnection(input, window.ObjAlgemeen()); });

@@ -5,14 +5,14 @@
 namespace {
 
 const char kUsage[] =
-    "Gebruik: helpqen [--database URL] [OPTIE]\n"
+    "Gebruik: helpqen [--database BESTAND|URL] [OPTIE]\n"
     "Zonder optie opent het hoofdvenster. Elke optie hieronder werkt zonder venster:\n"
     "  --generate               maakt de web site en publiceert hem als de instelling ftp aan staat\n"
     "  --search WOORDEN         zoekt problemen die alle woorden bevatten, beste eerst\n"
     "  --test-connection        test de FTP-verbinding met de bewaarde instellingen\n"
     "  --check                  controleert de HTML van alle problemen zonder pagina's te schrijven\n"
     "  --copy-database VAN NAAR kopieert een kennisbank (bestand of URL) naar een lege kennisbank\n"
-    "  --database URL           werkt met een PostgreSQL-database in plaats van dezizor.mdb\n"
+    "  --database BESTAND|URL   werkt met dat bestand of die PostgreSQL-database in plaats van dezizor.mdb\n"
     "  --help                   toont deze tekst\n"
     "Resultaten gaan naar standaarduitvoer, fouten naar standaardfout; de afsluitstatus is 0 alleen als alles gelukt is,\n"
     "2 bij verkeerd gebruik.\n";
@@ -61,7 +61,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(database)) {
         const QStringList urls = parser.values(database);
         if (urls.size() != 1 || urls.first().isEmpty())
-            return Misuse(QStringLiteral("geef --database precies één keer, met een URL."));
+            return Misuse(QStringLiteral("geef --database precies één keer, met een bestand of een URL."));
         line.databaseUrl = urls.first();
     }
     int modes = 0;
