@@ -1,6 +1,7 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
 #include "app/cli/StartFiles.h"
+#include "app/StartWindow.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/ConnectionTest.h"
@@ -48,14 +49,8 @@ int main(int argc, char **argv)
         return 1;
     }
     frmHelpQEN window(files->where.knowledgeBaseDir);
-    window.SetLogDir(files->where.logDir);
-    window.SetDatabaseUrl(files->databaseUrl);
-    if (!window.Load())
+    if (!StartMainWindow(window, *files))
         return 1;
-    if (files->made) {
-        window.WriteLog(*files->made);
-        window.ShowStatus(*files->made);
-    }
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));
     window.SetConnectionTester(
         [&window](const ConnectionProbeInput &input) { return TestConnection(input, window.ObjAlgemeen()); });

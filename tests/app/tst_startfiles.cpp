@@ -2,13 +2,16 @@
 // started by a user: the knowledge base is made in the user's data folder at the first start
 // and kept after; the log goes to the state folder; helpqen.conf of the user's configuration
 // folder and --database may name another file. Nothing is written beside the program.
+#include "app/StartWindow.h"
 #include "app/cli/ConfigFile.h"
+#include "app/frmHelpQEN.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
 #include "tests/support/KbRows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +47,7 @@ private slots:
     void otherKnowledgeBaseNamed_data();
     void otherKnowledgeBaseNamed();
     void helpMakesNothing();
+    void windowSaysWhereItMadeTheKnowledgeBase();
     void configurationChosen_data();
     void configurationChosen();
 
@@ -63,8 +67,9 @@ void TestStartFiles::init()
     QVERIFY(QDir().mkpath(Bin()));
     QVERIFY(QDir().mkpath(Home()));
     QVERIFY(QFile::copy(QStringLiteral(HELPQEN_PROGRAM), Bin() + QStringLiteral("/helpqen")));
+    // The empty knowledge base the package ships.
     QVERIFY(QDir().mkpath(root_->filePath(QStringLiteral("usr/share/helpqen"))));
-    kb::CreateEmptyKnowledgeBase(root_->filePath(QStringLiteral("usr/share/helpqen/dezizor.mdb")));
+    QVERIFY(QFile::copy(QStringLiteral(HELPQEN_TEMPLATE), root_->filePath(QStringLiteral("usr/share/helpqen/dezizor.mdb"))));
 }
 
 Run TestStartFiles::Helpqen(const QStringList &arguments)
@@ -141,6 +146,31 @@ void TestStartFiles::helpMakesNothing()
     const Run run = Helpqen({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(!QFileInfo::exists(Home() + QStringLiteral("/.local")));
+}
+
+void TestStartFiles::windowSaysWhereItMadeTheKnowledgeBase()
+{
+    const QString home = Home();
+    const FileLocations where = DecideFileLocations(Bin(), [&home](const char *name) {
+        return qstrcmp(name, "HOME") == 0 ? home : QString();
+    });
+    const Result<StartFiles> files = PrepareStartFiles(where, CommandLine());
+    QVERIFY2(files.ok(), qPrintable(files.message()));
+    QVERIFY(files->made.has_value());
+    const QString made = QStringLiteral("Nieuwe, lege kennisbank gemaakt: %1").arg(DataKnowledgeBase());
+    QCOMPARE(*files->made, made);
+
+    frmHelpQEN window(files->where.knowledgeBaseDir);
+    QVERIFY(StartMainWindow(window, *files));
+    window.show();
+    auto *status = window.findChild<QLabel *>(QStringLiteral("Label3"));
+    QVERIFY(status);
+    QTRY_COMPARE(status->text(), made);
+    // Whatever the start had queued has run by now and left the line standing.
+    QCoreApplication::processEvents();
+    QCOMPARE(status->text(), made);
+    QVERIFY2(ReadText(Log()).contains(QStringLiteral("\t") + made + QStringLiteral("\r\n")), qPrintable(ReadText(Log())));
+    QVERIFY(QFileInfo::exists(DataKnowledgeBase()));
 }
 
 void TestStartFiles::configurationChosen_data()
