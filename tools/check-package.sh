@@ -27,10 +27,8 @@ cmake --build "$build" --target package
 deb=$(ls "$PWD/$build"/helpqen_*_amd64.deb)
 dpkg-deb --field "$deb" Depends
 
-echo "== lintian, desktop-file-validate, appstreamcli"
+echo "== lintian"
 lintian --fail-on error "$deb"
-desktop-file-validate packaging/nl.qen.helpqen.desktop
-appstreamcli validate --no-net --pedantic packaging/nl.qen.helpqen.metainfo.xml
 
 made_user=""
 cleanup() {
@@ -44,7 +42,17 @@ trap cleanup EXIT
 echo "== apt-get install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
 test -x /usr/bin/helpqen || fail "/usr/bin/helpqen is missing after the install"
-man -w helpqen | grep -q "^/usr/share/man/man1/helpqen.1.gz$" || fail "man helpqen does not find the manual page"
+for file in /usr/share/man/man1/helpqen.1.gz /usr/share/helpqen/dezizor.mdb /usr/share/icons/hicolor/scalable/apps/helpqen.svg \
+    /usr/share/icons/hicolor/48x48/apps/helpqen.png /usr/share/icons/hicolor/256x256/apps/helpqen.png; do
+    test -s "$file" || fail "$file is missing after the install"
+done
+if command -v man >/dev/null; then
+    man -w helpqen | grep -q "^/usr/share/man/man1/helpqen.1.gz$" || fail "man helpqen does not find the manual page"
+fi
+
+echo "== desktop-file-validate, appstreamcli (the files as installed)"
+desktop-file-validate /usr/share/applications/nl.qen.helpqen.desktop
+appstreamcli validate --no-net --pedantic /usr/share/metainfo/nl.qen.helpqen.metainfo.xml
 
 if ! id "$user" >/dev/null 2>&1; then
     useradd --create-home --shell /bin/sh "$user"
