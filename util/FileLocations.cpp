@@ -13,12 +13,11 @@
 
 namespace {
 
-const QString kKnowledgeBase = QStringLiteral("dezizor.mdb");
-const QString kLog = QStringLiteral("helpqen.LOG");
-const QString kConfig = QStringLiteral("helpqen.conf");
+const QString kKnowledgeBase = QString::fromLatin1(kKnowledgeBaseFileName);
+const QString kConfig = QString::fromLatin1(kConfigFileName);
 const QString kFolder = QStringLiteral("helpqen");
-const QString kSystemTemplate = QStringLiteral("/usr/share/helpqen/dezizor.mdb");
-const QString kSystemConfig = QStringLiteral("/etc/helpqen.conf");
+const QString kSystemTemplate = QStringLiteral("/usr/share/helpqen/") + kKnowledgeBase;
+const QString kSystemConfig = QStringLiteral("/etc/") + kConfig;
 
 // Asked of the system itself, so that a read-only mount counts for root too.
 bool MayWrite(const QString &folder)

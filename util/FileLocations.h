@@ -14,6 +14,7 @@
 //     $XDG_STATE_HOME/helpqen/helpqen.LOG    (~/.local/state)
 //     $XDG_CONFIG_HOME/helpqen/helpqen.conf  (~/.config), then /etc/helpqen.conf
 #include "platform/Result.h"
+#include "util/FileNames.h"
 
 #include <QString>
 #include <QStringList>

@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-inline constexpr const char *kConfigFileName = "helpqen.conf";
-
 struct ConfigFile {
     QString databaseUrl;  // database=; empty when the line or the file is missing
 };
