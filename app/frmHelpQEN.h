@@ -24,7 +24,8 @@ class SearchBox;
 class frmHelpQEN : public QWidget, public Feedback {
     Q_OBJECT
 public:
-    // programDir: where the program, its knowledge base and its log live.
+    // programDir: where the knowledge base and the log live: beside the program, or the
+    // user's data folder for an installed one (util/FileLocations.h).
     explicit frmHelpQEN(const QString &programDir, QWidget *parent = nullptr);
     ~frmHelpQEN() override;
 
