@@ -21,6 +21,8 @@ foreach(page helpqen.1 changelog)
 endforeach()
 add_custom_target(package_files ALL DEPENDS ${staged}/dezizor.mdb ${staged}/helpqen.1.gz ${staged}/changelog.gz)
 
+# Relocations bound and made read-only at start, as Debian builds its programs.
+target_link_options(helpqen PRIVATE -Wl,-z,relro -Wl,-z,now)
 install(TARGETS helpqen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${staged}/dezizor.mdb DESTINATION ${CMAKE_INSTALL_DATADIR}/helpqen)
 install(FILES ${packaging}/nl.qen.helpqen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
