@@ -116,27 +116,25 @@ void TestFileLocations::decided()
         env.insert(setting.section(QLatin1Char('='), 0, 0), layout.Expand(setting.section(QLatin1Char('='), 1)));
 
     const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/filelocations_probe");
-    QByteArray out;
-    if (readOnly && ::geteuid() != 0) {
-        // Mode bits stop an ordinary user.
-        QVERIFY(::chmod(QFile::encodeName(layout.Bin()).constData(), 0555) == 0);
+    const auto runProbe = [&] {
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(probe, {layout.Bin()});
-        QVERIFY(process.waitForFinished(30000));
-        out = process.readAllStandardOutput();
+        return process.waitForFinished(30000) ? process.readAllStandardOutput() : QByteArray();
+    };
+    QByteArray out;
+    if (!readOnly) {
+        out = runProbe();
+    } else if (::geteuid() != 0) {
+        // Mode bits stop an ordinary user.
+        QVERIFY(::chmod(QFile::encodeName(layout.Bin()).constData(), 0555) == 0);
+        out = runProbe();
         ::chmod(QFile::encodeName(layout.Bin()).constData(), 0755);
-    } else if (readOnly) {
+    } else {
         const ReadOnlyRun run = RunWithReadOnlyFolder(layout.Bin(), probe, {layout.Bin()}, env);
         if (!run.mounted)
             QSKIP("running as root without a mount namespace (unshare -rm and -m refused): no folder here is read-only");
         out = run.out;
-    } else {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(probe, {layout.Bin()});
-        QVERIFY(process.waitForFinished(30000));
-        out = process.readAllStandardOutput();
     }
     QCOMPARE(QString::fromLocal8Bit(out), layout.Expand(expected));
     // Deciding writes nothing anywhere.
