@@ -122,6 +122,16 @@ const Step kProbleemPagina[] = {
      "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)"},
 };
 
+// The modern page form's settings beside zoeken and controle; geschreven is the run's own:
+// the form the pages on disk were last written in, so that a change of form rewrites them.
+const Step kWebsiteVorm[] = {
+    {SchemaObject::Column, "Website", "vorm", "ALTER TABLE Website ADD COLUMN vorm VARCHAR(255)"},
+    {SchemaObject::Column, "Website", "titel", "ALTER TABLE Website ADD COLUMN titel VARCHAR(255)"},
+    {SchemaObject::Column, "Website", "kop", "ALTER TABLE Website ADD COLUMN kop LONGTEXT"},
+    {SchemaObject::Column, "Website", "voet", "ALTER TABLE Website ADD COLUMN voet LONGTEXT"},
+    {SchemaObject::Column, "Website", "geschreven", "ALTER TABLE Website ADD COLUMN geschreven VARCHAR(255)"},
+};
+
 // In the order they were added to the program. A later addition may add a column to an
 // earlier addition's table: {SchemaObject::Column, "Table", "column", "ALTER TABLE Table ADD
 // COLUMN column TYPE"}; a table made new then gets the column the same way.
@@ -131,6 +141,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), false},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
+    {Addition::WebsiteVorm, false, kWebsiteVorm, int(std::size(kWebsiteVorm))},
 };
 
 bool Exists(dao::Database &db, const Step &step)

@@ -2,6 +2,7 @@
 
 #include "kb/Statements.h"
 #include "site/SiteError.h"
+#include "site/modern/ModernForm.h"
 
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
@@ -33,18 +34,23 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const QString title = rs->Value(titlePos).toString();
         const QString uitwerking = rs->Value(uitwerkingPos).toString();
         const QString oplossing = rs->Value(oplossingPos).toString();
-        file.WriteItem(run.settings.paginaheader);
-        file.WriteItem({u"<tr><td><center><strong> * ", title,
-                        u" * </strong></center></td></tr>"});
-        file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
-        file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
-        file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
-        file.WriteItem({applFile, u"\">"});
-        file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+        if (run.modern) {
+            run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
+        } else {
+            file.WriteItem(run.settings.paginaheader);
+            file.WriteItem({u"<tr><td><center><strong> * ", title,
+                            u" * </strong></center></td></tr>"});
+            file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
+            file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
+            file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
+            file.WriteItem({applFile, u"\">"});
+            file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+        }
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
-        applicaties.StampApplicatieDatum(ApplicatieID, today);
+        if (!run.changedProblems || run.changedProblems->contains(ProbleemID))
+            applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
         rs->MoveNext();
     }
