@@ -1,5 +1,6 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
+#include "app/cli/DisplayCheck.h"
 #include "app/cli/StartFiles.h"
 #include "app/StartWindow.h"
 #include "app/frmHelpQEN.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -27,9 +29,11 @@ int main(int argc, char **argv)
                                                     QStringLiteral("-style"), QStringLiteral("-geometry"),
                                                     QStringLiteral("-qwindowgeometry"), QStringLiteral("-stylesheet")};
     QStringList arguments;
+    bool searchWords = false;  // after --search every argument is a word, "-style" too
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
+        searchWords = searchWords || argument == QLatin1String("--search") || argument == QLatin1String("-search");
+        if (!searchWords && kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
             ++i;
             continue;
         }
@@ -39,6 +43,10 @@ int main(int argc, char **argv)
     if (line.mode != CommandLine::Mode::Window)
         return RunHeadless(argc, argv, line, makePublisher);
 
+    if (const QString reason = NoDisplayReason(argc, argv); !reason.isEmpty()) {
+        std::fputs(reason.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
     if (const Status dutch = InstallQtDutch(app); !dutch)

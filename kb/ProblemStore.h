@@ -74,6 +74,15 @@ struct SaveOutcome {
     QString message;  // to show the user, when not empty
     bool warning = false;  // show the message with the warning icon
     SaveConflict conflict = SaveConflict::None;  // nothing was stored when not None
+    int problemId = 0;  // the problem stored (new or changed) when stored
+};
+
+struct SaveRequest {
+    ProblemTexts texts;
+    QString label2;
+    const LoadedProblem *loaded = nullptr;
+    // Writes the title too when the problem in label2 is changed (a rename).
+    bool renameTitle = false;
 };
 
 // Stores the texts: under the named application (made when new), as a change of the
@@ -85,5 +94,6 @@ struct SaveOutcome {
 // connection's save of the same moment (a new application both made) is done again.
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2,
                         const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr);
+SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDate &today = QDate::currentDate());
 
 }  // namespace kb

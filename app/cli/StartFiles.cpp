@@ -13,6 +13,8 @@ bool OpensKnowledgeBase(CommandLine::Mode mode)
     case CommandLine::Mode::Search:
     case CommandLine::Mode::TestConnection:
     case CommandLine::Mode::Check:
+    case CommandLine::Mode::History:
+    case CommandLine::Mode::Restore:
         return true;
     case CommandLine::Mode::CopyDatabase:
     case CommandLine::Mode::Help:
