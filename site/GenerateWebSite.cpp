@@ -49,7 +49,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (!row)
         throw SiteError(row.message());
     run.settings = LoadSiteSettings(*row, run.runValues);
-    PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
+    run.folderKnown = PageStore::TidyFolder(run.runValues.strHtmlDir, &run.onDisk);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
@@ -103,6 +103,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    run.writes.Finish();
     DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
@@ -174,7 +175,15 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
         return false;
     RunningFlag running(runValues.blnGenerating);
     // Another copy sharing the knowledge base may be running already.
-    const Result<std::unique_ptr<kb::RunLock>> runLock = kb::RunLock::Take(dbHelp);
+    Result<std::unique_ptr<kb::RunLock>> runLock = kb::RunLock::Take(dbHelp);
+    // A lock left by a computer that went down: its user may release it.
+    if (!runLock && kb::RunLock::MayRelease(dbHelp) && runLock.message().startsWith(kb::kRunInProgress)
+        && feedback.AskYesNo(kSiteWarningTitle, runLock.message() + QStringLiteral("\n\n") + kb::kReleaseQuestion)) {
+        if (const Status released = kb::RunLock::Release(dbHelp); !released)
+            runLock = Failure{released.message()};
+        else
+            runLock = kb::RunLock::Take(dbHelp);
+    }
     if (!runLock) {
         feedback.ShowWarning(kSiteWarningTitle, runLock.message());
         return false;
@@ -199,6 +208,11 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
         failure = QString::fromStdString(error.what());
     }
     run.page.Abandon();
+    try {
+        run.writes.Finish();  // the pages finished before the stop go to disk whole
+    } catch (const SiteError &) {
+        // the run has already stopped with the failure that counts
+    }
     if (ownTransaction) {
         // The stamps made before the stop stay, as the pages written so far do.
         try {

@@ -1,22 +1,17 @@
 #include "site/ProblemPages.h"
 
-#include "kb/Statements.h"
+#include "site/ChangedProblems.h"
 #include "site/SiteError.h"
 #include "site/modern/ModernForm.h"
 
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
-    auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsChangedSince(run.settings.Verwerking));
-    const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));
-    const int titlePos = rs->FieldPosition(QStringLiteral("Probleem"));
-    const int uitwerkingPos = rs->FieldPosition(QStringLiteral("Uitwerking"));
-    const int oplossingPos = rs->FieldPosition(QStringLiteral("Oplossing"));
-    const int applicatiePos = rs->FieldPosition(QStringLiteral("ApplicatieID"));
-
+    ChangedProblems problems(run.dbHelp, run.settings.Verwerking);
+    ChangedProblem problem;
     int count = 0;
-    while (!rs->Eof()) {
-        const qint16 ProbleemID = static_cast<qint16>(rs->Value(idPos).toInt());
-        const qint16 ApplicatieID = static_cast<qint16>(rs->Value(applicatiePos).toInt());
+    while (problems.Next(problem)) {
+        const qint16 ProbleemID = static_cast<qint16>(problem.ProbleemID);
+        const qint16 ApplicatieID = static_cast<qint16>(problem.ApplicatieID);
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
         PageWriter &file = run.StartPage(fileName);
 
@@ -31,9 +26,9 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         }();
         const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
 
-        const QString title = rs->Value(titlePos).toString();
-        const QString uitwerking = rs->Value(uitwerkingPos).toString();
-        const QString oplossing = rs->Value(oplossingPos).toString();
+        const QString &title = problem.title;
+        const QString &uitwerking = problem.uitwerking;
+        const QString &oplossing = problem.oplossing;
         if (run.modern) {
             run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
         } else {
@@ -52,8 +47,6 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         if (!run.changedProblems || run.changedProblems->contains(ProbleemID))
             applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
-        rs->MoveNext();
     }
-    rs->Close();
     return count;
 }

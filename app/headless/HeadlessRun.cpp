@@ -10,6 +10,8 @@ namespace {
 
 int Dispatch(const HeadlessContext &context)
 {
+    // The log for what a database server says in its own words, from the first log-on on.
+    ClassAlgemeenCore serverLog(context.logDir, QStringLiteral("helpqen"));
     switch (context.line.mode) {
     case CommandLine::Mode::Help:
         std::fputs(UsageText().toLocal8Bit().constData(), context.out);

@@ -151,8 +151,9 @@ void TestHelpqenSearch::missingKnowledgeBaseCannotBeSearched()
     int status = -1;
     QString err;
     QCOMPARE(Run(empty.Path(), {QStringLiteral("--search"), QStringLiteral("x")}, &status, &err), QString());
-    QCOMPARE(status, 2);
+    QCOMPARE(status, 1);  // a failure, not a misuse
     QVERIFY2(err.contains(QStringLiteral("dezizor.mdb")), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
 }
 
 // A search writes nothing: a knowledge base on a share or a copy that cannot be written is
