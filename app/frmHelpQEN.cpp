@@ -46,7 +46,7 @@ void Place(QWidget *control, const TwipsRect &rect, double twipsPerPixel)
 }  // namespace
 
 frmHelpQEN::frmHelpQEN(const QString &programDir, QWidget *parent)
-    : QWidget(parent), programDir_(programDir), titleTopTwips_(MainLayout::kDesignTitleTop)
+    : QWidget(parent), programDir_(programDir), logDir_(programDir), titleTopTwips_(MainLayout::kDesignTitleTop)
 {
     setObjectName(QStringLiteral("frmHelpQEN"));
     setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
@@ -161,7 +161,7 @@ bool frmHelpQEN::Load()
     // Key preview: the window sees F2 before whichever control has the focus.
     qApp->installEventFilter(this);
     setWindowTitle(kCaption);
-    objAlgemeen = std::make_unique<ClassAlgemeen>(programDir_, kProgramFileName);
+    objAlgemeen = std::make_unique<ClassAlgemeen>(logDir_, kProgramFileName);
     ClearTextBoxes();
     Label3->clear();
     try {

@@ -31,7 +31,8 @@ class SearchBox;
 class frmHelpQEN : public QWidget, public Feedback, private MainWindowPort {
     Q_OBJECT
 public:
-    // programDir: where the program, its knowledge base and its log live.
+    // programDir: where the knowledge base and the log live: beside the program, or the
+    // user's data folder for an installed one (util/FileLocations.h).
     explicit frmHelpQEN(const QString &programDir, QWidget *parent = nullptr);
     ~frmHelpQEN() override;
 
@@ -40,6 +41,8 @@ public:
     bool Load();
     // The database server to use instead of the file beside the program; before Load().
     void SetDatabaseUrl(const QString &url) { databaseUrl_ = url; }
+    // Where helpqen.LOG goes when it is not beside the knowledge base; before Load().
+    void SetLogDir(const QString &dir) { logDir_ = dir; }
 
     dao::Database &DbHelp() { return *dbHelp; }
     ClassAlgemeen &ObjAlgemeen() { return *objAlgemeen; }
@@ -119,6 +122,7 @@ private:
     void ForgetShownProblemIfGone() override;
 
     QString programDir_;
+    QString logDir_;
     QString databaseUrl_;
     std::unique_ptr<ClassAlgemeen> objAlgemeen;
     std::unique_ptr<dao::Database> dbHelp;

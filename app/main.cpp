@@ -1,11 +1,13 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
-#include "app/cli/ConfigFile.h"
 #include "app/cli/DisplayCheck.h"
+#include "app/cli/StartFiles.h"
+#include "app/StartWindow.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
+#include "util/MsgBox.h"
 #include "util/QtDutch.h"
 
 #include <QApplication>
@@ -49,9 +51,13 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("helpqen"));
     if (const Status dutch = InstallQtDutch(app); !dutch)
         qWarning("%s", qPrintable(dutch.message()));
-    frmHelpQEN window(QCoreApplication::applicationDirPath());
-    window.SetDatabaseUrl(ChosenDatabaseUrl(QCoreApplication::applicationDirPath(), line));
-    if (!window.Load())
+    const Result<StartFiles> files = PrepareStartFiles(DecideFileLocations(QCoreApplication::applicationDirPath()), line);
+    if (!files) {
+        MsgBox::Show(files.message(), QString(), MsgBox::Icon::Warning, nullptr);
+        return 1;
+    }
+    frmHelpQEN window(files->where.knowledgeBaseDir);
+    if (!StartMainWindow(window, *files))
         return 1;
     window.SetPublisher(makePublisher(window.ObjAlgemeen()));
     window.SetConnectionTester(

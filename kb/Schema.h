@@ -1,12 +1,13 @@
 #pragma once
 #include "platform/dao/Database.h"
+#include "util/FileNames.h"
 
 #include <QString>
 
 namespace kb {
 
 // The file name of the knowledge base beside the program.
-inline constexpr const char *kDatabaseFileName = "dezizor.mdb";
+inline constexpr const char *kDatabaseFileName = kKnowledgeBaseFileName;
 
 // Creates an empty knowledge base (the three tables with their indexes, no row) at path.
 // Throws dao::DaoError when the file exists already or cannot be made.

@@ -5,7 +5,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev \
 python3-pyftpdlib python3-openssl vsftpd lftp postgresql xvfb xauth openbox x11-utils xdotool curl sqlite3 \
-chromium qt6-translations-l10n openssl fonts-dejavu-core fonts-dejavu-extra \
+chromium qt6-translations-l10n openssl fonts-dejavu-core fonts-dejavu-extra dpkg-dev lintian desktop-file-utils appstream \
 e2fsprogs util-linux mount"
 missing=""
 for p in $PACKAGES; do

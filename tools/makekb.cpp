@@ -1,6 +1,8 @@
 // Leaves an empty knowledge base at the path given, unless a file is there already:
 // the build ships one beside helpqen, as an installer would.
+#include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
+#include "kb/SearchIndex.h"
 #include "platform/dao/DaoError.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,8 @@ int main(int argc, char **argv)
     QDir().mkpath(QFileInfo(path).absolutePath());
     try {
         kb::CreateEmptyKnowledgeBase(path);
+        // With its search index in step, so that the first start has nothing to rebuild.
+        kb::OpenSearchIndex(*kb::OpenKnowledgeBase(QString(), path))->CatchUp();
     } catch (const dao::DaoError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
         return 1;

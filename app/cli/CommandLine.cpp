@@ -7,7 +7,7 @@
 namespace {
 
 const char kUsage[] =
-    "Gebruik: helpqen [--database URL] [OPTIE]\n"
+    "Gebruik: helpqen [--database BESTAND|URL] [OPTIE]\n"
     "Zonder optie opent het hoofdvenster. Elke optie hieronder werkt zonder venster:\n"
     "  --generate               maakt de web site en publiceert hem als de instelling ftp aan staat\n"
     "  --search WOORDEN         zoekt problemen die alle woorden bevatten, beste eerst; alles na --search\n"
@@ -17,7 +17,7 @@ const char kUsage[] =
     "  --copy-database VAN NAAR kopieert een kennisbank (bestand of URL) naar een lege kennisbank\n"
     "  --history ID             toont de versies van probleem ID, nieuwste eerst\n"
     "  --restore VERSIEID       zet een versie terug als de huidige tekst (ook van een verwijderd probleem)\n"
-    "  --database URL           werkt met een PostgreSQL-database in plaats van dezizor.mdb\n"
+    "  --database BESTAND|URL   werkt met dat bestand of die PostgreSQL-database in plaats van dezizor.mdb\n"
     "  --help                   toont deze tekst\n"
     "Resultaten gaan naar standaarduitvoer, fouten naar standaardfout; de afsluitstatus is 0 alleen als alles gelukt is,\n"
     "2 bij verkeerd gebruik.\n";
@@ -120,7 +120,7 @@ CommandLine ParseCommandLine(const QStringList &allArguments)
             return Misuse(QStringLiteral("onbekende optie '%1'.").arg(typed));
         }
         if (OptionName(arguments.last()) == QLatin1String("database"))
-            return Misuse(QStringLiteral("geef na --database een URL."));
+            return Misuse(QStringLiteral("geef na --database een bestand of een URL."));
         // The parser's own reason is English; say the missing value in the program's words.
         if (const QString last = OptionName(arguments.last());
             last == QLatin1String("history") || last == QLatin1String("restore"))
@@ -132,7 +132,7 @@ CommandLine ParseCommandLine(const QStringList &allArguments)
     if (parser.isSet(database)) {
         const QStringList urls = parser.values(database);
         if (urls.size() != 1 || urls.first().isEmpty())
-            return Misuse(QStringLiteral("geef --database precies één keer, met een URL."));
+            return Misuse(QStringLiteral("geef --database precies één keer, met een bestand of een URL."));
         line.databaseUrl = urls.first();
     }
     int modes = 0;

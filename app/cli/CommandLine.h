@@ -7,7 +7,7 @@
 struct CommandLine {
     enum class Mode { Window, Generate, Search, TestConnection, Check, CopyDatabase, History, Restore, Help, Misuse };
     Mode mode = Mode::Window;
-    QString databaseUrl;      // --database URL; empty: dezizor.mdb beside the program
+    QString databaseUrl;      // --database FILE|URL; empty: dezizor.mdb where the files live
     QStringList searchWords;  // --search WORDS
     QString copyFrom;         // --copy-database FROM TO
     QString copyTo;

@@ -1,12 +1,11 @@
 #include "app/cli/ConfigFile.h"
 
-#include <QDir>
 #include <QFile>
 
-ConfigFile ReadConfigFile(const QString &programDir)
+ConfigFile ReadConfigFile(const QString &path)
 {
     ConfigFile config;
-    QFile file(QDir(programDir).filePath(QString::fromLatin1(kConfigFileName)));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return config;
     while (!file.atEnd()) {
@@ -23,9 +22,12 @@ ConfigFile ReadConfigFile(const QString &programDir)
     return config;
 }
 
-QString ChosenDatabaseUrl(const QString &programDir, const CommandLine &line)
+QString ChosenDatabaseUrl(const QStringList &configFiles, const CommandLine &line)
 {
     if (!line.databaseUrl.isEmpty())
         return line.databaseUrl;
-    return ReadConfigFile(programDir).databaseUrl;
+    for (const QString &path : configFiles)
+        if (const ConfigFile config = ReadConfigFile(path); !config.databaseUrl.isEmpty())
+            return config.databaseUrl;
+    return QString();
 }

@@ -20,7 +20,7 @@ int RunGenerateCommand(const HeadlessContext &context)
         feedback.Fail(error.Message());
         return 1;
     }
-    ClassAlgemeenCore objAlgemeen(context.programDir, QStringLiteral("helpqen"));
+    ClassAlgemeenCore objAlgemeen(context.logDir, QStringLiteral("helpqen"));
     feedback.SetLog(&objAlgemeen);
     std::unique_ptr<SitePublisher> publisher = context.makePublisher ? context.makePublisher(objAlgemeen) : nullptr;
     RunValues runValues;

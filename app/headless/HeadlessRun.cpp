@@ -1,6 +1,6 @@
 #include "app/headless/HeadlessRun.h"
 
-#include "app/cli/ConfigFile.h"
+#include "app/cli/StartFiles.h"
 #include "app/headless/HeadlessFeedback.h"
 #include "util/ClassAlgemeenCore.h"
 
@@ -8,11 +8,10 @@
 
 namespace {
 
-int Dispatch(HeadlessContext context)
+int Dispatch(const HeadlessContext &context)
 {
     // The log for what a database server says in its own words, from the first log-on on.
-    ClassAlgemeenCore serverLog(context.programDir, QStringLiteral("helpqen"));
-    context.line.databaseUrl = ChosenDatabaseUrl(context.programDir, context.line);
+    ClassAlgemeenCore serverLog(context.logDir, QStringLiteral("helpqen"));
     switch (context.line.mode) {
     case CommandLine::Mode::Help:
         std::fputs(UsageText().toLocal8Bit().constData(), context.out);
@@ -45,6 +44,26 @@ int Dispatch(HeadlessContext context)
     return 2;
 }
 
+// Where the files live decided, the database chosen and, at an installed program's first
+// start, its knowledge base made (said on the output and in the log).
+int Start(const FileLocations &where, CommandLine line, const PublisherFactory &makePublisher, std::FILE *out,
+          std::FILE *err)
+{
+    const Result<StartFiles> files = PrepareStartFiles(where, line);
+    if (!files) {
+        std::fprintf(err, "helpqen: %s\n", OneLine(files.message()).toLocal8Bit().constData());
+        std::fflush(err);
+        return 1;
+    }
+    if (files->made) {
+        ClassAlgemeenCore(where.logDir, QStringLiteral("helpqen")).WriteLogFile(*files->made);
+        std::fprintf(out, "%s\n", files->made->toLocal8Bit().constData());
+        std::fflush(out);
+    }
+    line.databaseUrl = files->databaseUrl;
+    return Dispatch(HeadlessContext{where.knowledgeBaseDir, where.logDir, line, makePublisher, out, err});
+}
+
 }  // namespace
 
 int RunHeadless(int argc, char **argv, const CommandLine &line, const PublisherFactory &makePublisher)
@@ -55,8 +74,7 @@ int RunHeadless(int argc, char **argv, const CommandLine &line, const PublisherF
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(appArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("helpqen"));
-    HeadlessContext context{QCoreApplication::applicationDirPath(), line, makePublisher, stdout, stderr};
-    return Dispatch(context);
+    return Start(DecideFileLocations(QCoreApplication::applicationDirPath()), line, makePublisher, stdout, stderr);
 }
 
 int RunHeadlessIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &makePublisher,
@@ -67,6 +85,5 @@ int RunHeadlessIn(const QString &programDir, const QStringList &arguments, const
         line.mode = CommandLine::Mode::Misuse;
         line.misuse = QStringLiteral("geef een optie.");
     }
-    HeadlessContext context{programDir, line, makePublisher, out, err};
-    return Dispatch(context);
+    return Start(FileLocations::BesideProgram(programDir), line, makePublisher, out, err);
 }

@@ -14,10 +14,13 @@ class ClassAlgemeenCore;
 // Makes the publisher the run hands its pages to when the ftp setting is yes.
 using PublisherFactory = std::function<std::unique_ptr<SitePublisher>(ClassAlgemeenCore &objAlgemeen)>;
 
-// What every command without a window gets: where the program lives, what was asked,
-// and where its results (out) and failures (err) go.
+// What every command without a window gets: where its files live, what was asked, and
+// where its results (out) and failures (err) go.
 struct HeadlessContext {
+    // The folder of dezizor.mdb: the program's own, or the user's data folder for an
+    // installed program (util/FileLocations.h).
     QString programDir;
+    QString logDir;  // where helpqen.LOG is written
     CommandLine line;
     PublisherFactory makePublisher;
     std::FILE *out = stdout;
@@ -28,8 +31,7 @@ struct HeadlessContext {
 // QCoreApplication when none exists. Returns the exit status.
 int RunHeadless(int argc, char **argv, const CommandLine &line, const PublisherFactory &makePublisher);
 
-// The same on the knowledge base in programDir, for the arguments after the program
-// name. Needs a QCoreApplication (publishing waits in its event loop).
+// The same with everything in programDir, for the arguments after the program name. Needs a QCoreApplication (publishing waits in its event loop).
 int RunHeadlessIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &makePublisher,
                   std::FILE *out, std::FILE *err);
 

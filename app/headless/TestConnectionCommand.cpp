@@ -41,7 +41,7 @@ int RunTestConnectionCommand(const HeadlessContext &context)
         return 1;
     }
 
-    ClassAlgemeenCore objAlgemeen(context.programDir, QStringLiteral("helpqen"));
+    ClassAlgemeenCore objAlgemeen(context.logDir, QStringLiteral("helpqen"));
     if (input.password.isEmpty())
         feedback.ShowStatus(QStringLiteral("Er is geen wachtwoord bewaard; de test meldt zich aan zonder wachtwoord."));
     const ConnectionProbeReport report = TestConnection(input, objAlgemeen);

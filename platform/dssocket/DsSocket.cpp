@@ -3,6 +3,7 @@
 #include "platform/dssocket/CertificateReason.h"
 #include "platform/dssocket/DeliveryProof.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -125,10 +126,12 @@ void CloseWhenDelivered(QSslSocket *socket)
     poll->start();
 }
 
-// Lets a connection nobody carries any more finish its graceful close on its own.
+// Lets a connection nobody carries any more finish its graceful close on its own. It is
+// the application's child meanwhile, so that one still closing when the program ends is
+// freed with the application object instead of being lost.
 void LetGo(QSslSocket *socket)
 {
-    socket->setParent(nullptr);
+    socket->setParent(QCoreApplication::instance());
     if (socket->state() != QAbstractSocket::UnconnectedState)
         CloseWhenDelivered(socket);
     if (socket->state() == QAbstractSocket::UnconnectedState) {

@@ -117,7 +117,7 @@ void TestHelpqenSearch::misuseSaysWhatIsWrong_data()
     QTest::newRow("spaces only") << QStringList{"--search", "  ", " "} << "geef na --search een of meer woorden; een lege tekst is geen zoekwoord";
     QTest::newRow("punctuation only") << QStringList{"--search", "?!", "--"} << "'?! --' bevat geen woord om te zoeken";
     QTest::newRow("nothing after --") << QStringList{"--search", "--"} << "geef na --search een of meer woorden";
-    QTest::newRow("--database without its URL") << QStringList{"--generate", "--database"} << "geef na --database een URL";
+    QTest::newRow("--database without its URL") << QStringList{"--generate", "--database"} << "geef na --database een bestand of een URL";
     QTest::newRow("--history without its number") << QStringList{"--history"} << "geef na --history één nummer.";
     QTest::newRow("--restore without its number") << QStringList{"--restore"} << "geef na --restore één nummer.";
 }

@@ -5,6 +5,7 @@
 #include "app/frmHelpQEN.h"
 #include "kb/KnowledgeBase.h"
 #include "platform/dao/DaoError.h"
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/MsgBox.h"
 
@@ -109,22 +110,11 @@ void TestReadOnlyKb::readOnlyMountStopsTheProgram()
 {
     const QString helpqen = dir_->FilePath(QStringLiteral("helpqen"));
     QVERIFY(QFile::copy(QStringLiteral(HELPQEN_PROGRAM), helpqen));
-    // The program directory mounted read-only over itself, in a mount namespace of this test.
-    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 90\n"
-                                          "exec \"$1\"/helpqen --generate\n");
-    QProcess run;
-    int status = 90;
-    for (const QString &unshare : {QStringLiteral("-rm"), QStringLiteral("-m")}) {
-        run.start(QStringLiteral("unshare"), {unshare, QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                              QStringLiteral("sh"), dir_->Path()});
-        QVERIFY(run.waitForFinished(30000));
-        status = run.exitCode();
-        if (status != 90 && run.exitStatus() == QProcess::NormalExit)
-            break;
-    }
-    if (status == 90)
+    const ReadOnlyRun run = RunWithReadOnlyFolder(dir_->Path(), helpqen, {QStringLiteral("--generate")});
+    if (!run.mounted)
         QSKIP("no mount namespace can be made here (unshare -rm and unshare -m both refused)");
-    const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+    const int status = run.exitCode;
+    const QString err = QString::fromLocal8Bit(run.err);
     QCOMPARE(status, 1);
     QVERIFY2(err.contains(QStringLiteral("Het bestand '%1' kan niet worden geschreven: de schijf is alleen te lezen")
                               .arg(dir_->KnowledgeBasePath())),
