@@ -126,8 +126,8 @@ constexpr int kSaveAttempts = 5;
 
 // One attempt: the whole save inside one transaction. Returns the current problem after
 // it; throws Stop, Conflict or dao::DaoError, after which nothing is stored.
-QString StoreOnce(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QString &todayText,
-                  const LoadedProblem *loaded)
+QString StoreOnce(dao::Database &db, ProblemTexts texts, const QString &label2, const QString &todayText,
+                  const LoadedProblem *loaded, PendingImages *images, SaveOutcome &outcome)
 {
     QString currentProblem = label2;
     db.BeginTrans();
@@ -191,6 +191,10 @@ QString StoreOnce(dao::Database &db, const ProblemTexts &texts, const QString &l
                 throw Conflict{SaveConflict::ChangedMeanwhile};
             problems->Edit();
         }
+        if (images)
+            images->StoreShown(db, texts.elaboration, texts.solution);
+        outcome.elaboration = texts.elaboration;
+        outcome.solution = texts.solution;
         problems->Fields(kUitwerking).SetValue(texts.elaboration);
         problems->Fields(kOplossing).SetValue(texts.solution);
         problems->Fields(kDatum).SetValue(todayText);
@@ -209,7 +213,7 @@ QString StoreOnce(dao::Database &db, const ProblemTexts &texts, const QString &l
 }  // namespace
 
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QDate &today,
-                        const LoadedProblem *loaded)
+                        const LoadedProblem *loaded, PendingImages *images)
 {
     SaveOutcome outcome;
     outcome.label2 = label2;
@@ -223,7 +227,7 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
     const QString todayText = DateForms::ShortDate(today);
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome.label2 = StoreOnce(db, texts, label2, todayText, loaded);
+            outcome.label2 = StoreOnce(db, texts, label2, todayText, loaded, images, outcome);
             outcome.stored = true;
             return outcome;
         } catch (const Stop &stop) {

@@ -1,5 +1,6 @@
 #pragma once
 // Reading and saving the problems of the knowledge base, as the main window needs them.
+#include "kb/PendingImages.h"
 #include "platform/dao/Database.h"
 
 #include <QDate>
@@ -74,6 +75,9 @@ struct SaveOutcome {
     QString message;  // to show the user, when not empty
     bool warning = false;  // show the message with the warning icon
     SaveConflict conflict = SaveConflict::None;  // nothing was stored when not None
+    // The texts as stored: an image's number in a tag may have changed (PendingImages).
+    QString elaboration;
+    QString solution;
 };
 
 // Stores the texts: under the named application (made when new), as a change of the
@@ -83,7 +87,9 @@ struct SaveOutcome {
 // someone else changed or removed since is not stored but reported as a conflict; the
 // caller may then save again without loaded to overwrite. A save that meets another
 // connection's save of the same moment (a new application both made) is done again.
+// With images, the waiting images the texts show are stored in the same transaction.
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2,
-                        const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr);
+                        const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr,
+                        PendingImages *images = nullptr);
 
 }  // namespace kb

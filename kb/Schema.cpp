@@ -105,6 +105,26 @@ const char *const kProbleemPagina[] = {
     "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)",
 };
 
+// The images of the texts, one row per distinct image (kb/ImageStore.h); and the images the
+// site holds: written to htmldirectory and, when publishing, confirmed by the server, with
+// the target they went to, so that a run writes an image only when the site lacks it.
+const char *const kAfbeelding[] = {
+    "CREATE TABLE IF NOT EXISTS Afbeelding ("
+    " AfbeeldingID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Soort VARCHAR(10) NOT NULL,"
+    " Breedte INTEGER,"
+    " Hoogte INTEGER,"
+    " Gegevens BLOB NOT NULL,"
+    " Sha256 VARCHAR(64) NOT NULL,"
+    " Datum DATE)",
+    "CREATE INDEX IF NOT EXISTS AfbeeldingSha256 ON Afbeelding (Sha256)",
+    "CREATE TABLE IF NOT EXISTS AfbeeldingSite ("
+    " AfbeeldingID INTEGER NOT NULL PRIMARY KEY,"
+    " Bestand VARCHAR(255) NOT NULL,"
+    " Sha256 VARCHAR(64),"
+    " Doel VARCHAR(255))",
+};
+
 // In the order they were added to the program.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
@@ -112,6 +132,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
+    {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
 };
 
 // True when the file already holds everything the addition makes: opening then writes

@@ -1,5 +1,6 @@
 #include "site/GenerateWebSite.h"
 
+#include "kb/ImageStore.h"
 #include "kb/RunLock.h"
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
@@ -9,6 +10,7 @@
 #include "site/ProblemPages.h"
 #include "site/RemovedPages.h"
 #include "site/SearchPage.h"
+#include "site/SiteImages.h"
 #include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
@@ -37,7 +39,7 @@ enum class Phase { Pages, Publishing, CutOff };
 // not succeed (the publisher has reported why); throws where the run has to stop, with
 // phase telling how far it came. checker, when the check is on, holds its findings.
 bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase,
-               std::unique_ptr<HtmlChecker> &checker)
+               std::unique_ptr<HtmlChecker> &checker, std::unique_ptr<SiteImages> &images)
 {
     dao::Database &dbHelp = run.dbHelp;
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
@@ -57,6 +59,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     run.zoeken = website->zoeken;
     if (website->controle) {
         checker = std::make_unique<HtmlChecker>();
+        checker->KnowImages(kb::StoredImageIds(dbHelp));
         run.observers.push_back(checker.get());
     }
     std::unique_ptr<SiteSearchIndex> search;
@@ -66,6 +69,10 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         search = std::make_unique<SiteSearchIndex>(run.runValues.strHtmlDir, target);
         run.observers.push_back(search.get());
     }
+
+    images = SiteImages::For(run);
+    if (images)
+        run.observers.push_back(images.get());
 
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
@@ -84,6 +91,8 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    if (images)
+        images->RetireUnused();
     DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
@@ -96,11 +105,15 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         const bool published = publisher->PublishSite(run.runValues, feedback);
         // Deletions the server confirmed count even when some upload failed.
         ForgetPagesDeletedOnServer(run);
+        if (images)
+            images->RecordWritten(published);
         if (!published)
             return false;
     }
     if (EventWait::StopRequested())
         throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
+    if (images && !run.settings.ftp)
+        images->RecordWritten(true);
 
     if (search)
         search->Commit();
@@ -170,8 +183,9 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     Phase phase = Phase::Pages;
     QString failure;
     std::unique_ptr<HtmlChecker> checker;
+    std::unique_ptr<SiteImages> images;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker);
+        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker, images);
     } catch (const AppError &error) {
         failure = error.Message();
     } catch (const std::exception &error) {

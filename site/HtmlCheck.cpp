@@ -1,5 +1,7 @@
 #include "site/HtmlCheck.h"
 
+#include "kb/ImageData.h"
+
 #include "site/VisibleText.h"
 
 #include <QRegularExpression>
@@ -219,6 +221,8 @@ void HtmlChecker::Add(int ProbleemID, int ApplicatieID, const QString &title, co
         return;
     for (const HtmlLink &link : check.links)
         links_.append({{HtmlFault::DeadLink, ProbleemID, ApplicatieID, title, field, QString()}, link});
+    for (int id : kb::ImageRefs(text))
+        images_.append({{HtmlFault::MissingImage, ProbleemID, ApplicatieID, title, field, QString()}, id});
 }
 
 void HtmlChecker::CheckProblem(int ProbleemID, int ApplicatieID, const QString &title, const QString &uitwerking,
@@ -261,6 +265,13 @@ QVector<HtmlFinding> HtmlChecker::Findings() const
             continue;
         HtmlFinding finding = pending.finding;
         finding.what = QStringLiteral("verwijst naar %1, een pagina die de site niet heeft").arg(pending.link.href);
+        all.append(finding);
+    }
+    for (const PendingImage &pending : images_) {
+        if (storedImages_.contains(pending.id))
+            continue;
+        HtmlFinding finding = pending.finding;
+        finding.what = QStringLiteral("toont afb/%1, een afbeelding die niet in de tabel Afbeelding staat").arg(pending.id);
         all.append(finding);
     }
     std::stable_sort(all.begin(), all.end(), [](const HtmlFinding &a, const HtmlFinding &b) {
