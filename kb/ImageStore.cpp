@@ -21,11 +21,15 @@ void CollectRefs(dao::Database &db, const QString &statement, QSet<int> &ids)
 
 // Only rows that mention the folder are read and parsed: a large knowledge base with a few
 // images costs one scan by the engine.
-QString TextsMentioningImages(const QString &table, const QStringList &columns)
+QString TextsMentioningImages(dao::Database &db, const QString &table, const QStringList &columns)
 {
+    // SQLite's LIKE ignores the case of ASCII letters; PostgreSQL's does not, and takes no
+    // nondeterministic collation (the problem texts' nocase).
+    const QString condition = db.EngineKind() == dao::Engine::Postgres ? QStringLiteral("lower(%1) COLLATE \"C\" LIKE '%afb/%'")
+                                                                        : QStringLiteral("%1 LIKE '%afb/%'");
     QStringList conditions;
     for (const QString &column : columns)
-        conditions << QStringLiteral("lower(%1) LIKE '%afb/%'").arg(column);
+        conditions << condition.arg(column);
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
         .arg(columns.join(QLatin1String(", ")), table, conditions.join(QLatin1String(" OR ")));
 }
@@ -40,6 +44,9 @@ bool HasImageTable(dao::Database &db)
 void EnsureImageTables(dao::Database &db)
 {
     EnsureAddition(db, Addition::Afbeelding);
+    // Another copy of the program may have made them since this connection read the catalogue.
+    if (!HasImageTable(db))
+        db.ReloadCatalogue();
 }
 
 std::optional<int> FindImage(dao::Database &db, const QString &sha256)
@@ -124,7 +131,7 @@ QSet<int> ImagesInProblems(dao::Database &db)
 {
     QSet<int> ids;
     CollectRefs(db,
-                TextsMentioningImages(QStringLiteral("Probleem"),
+                TextsMentioningImages(db, QStringLiteral("Probleem"),
                                       {QStringLiteral("Probleem"), QStringLiteral("Uitwerking"), QStringLiteral("Oplossing")}),
                 ids);
     return ids;
@@ -142,7 +149,7 @@ QSet<int> ImagesInVersions(dao::Database &db)
             if (column.name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
                 columns << column.name;
     if (!columns.isEmpty())
-        CollectRefs(db, TextsMentioningImages(versions->name, columns), ids);
+        CollectRefs(db, TextsMentioningImages(db, versions->name, columns), ids);
     return ids;
 }
 

@@ -28,6 +28,7 @@ void PendingImages::StoreShown(dao::Database &db, QString &elaboration, QString 
 {
     if (images_.isEmpty())
         return;
+    EnsureImageTables(db);
     QVector<int> shown = ImageRefs(elaboration);
     for (int id : ImageRefs(solution))
         if (!shown.contains(id))
