@@ -3,11 +3,11 @@
 #include "platform/dao/DaoError.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QVector>
 #include <iterator>
 
 namespace kb {
@@ -45,136 +45,195 @@ const char *const kSchema[] = {
     " indexfooter LONGTEXT)",
 };
 
+using dao::SchemaObject;
+
+// One object an addition makes, and the statement that makes it. Opening asks the catalogue
+// whether each object exists and runs only the statements of those that are missing, so a
+// knowledge base that holds everything is opened without any schema change: no write lock
+// on the file, and on a server no right beyond reading is needed.
+struct Step {
+    SchemaObject kind;
+    const char *table;  // the table the object belongs to; a table's own name
+    const char *name;   // the object's name; for a column the column
+    const char *statement;
+};
+
 struct AdditionDefinition {
     Addition addition;
     bool atOpen;  // applied whenever a knowledge base is opened
-    const char *const *statements;
-    int statementCount;
-    // Where a database server needs other statements than those the engine layer
-    // translates (a search index, say); nullptr: the statements above.
-    const char *const *serverStatements = nullptr;
-    int serverStatementCount = 0;
+    const Step *steps;
+    int stepCount;
+    // On a database server some additions are made by other statements than those the
+    // engine layer translates (the search index by kb/SearchIndexPostgres): nothing here then.
+    bool sameOnServer = true;
 };
 
-const char *const kVerbinding[] = {
-    "CREATE TABLE IF NOT EXISTS Verbinding ("
-    " modus VARCHAR(255),"
-    " beveiliging VARCHAR(255),"
-    " vingerafdruk VARCHAR(255))",
+const Step kVerbinding[] = {
+    {SchemaObject::Table, "Verbinding", "Verbinding",
+     "CREATE TABLE IF NOT EXISTS Verbinding ("
+     " modus VARCHAR(255),"
+     " beveiliging VARCHAR(255),"
+     " vingerafdruk VARCHAR(255))"},
 };
 
-const char *const kWebsite[] = {
-    "CREATE TABLE IF NOT EXISTS Website ("
-    " zoeken BOOLEAN,"
-    " controle BOOLEAN)",
+const Step kWebsite[] = {
+    {SchemaObject::Table, "Website", "Website",
+     "CREATE TABLE IF NOT EXISTS Website ("
+     " zoeken BOOLEAN,"
+     " controle BOOLEAN)"},
 };
 
 // The folded words of every problem (title apart, so that it can rank first), and the ids
 // of problems that changed since. The triggers are plain SQL, so whatever writes Probleem
 // (the sqlite3 shell, an older copy of the program) leaves the ids for the program to
 // index at its next start; only the program folds texts and fills the index.
-const char *const kZoeken[] = {
-    "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')",
-    "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)",
-    "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)",
-    "CREATE TRIGGER IF NOT EXISTS ZoekNaInvoegen AFTER INSERT ON Probleem BEGIN"
-    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
-    "CREATE TRIGGER IF NOT EXISTS ZoekNaWijzigen AFTER UPDATE OF ProbleemID, Probleem, Uitwerking, Oplossing"
-    " ON Probleem BEGIN"
-    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID);"
-    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END",
-    "CREATE TRIGGER IF NOT EXISTS ZoekNaVerwijderen AFTER DELETE ON Probleem BEGIN"
-    " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END",
+const Step kZoeken[] = {
+    {SchemaObject::Table, "ZoekIndex", "ZoekIndex",
+     "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')"},
+    {SchemaObject::Table, "ZoekWachtrij", "ZoekWachtrij",
+     "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)"},
+    {SchemaObject::Table, "ZoekStand", "ZoekStand", "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)"},
+    {SchemaObject::Trigger, "Probleem", "ZoekNaInvoegen",
+     "CREATE TRIGGER IF NOT EXISTS ZoekNaInvoegen AFTER INSERT ON Probleem BEGIN"
+     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END"},
+    {SchemaObject::Trigger, "Probleem", "ZoekNaWijzigen",
+     "CREATE TRIGGER IF NOT EXISTS ZoekNaWijzigen AFTER UPDATE OF ProbleemID, Probleem, Uitwerking, Oplossing"
+     " ON Probleem BEGIN"
+     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID);"
+     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (NEW.ProbleemID); END"},
+    {SchemaObject::Trigger, "Probleem", "ZoekNaVerwijderen",
+     "CREATE TRIGGER IF NOT EXISTS ZoekNaVerwijderen AFTER DELETE ON Probleem BEGIN"
+     " INSERT OR IGNORE INTO ZoekWachtrij (ProbleemID) VALUES (OLD.ProbleemID); END"},
 };
-
-// On a server the index is made by the server's own search index (kb/SearchIndexPostgres),
-// in statements of its own that the engine layer does not translate.
-const char *const kZoekenServer[] = {""};
 
 // One row per page file (a bare name such as "qen12.html") whose problem or application
 // was removed, until the page is gone from htmldirectory and, when publishing, the server.
-const char *const kVerwijderd[] = {
-    "CREATE TABLE IF NOT EXISTS Verwijderd ("
-    " Pagina VARCHAR(255) NOT NULL PRIMARY KEY,"
-    " Datum DATE)",
+const Step kVerwijderd[] = {
+    {SchemaObject::Table, "Verwijderd", "Verwijderd",
+     "CREATE TABLE IF NOT EXISTS Verwijderd ("
+     " Pagina VARCHAR(255) NOT NULL PRIMARY KEY,"
+     " Datum DATE)"},
 };
 
 // What an application page shows of a problem, in the page's order within an application:
 // the pages are read from the index alone, without the rows and their long texts.
-const char *const kProbleemPagina[] = {
-    "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)",
+const Step kProbleemPagina[] = {
+    {SchemaObject::Index, "Probleem", "ProbleemPagina",
+     "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)"},
 };
 
 // The images of the texts, one row per distinct image (kb/ImageStore.h); and the images the
 // site holds: written to htmldirectory and, when publishing, confirmed by the server, with
 // the target they went to, so that a run writes an image only when the site lacks it.
-const char *const kAfbeelding[] = {
-    "CREATE TABLE IF NOT EXISTS Afbeelding ("
-    " AfbeeldingID INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " Soort VARCHAR(10) NOT NULL,"
-    " Breedte INTEGER,"
-    " Hoogte INTEGER,"
-    " Gegevens BLOB NOT NULL,"
-    " Sha256 VARCHAR(64) NOT NULL,"
-    " Datum DATE)",
-    "CREATE INDEX IF NOT EXISTS AfbeeldingSha256 ON Afbeelding (Sha256)",
-    "CREATE TABLE IF NOT EXISTS AfbeeldingSite ("
-    " AfbeeldingID INTEGER NOT NULL PRIMARY KEY,"
-    " Bestand VARCHAR(255) NOT NULL,"
-    " Sha256 VARCHAR(64),"
-    " Doel VARCHAR(255))",
+const Step kAfbeelding[] = {
+    {SchemaObject::Table, "Afbeelding", "Afbeelding",
+     "CREATE TABLE IF NOT EXISTS Afbeelding ("
+     " AfbeeldingID INTEGER PRIMARY KEY AUTOINCREMENT,"
+     " Soort VARCHAR(10) NOT NULL,"
+     " Breedte INTEGER,"
+     " Hoogte INTEGER,"
+     " Gegevens BLOB NOT NULL,"
+     " Sha256 VARCHAR(64) NOT NULL,"
+     " Datum DATE)"},
+    {SchemaObject::Index, "Afbeelding", "AfbeeldingSha256",
+     "CREATE INDEX IF NOT EXISTS AfbeeldingSha256 ON Afbeelding (Sha256)"},
+    {SchemaObject::Table, "AfbeeldingSite", "AfbeeldingSite",
+     "CREATE TABLE IF NOT EXISTS AfbeeldingSite ("
+     " AfbeeldingID INTEGER NOT NULL PRIMARY KEY,"
+     " Bestand VARCHAR(255) NOT NULL,"
+     " Sha256 VARCHAR(64),"
+     " Doel VARCHAR(255))"},
 };
 
-// In the order they were added to the program.
+// In the order they were added to the program. A later addition may add a column to an
+// earlier addition's table: {SchemaObject::Column, "Table", "column", "ALTER TABLE Table ADD
+// COLUMN column TYPE"}; a table made new then gets the column the same way.
 const AdditionDefinition kAdditions[] = {
     {Addition::Verbinding, false, kVerbinding, int(std::size(kVerbinding))},
     {Addition::Website, false, kWebsite, int(std::size(kWebsite))},
-    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), kZoekenServer, 0},
+    {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), false},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
     {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
 };
 
-// True when the file already holds everything the addition makes: opening then writes
-// nothing and takes no write lock, whoever else is saving.
-bool AlreadyInFile(dao::Database &db, const AdditionDefinition &definition)
+bool Exists(dao::Database &db, const Step &step)
 {
-    if (db.EngineKind() != dao::Engine::Sqlite)
-        return false;
-    static const QRegularExpression made(QStringLiteral("IF NOT EXISTS\\s+(\\w+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
     QSqlQuery query(db.Connection());
-    if (!query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE")))
-        return false;
-    for (int i = 0; i < definition.statementCount; ++i) {
-        const QRegularExpressionMatch match = made.match(QString::fromLatin1(definition.statements[i]));
-        if (!match.hasMatch())
-            return false;
-        query.addBindValue(match.captured(1));
-        const bool found = query.exec() && query.next();
-        query.finish();
-        if (!found)
-            return false;
-    }
-    return true;
+    if (!query.prepare(db.Dialect().ExistsQuery(step.kind)))
+        db.Fail(QStringLiteral("De opbouw van de kennisbank kan niet worden gelezen"), query.lastError());
+    query.addBindValue(QString::fromLatin1(step.table));
+    query.addBindValue(QString::fromLatin1(step.name));
+    if (!query.exec())
+        db.Fail(QStringLiteral("De opbouw van de kennisbank kan niet worden gelezen"), query.lastError());
+    return query.next();
+}
+
+QVector<const Step *> Missing(dao::Database &db, const AdditionDefinition &definition)
+{
+    QVector<const Step *> missing;
+    if (db.EngineKind() == dao::Engine::Postgres && !definition.sameOnServer)
+        return missing;
+    for (int i = 0; i < definition.stepCount; ++i)
+        if (!Exists(db, definition.steps[i]))
+            missing << &definition.steps[i];
+    return missing;
+}
+
+QString Names(const QVector<const Step *> &steps)
+{
+    QStringList names;
+    for (const Step *step : steps)
+        names << (step->kind == SchemaObject::Column
+                      ? QStringLiteral("%1.%2").arg(QString::fromLatin1(step->table), QString::fromLatin1(step->name))
+                      : QString::fromLatin1(step->name));
+    return names.join(QStringLiteral(", "));
+}
+
+// Who may make what is missing, for the message to a role that may not: the owner of the
+// knowledge base's tables.
+QString RefusalOnServer(dao::Database &db, const QVector<const Step *> &missing)
+{
+    QSqlQuery query(db.Connection());
+    if (!query.exec(QStringLiteral("SELECT current_user, (SELECT pg_get_userbyid(c.relowner) FROM pg_class c"
+                                   " JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                   " WHERE n.nspname = current_schema() AND c.relname = 'Probleem')"))
+        || !query.next())
+        return QString();
+    const QString role = query.value(0).toString();
+    const QString owner = query.value(1).toString();
+    if (owner.isEmpty() || owner == role)
+        return QString();
+    return QStringLiteral("In de database %1 ontbreekt %2. De rol '%3' mag dat niet maken; open de kennisbank "
+                          "eenmaal als de eigenaar '%4', die het maakt.")
+        .arg(db.Path(), Names(missing), role, owner);
 }
 
 void Apply(dao::Database &db, const AdditionDefinition &definition)
 {
-    if (AlreadyInFile(db, definition))
+    QVector<const Step *> missing = Missing(db, definition);
+    if (missing.isEmpty())
         return;
     const bool ownTransaction = !db.InTransaction();
     if (ownTransaction)
         db.BeginTrans();
     try {
         db.PrepareSchemaChange();
-        const bool server = db.EngineKind() == dao::Engine::Postgres && definition.serverStatements;
-        const char *const *statements = server ? definition.serverStatements : definition.statements;
-        const int count = server ? definition.serverStatementCount : definition.statementCount;
-        for (int i = 0; i < count; ++i)
-            db.Execute(QString::fromLatin1(statements[i]));
+        // Another copy may have made them while this one waited for the schema lock.
+        for (const Step *step : missing)
+            if (!Exists(db, *step))
+                db.Execute(QString::fromLatin1(step->statement));
         if (ownTransaction)
             db.CommitTrans();
+    } catch (const dao::DaoError &error) {
+        if (ownTransaction)
+            db.Rollback();
+        if (db.EngineKind() == dao::Engine::Postgres && ownTransaction) {
+            const QString refusal = RefusalOnServer(db, missing);
+            if (!refusal.isEmpty())
+                throw dao::DaoError(refusal);
+        }
+        throw;
     } catch (...) {
         if (ownTransaction)
             db.Rollback();

@@ -170,6 +170,29 @@ public:
         return tables;
     }
 
+    QString ExistsQuery(SchemaObject kind) const override
+    {
+        const QString table = QStringLiteral(
+            " JOIN pg_namespace n ON n.oid = t.relnamespace"
+            " WHERE n.nspname = current_schema() AND lower(t.relname) = lower(?)");
+        switch (kind) {
+        case SchemaObject::Table:
+            return QStringLiteral("SELECT 1 FROM pg_class t") + table
+                   + QStringLiteral(" AND t.relkind IN ('r', 'p', 'v') AND lower(t.relname) = lower(?)");
+        case SchemaObject::Column:
+            return QStringLiteral("SELECT 1 FROM pg_attribute a JOIN pg_class t ON t.oid = a.attrelid") + table
+                   + QStringLiteral(" AND a.attnum > 0 AND NOT a.attisdropped AND lower(a.attname) = lower(?)");
+        case SchemaObject::Index:
+            return QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid"
+                                  " JOIN pg_class t ON t.oid = i.indrelid")
+                   + table + QStringLiteral(" AND lower(ic.relname) = lower(?)");
+        case SchemaObject::Trigger:
+            return QStringLiteral("SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid") + table
+                   + QStringLiteral(" AND NOT g.tgisinternal AND lower(g.tgname) = lower(?)");
+        }
+        return QString();
+    }
+
     QString IndexColumn(QSqlDatabase &db, const TableInfo &table, const QString &indexName) const override
     {
         QSqlQuery query(db);

@@ -16,6 +16,9 @@ namespace dao {
 
 enum class Engine { Sqlite, Postgres };
 
+// What a knowledge base's schema is made of, as far as opening must know what exists.
+enum class SchemaObject { Table, Column, Index, Trigger };
+
 struct TableInfo {
     QString name;
     QVector<ColumnInfo> columns;
@@ -55,6 +58,10 @@ public:
     // The last value a table's counter gave out (0 when none), and setting it.
     virtual QString CounterQuery(const TableInfo &table) const = 0;
     virtual QStringList SetCounterStatements(const TableInfo &table, qint64 value) const = 0;
+    // A statement with two parameters, the table and the object's name (for a table its own
+    // name twice; any letter case), that gives a row when the object exists. Only reads the
+    // catalogue, so any role that may read may ask.
+    virtual QString ExistsQuery(SchemaObject kind) const = 0;
     // SQLite error codes and PostgreSQL states that mean: another connection got there
     // first; doing the same again may succeed.
     virtual bool IsContention(const QString &nativeCode) const = 0;

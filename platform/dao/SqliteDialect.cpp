@@ -53,6 +53,24 @@ public:
         return tables;
     }
 
+    QString ExistsQuery(SchemaObject kind) const override
+    {
+        switch (kind) {
+        case SchemaObject::Column:
+            return QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+        case SchemaObject::Table:
+            return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table'"
+                                  " AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE");
+        case SchemaObject::Index:
+            return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index'"
+                                  " AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE");
+        case SchemaObject::Trigger:
+            return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger'"
+                                  " AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE");
+        }
+        return QString();
+    }
+
     QString IndexColumn(QSqlDatabase &db, const TableInfo &table, const QString &indexName) const override
     {
         QSqlQuery list(db);
