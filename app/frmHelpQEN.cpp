@@ -1,6 +1,8 @@
 #include "app/frmHelpQEN.h"
 
 #include "app/EditActions.h"
+#include "app/images/ImageActions.h"
+#include "app/preview/PreviewActions.h"
 #include "app/ListEntries.h"
 #include "app/MainLayout.h"
 #include "app/Markup.h"
@@ -224,6 +226,16 @@ void frmHelpQEN::CreateControls()
     setTabOrder(Command2[Markup::kButtonCount - 1], txtZoeken);
 
     editActions_ = new EditActions(*this);
+    const auto database = [this]() -> dao::Database & { return *dbHelp; };
+    images_ = new ImageActions(*this, {Text1_2, Text1_3}, Command2[Markup::kButtonCount - 1], database);
+    // A shown problem keeps its stored title: the title box holds it with its "[id]".
+    const auto previewTexts = [this] {
+        const bool shown = loaded_ && Label2->text() == QString::number(loaded_->id);
+        return PreviewTexts{Text1_0->text(), shown ? loaded_->title : Text1_1->text(),
+                            ToStoredLineEnds(Text1_2->toPlainText()), ToStoredLineEnds(Text1_3->toPlainText())};
+    };
+    preview_ = new PreviewActions(*this, Command1[0], {Text1_0, Text1_1}, {Text1_2, Text1_3},
+                                  {previewTexts, database, &images_->Pending()});
 
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));
     setMinimumSize(Twips::ToPixels(MainLayout::kMinimumWidth, tpp),
@@ -437,7 +449,7 @@ bool frmHelpQEN::SaveProblem()
                                      ToStoredLineEnds(Text1_3->toPlainText())};
         const bool shownProblem = loaded_ && Label2->text() == QString::number(loaded_->id);
         const kb::SaveOutcome outcome = kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(),
-                                                        shownProblem ? &*loaded_ : nullptr);
+                                                        shownProblem ? &*loaded_ : nullptr, &images_->Pending());
         if (outcome.conflict != kb::SaveConflict::None)
             stored = SaveConflict(texts, outcome.conflict);
         else
@@ -467,6 +479,10 @@ bool frmHelpQEN::ShowOutcome(const kb::SaveOutcome &outcome)
 {
     Label2->setText(outcome.label2);
     if (outcome.stored) {
+        // An image may have been stored under another number than its tag showed.
+        for (const auto &[index, stored] : {std::pair{2, outcome.elaboration}, std::pair{3, outcome.solution}})
+            if (ToBoxLineEnds(stored) != (index == 2 ? Text1_2 : Text1_3)->toPlainText())
+                SetText1(index, ToBoxLineEnds(stored));
         unsaved_.Remember(BoxTexts());
         if (loaded_ && outcome.label2 == QString::number(loaded_->id)) {
             const std::optional<kb::ShownProblem> stored = kb::ReadProblem(*dbHelp, loaded_->id);
@@ -484,12 +500,13 @@ bool frmHelpQEN::SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict co
     const bool removed = conflict == kb::SaveConflict::RemovedMeanwhile;
     if (choice == ConflictDialog::Choice::Overwrite) {
         if (!removed)
-            return ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text()));
+            return ShowOutcome(kb::SaveProblem(*dbHelp, texts, Label2->text(), QDate::currentDate(), nullptr,
+                                               &images_->Pending()));
         // The problem is gone: the own text becomes a new problem under its own title.
         kb::ProblemTexts asNew = texts;
         asNew.title = loaded_->title;
         loaded_.reset();
-        return ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString()));
+        return ShowOutcome(kb::SaveProblem(*dbHelp, asNew, QString(), QDate::currentDate(), nullptr, &images_->Pending()));
     }
     if (choice == ConflictDialog::Choice::Reload) {
         const int id = loaded_->id;

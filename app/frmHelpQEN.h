@@ -19,6 +19,8 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class EditActions;
+class ImageActions;
+class PreviewActions;
 class SearchBox;
 
 class frmHelpQEN : public QWidget, public Feedback {
@@ -130,6 +132,8 @@ private:
     int rowBeforeChoice_ = -1;   // the list's chosen row before the user's last choice
     QString listedApplication_;  // whose problems the list shows; empty in the application list
     EditActions *editActions_ = nullptr;
+    ImageActions *images_ = nullptr;
+    PreviewActions *preview_ = nullptr;
 
     std::array<QLabel *, 4> Label1{};
     QLineEdit *Text1_0 = nullptr;

@@ -3,6 +3,18 @@
 #include "kb/Statements.h"
 #include "site/SiteError.h"
 
+void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerking, QStringView oplossing,
+                       int ApplicatieID, QStringView applicatieNaam)
+{
+    const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
+    file.WriteItem({u"<tr><td><center><strong> * ", title, u" * </strong></center></td></tr>"});
+    file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
+    file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
+    file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
+    file.WriteItem({applFile, u"\">"});
+    file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+}
+
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
     auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsChangedSince(run.settings.Verwerking));
@@ -28,19 +40,11 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
                                     .arg(run.PagePath(fileName), error.Message()));
             }
         }();
-        const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
-
         const QString title = rs->Value(titlePos).toString();
         const QString uitwerking = rs->Value(uitwerkingPos).toString();
         const QString oplossing = rs->Value(oplossingPos).toString();
         file.WriteItem(run.settings.paginaheader);
-        file.WriteItem({u"<tr><td><center><strong> * ", title,
-                        u" * </strong></center></td></tr>"});
-        file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
-        file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
-        file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
-        file.WriteItem({applFile, u"\">"});
-        file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+        WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 

@@ -79,4 +79,18 @@ void Append(QByteArray &out, QStringView text)
     }
 }
 
+QString Decode(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b >= 0x80 && b < 0xA0)
+            *out++ = kHighControls[b - 0x80] ? QChar(kHighControls[b - 0x80]) : QChar(QChar::ReplacementCharacter);
+        else
+            *out++ = QChar(b);
+    }
+    return text;
+}
+
 }  // namespace Windows1252
