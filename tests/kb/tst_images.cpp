@@ -3,6 +3,7 @@
 #include "kb/ImageStore.h"
 #include "kb/PendingImages.h"
 #include "kb/ProblemStore.h"
+#include "kb/SearchIndex.h"
 #include "platform/dao/DaoError.h"
 #include "tests/kb/KbFixture.h"
 #include "tests/support/ImageSamples.h"
@@ -31,6 +32,7 @@ private slots:
     void aRefusedSaveStoresNoImage();
     void aNumberTakenMeanwhileIsRenumbered();
     void anImageRemovedMeanwhileIsStoredAgain();
+    void searchIgnoresTheTags();
 
 private:
     kb::ImageData Image(const QByteArray &bytes)
@@ -271,6 +273,16 @@ void TestImages::anImageRemovedMeanwhileIsStoredAgain()
     kb::DeleteImage(*db_, id);
     QVERIFY(Save(tag, QString()).stored);
     QCOMPARE(kb::ReadImage(*db_, id)->bytes, png.bytes);
+}
+
+void TestImages::searchIgnoresTheTags()
+{
+    const kb::ImageData png = Image(ImageSamples::Png(8, 8));
+    const int id = pending_.Add(*db_, png);
+    QVERIFY(Save(QStringLiteral("Menu ") + kb::ImageTag(id, png, kb::kScreenshotAlt), QStringLiteral("Klik")).stored);
+    QCOMPARE(kb::SearchProblems(*db_, QStringLiteral("menu")).size(), 1);
+    for (const QString &word : {QStringLiteral("Schermafdruk"), QStringLiteral("afb"), QStringLiteral("png"), QStringLiteral("IMG")})
+        QCOMPARE(kb::SearchProblems(*db_, word).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestImages)
