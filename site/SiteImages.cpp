@@ -35,6 +35,13 @@ std::unique_ptr<SiteImages> SiteImages::For(SiteRun &run)
 {
     if (!kb::HasImageTable(run.dbHelp))
         return nullptr;
+    // Without images stored or on the site a run has nothing to write or to retire.
+    auto rs = run.dbHelp.OpenRecordset(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM Afbeelding) OR EXISTS (SELECT 1 FROM AfbeeldingSite)"));
+    const bool none = rs->Eof() || !rs->Value(0).toBool();
+    rs->Close();
+    if (none)
+        return nullptr;
     return std::unique_ptr<SiteImages>(new SiteImages(run));
 }
 

@@ -6,7 +6,8 @@
 // no current text shows leaves the site through the record of removals (Verwijderd), and
 // leaves the knowledge base too unless a kept version of a problem still shows it.
 //
-// A knowledge base without the table Afbeelding gets none of this: For() gives nothing.
+// A knowledge base without images (no table Afbeelding, or nothing in it nor on the site)
+// gets none of this: For() gives nothing.
 #include "site/RunObserver.h"
 #include "site/SiteRun.h"
 
@@ -17,8 +18,8 @@
 
 class SiteImages : public RunObserver {
 public:
-    // After the settings of the run are loaded. nullptr when the knowledge base has no
-    // images. Throws dao::DaoError.
+    // After the settings of the run are loaded. nullptr when there are no images. Throws
+    // dao::DaoError.
     static std::unique_ptr<SiteImages> For(SiteRun &run);
 
     // Writes the images of the page just written that the site lacks, one at a time, and
