@@ -7,8 +7,11 @@ namespace kb {
 int PendingImages::Add(dao::Database &db, const ImageData &image)
 {
     // A stored row wins over a waiting number: that number may since be another image's.
-    if (const std::optional<int> stored = FindImage(db, image.sha256))
+    // Kept here as well: a run may retire the row, no text showing it, before the save.
+    if (const std::optional<int> stored = FindImage(db, image.sha256)) {
+        images_.insert(*stored, image);
         return *stored;
+    }
     for (auto it = images_.cbegin(); it != images_.cend(); ++it)
         if (it->sha256 == image.sha256)
             return it.key();

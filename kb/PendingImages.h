@@ -15,7 +15,8 @@ namespace kb {
 class PendingImages {
 public:
     // The number for the image's tag: the stored row's when the same bytes are stored or
-    // waiting already, otherwise a new number, one past every stored and waiting one.
+    // waiting already, otherwise a new number, one past every stored and waiting one. The
+    // image is kept either way, so a save can store it again if its row went meanwhile.
     // Throws dao::DaoError.
     int Add(dao::Database &db, const ImageData &image);
     // The waiting image of that number, for a preview before the save.

@@ -273,6 +273,15 @@ void TestImages::anImageRemovedMeanwhileIsStoredAgain()
     kb::DeleteImage(*db_, id);
     QVERIFY(Save(tag, QString()).stored);
     QCOMPARE(kb::ReadImage(*db_, id)->bytes, png.bytes);
+
+    // Pasted in another session while stored, retired before that session saves.
+    kb::PendingImages later;
+    QCOMPARE(later.Add(*db_, png), id);
+    kb::DeleteImage(*db_, id);
+    QVERIFY(kb::SaveProblem(*db_, {QStringLiteral("Word"), QStringLiteral("Later"), tag, QString()}, QString(),
+                            QDate::currentDate(), nullptr, &later)
+                .stored);
+    QCOMPARE(kb::ReadImage(*db_, id)->bytes, png.bytes);
 }
 
 void TestImages::searchIgnoresTheTags()
