@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -277,6 +278,23 @@ void TestImagePaste::previewShowsThePageAsTyped()
              qPrintable(browser->toPlainText()));
     QVERIFY(browser->toPlainText().contains(QStringLiteral("Terug naar Word")));
     QVERIFY(browser->toHtml().contains(QStringLiteral("font-weight")));
+
+    // It scrolls to where the editing is: the end of a long elaboration, then its start.
+    QString lines;
+    for (int i = 1; i <= 80; ++i)
+        lines += QStringLiteral("Regel %1<BR>\n").arg(i);
+    rendered.clear();
+    Box(2)->setPlainText(lines);
+    QTRY_VERIFY(rendered.count() >= 1);
+    QScrollBar *scroll = browser->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QTextCursor cursor = Box(2)->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    Box(2)->setTextCursor(cursor);
+    QTRY_VERIFY(scroll->value() > scroll->maximum() / 2);
+    cursor.movePosition(QTextCursor::Start);
+    Box(2)->setTextCursor(cursor);
+    QTRY_VERIFY(scroll->value() < scroll->maximum() / 4);
 }
 
 int main(int argc, char **argv)
