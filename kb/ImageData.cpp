@@ -90,6 +90,14 @@ Result<ImageData> ImageFromBytes(const QByteArray &bytes, const QString &what)
         image.kind = ImageKind::Gif;
     else
         return Failure{QStringLiteral("%1 is geen PNG-, JPEG- of GIF-afbeelding.").arg(what)};
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+        return Failure{QStringLiteral("De afbeelding %1 is te groot: %2 x %3 beeldpunten, en een afbeelding mag ten "
+                                      "hoogste %4 miljoen beeldpunten hebben.")
+                           .arg(what)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(kMaxImagePixels / 1'000'000)};
     // Decoding it whole is the only proof that a reader's browser can show it.
     const QImage decoded = reader.read();
     if (decoded.isNull())

@@ -16,6 +16,9 @@ enum class ImageKind { Png, Jpeg, Gif };
 
 // Larger images are refused: they make pages slow and the knowledge base heavy.
 inline constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;
+// More pixels than this are refused too: such an image takes gigabytes to show, however
+// small its file (a few hundred kilobytes of one colour can claim 30,000 x 30,000).
+inline constexpr qint64 kMaxImagePixels = 50'000'000;
 // Wider images are stored as they are; their tag gets this width, which the page holds.
 inline constexpr int kPageImageWidth = 1600;
 // The ALT text of a pasted image.
@@ -36,7 +39,7 @@ QString KindExtension(ImageKind kind);
 bool KindFromName(const QString &name, ImageKind *kind);
 
 // The bytes of a PNG, JPEG or GIF file. Refused, with the reason in Dutch naming what,
-// when larger than kMaxImageBytes, of another kind, or not decodable whole.
+// when larger than kMaxImageBytes or kMaxImagePixels, of another kind, or not decodable whole.
 Result<ImageData> ImageFromBytes(const QByteArray &bytes, const QString &what);
 // A file's bytes; its size is checked before it is read.
 Result<ImageData> ImageFromFile(const QString &path);

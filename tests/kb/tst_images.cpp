@@ -80,6 +80,9 @@ void TestImages::imagesAreCheckedAndMeasured_data()
     QTest::newRow("damaged png") << ImageSamples::DamagedPng() << "" << 0 << 0 << "De afbeelding test is beschadigd";
     QTest::newRow("12 MB") << ImageSamples::PaddedPng(12) << "" << 0 << 0
                            << "De afbeelding test is te groot: 12,0 MB, en een afbeelding mag ten hoogste 10,0 MB zijn.";
+    QTest::newRow("30000 x 30000 pixels") << ImageSamples::PngClaiming(30000, 30000) << "" << 0 << 0
+                                          << "De afbeelding test is te groot: 30000 x 30000 beeldpunten, en een afbeelding "
+                                             "mag ten hoogste 50 miljoen beeldpunten hebben.";
     QTest::newRow("just 10 MB") << ImageSamples::PaddedPng(10) << "png" << 16 << 16 << QString();
     QTest::newRow("text") << QByteArray("<html>geen plaatje</html>") << "" << 0 << 0
                           << "test is geen PNG-, JPEG- of GIF-afbeelding.";

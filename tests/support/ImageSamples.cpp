@@ -49,6 +49,27 @@ QByteArray DamagedPng()
     return bytes;
 }
 
+QByteArray PngClaiming(int width, int height)
+{
+    QByteArray bytes = Png(8, 8);
+    // IHDR's data follows the 8-byte signature, the chunk's length and its type.
+    const auto put = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (24 - 8 * i));
+    };
+    put(16, quint32(width));
+    put(20, quint32(height));
+    // The chunk's CRC-32, over its type and data.
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 12 + 4 + 13; ++i) {
+        crc ^= uchar(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put(12 + 4 + 13, ~crc);
+    return bytes;
+}
+
 QByteArray PaddedPng(int megabytes)
 {
     QByteArray bytes = Png(16, 16);

@@ -11,6 +11,8 @@ QByteArray Jpeg(int width, int height, int seed = 1);
 QByteArray Gif();
 // A PNG whose image data is damaged halfway: the header still says PNG.
 QByteArray DamagedPng();
+// A small PNG whose header claims width x height.
+QByteArray PngClaiming(int width, int height);
 // A PNG that decodes, padded after its end to megabytes in size.
 QByteArray PaddedPng(int megabytes);
 
