@@ -89,7 +89,7 @@ Result<ImageData> ImageFromBytes(const QByteArray &bytes, const QString &what)
     else if (format == "gif")
         image.kind = ImageKind::Gif;
     else
-        return Failure{QStringLiteral("%1 is geen PNG-, JPEG- of GIF-afbeelding.").arg(what)};
+        return Failure{QStringLiteral("De afbeelding %1 is geen PNG-, JPEG- of GIF-afbeelding.").arg(what)};
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
         return Failure{QStringLiteral("De afbeelding %1 is te groot: %2 x %3 beeldpunten, en een afbeelding mag ten "

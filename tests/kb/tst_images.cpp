@@ -85,8 +85,8 @@ void TestImages::imagesAreCheckedAndMeasured_data()
                                              "mag ten hoogste 50 miljoen beeldpunten hebben.";
     QTest::newRow("just 10 MB") << ImageSamples::PaddedPng(10) << "png" << 16 << 16 << QString();
     QTest::newRow("text") << QByteArray("<html>geen plaatje</html>") << "" << 0 << 0
-                          << "test is geen PNG-, JPEG- of GIF-afbeelding.";
-    QTest::newRow("empty") << QByteArray() << "" << 0 << 0 << "test is geen PNG-, JPEG- of GIF-afbeelding.";
+                          << "De afbeelding test is geen PNG-, JPEG- of GIF-afbeelding.";
+    QTest::newRow("empty") << QByteArray() << "" << 0 << 0 << "De afbeelding test is geen PNG-, JPEG- of GIF-afbeelding.";
 }
 
 void TestImages::imagesAreCheckedAndMeasured()
