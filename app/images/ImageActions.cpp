@@ -16,17 +16,6 @@
 #include <QPushButton>
 #include <QUrl>
 
-namespace {
-
-bool IsImageFileName(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-           || suffix == QLatin1String("gif");
-}
-
-}  // namespace
-
 Result<kb::ImageData> ClipboardImage(const QMimeData *mime)
 {
     const QByteArray png = mime->data(QStringLiteral("image/png"));
@@ -116,8 +105,9 @@ QStringList ImageActions::ImageFiles(const QMimeData *mime)
     QStringList files;
     if (!mime || !mime->hasUrls())
         return files;
+    // Every file, whatever its name: one that is no picture is refused with the reason.
     for (const QUrl &url : mime->urls())
-        if (url.isLocalFile() && IsImageFileName(url.toLocalFile()))
+        if (url.isLocalFile())
             files << url.toLocalFile();
     return files;
 }

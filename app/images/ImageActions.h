@@ -1,6 +1,6 @@
 #pragma once
 // Putting an image into the elaboration or the solution: Ctrl+V with a screenshot on the
-// clipboard, a dropped image file, or the button "Afbeelding..." with a file dialog. Each
+// clipboard, a dropped file, or the button "Afbeelding..." with a file dialog. Each
 // puts the image's tag at the cursor of the box; the image itself waits in Pending() until
 // the save of the texts stores it (kb/PendingImages.h). A refused image (too large, not a
 // PNG, JPEG or GIF, damaged) is shown as a warning that names the reason; nothing changes.

@@ -201,6 +201,8 @@ void TestImagePaste::filesAreInsertedOrRefused_data()
     QTest::newRow("dropped 12 MB") << true << "groot.png" << ImageSamples::PaddedPng(12) << QString()
                                    << "De afbeelding 'groot.png' is te groot: 12,0 MB, en een afbeelding mag ten hoogste "
                                       "10,0 MB zijn.\nDe afbeelding is niet ingevoegd.";
+    QTest::newRow("dropped text file") << true << "notitie.txt" << QByteArray("geen plaatje") << QString()
+                                       << "De afbeelding 'notitie.txt' is geen PNG-, JPEG- of GIF-afbeelding.";
     QTest::newRow("chosen damaged png") << false << "kapot.png" << ImageSamples::DamagedPng() << QString()
                                         << "De afbeelding 'kapot.png' is beschadigd";
 }
