@@ -3,6 +3,7 @@
 #include "platform/dao/DaoError.h"
 #include "util/MsgBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -11,10 +12,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
+#include <memory>
 
 Result<kb::ImageData> ClipboardImage(const QMimeData *mime)
 {
@@ -74,6 +77,8 @@ bool ImageActions::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
             return PasteImage(box);
         break;
+    case QEvent::ContextMenu:
+        return ShowContextMenu(box, static_cast<QContextMenuEvent *>(event)->globalPos());
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDropEvent *>(event);
@@ -119,6 +124,22 @@ bool ImageActions::PasteImage(QPlainTextEdit *box)
     if (!mime || !mime->hasImage() || mime->hasText())
         return false;
     Insert(box, ClipboardImage(mime), kb::kScreenshotAlt);
+    return true;
+}
+
+bool ImageActions::ShowContextMenu(QPlainTextEdit *box, const QPoint &at)
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasImage() || mime->hasText())
+        return false;
+    // The box's own menu, whose "Plakken" knows only text: here it pastes the picture.
+    std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+    for (QAction *action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            action->setEnabled(!box->isReadOnly());
+            connect(action, &QAction::triggered, this, [this, box] { PasteImage(box); });
+        }
+    menu->exec(at);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Putting an image into the elaboration or the solution: Ctrl+V with a screenshot on the
-// clipboard, a dropped file, or the button "Afbeelding..." with a file dialog. Each
+// Putting an image into the elaboration or the solution: Ctrl+V (or "Plakken" in the box's
+// menu) with a screenshot on the clipboard, a dropped file, or the button "Afbeelding..." with a file dialog. Each
 // puts the image's tag at the cursor of the box; the image itself waits in Pending() until
 // the save of the texts stores it (kb/PendingImages.h). A refused image (too large, not a
 // PNG, JPEG or GIF, damaged) is shown as a warning that names the reason; nothing changes.
@@ -14,6 +14,7 @@
 #include <functional>
 
 class QMimeData;
+class QPoint;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -45,6 +46,8 @@ private:
     void ChooseFile();
     // True when the clipboard holds an image and no text: then a paste is the image's.
     bool PasteImage(QPlainTextEdit *box);
+    // The box's context menu with "Plakken" for the picture; false when the clipboard has none.
+    bool ShowContextMenu(QPlainTextEdit *box, const QPoint &at);
     static QStringList ImageFiles(const QMimeData *mime);
     QPlainTextEdit *BoxOf(QObject *watched) const;
 
