@@ -54,6 +54,7 @@ private slots:
     void filesAreInsertedOrRefused_data();
     void filesAreInsertedOrRefused();
     void previewShowsThePageAsTyped();
+    void aNumberTakenMeanwhileShowsInTheBox();
 
 private:
     void Open(const QVariant &ftp);
@@ -297,6 +298,31 @@ void TestImagePaste::previewShowsThePageAsTyped()
     cursor.movePosition(QTextCursor::Start);
     Box(2)->setTextCursor(cursor);
     QTRY_VERIFY(scroll->value() < scroll->maximum() / 4);
+}
+
+void TestImagePaste::aNumberTakenMeanwhileShowsInTheBox()
+{
+    Open(false);
+    const QString path = WriteFile(dir_->FilePath(QStringLiteral("foto.png")), ImageSamples::Png(60, 40));
+    auto *actions = window_->findChild<ImageActions *>();
+    actions->SetFileChooser([path] { return path; });
+    Box(3)->setFocus();
+    Click(QStringLiteral("cmdAfbeelding"));
+    QCOMPARE(Box(3)->toPlainText(), QStringLiteral("<IMG SRC=\"afb/1.png\" WIDTH=60 HEIGHT=40 ALT=\"foto.png\">"));
+    {
+        // Another copy of the program stores another image first.
+        auto other = dir_->Open();
+        other->BeginTrans();
+        kb::StoreImage(*other, *kb::ImageFromBytes(ImageSamples::Gif(), QString()), 1);
+        other->CommitTrans();
+    }
+    Click(QStringLiteral("Command1_2"));
+    QCOMPARE(MsgBox::TakeShown().size(), 0);
+    QCOMPARE(Box(3)->toPlainText(), QStringLiteral("<IMG SRC=\"afb/2.png\" WIDTH=60 HEIGHT=40 ALT=\"foto.png\">"));
+    auto db = dir_->Open();
+    QCOMPARE(kb::ReadImage(*db, 2)->bytes, ReadFileBytes(path));
+    // The box shows what is stored.
+    QCOMPARE(KbRows::Scalar(*db, QStringLiteral("SELECT Oplossing FROM Probleem")).toString(), Box(3)->toPlainText());
 }
 
 int main(int argc, char **argv)
