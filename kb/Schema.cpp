@@ -122,6 +122,16 @@ const Step kProbleemPagina[] = {
      "CREATE INDEX IF NOT EXISTS ProbleemPagina ON Probleem (ApplicatieID, Probleem, Datum)"},
 };
 
+// The modern page form's settings beside zoeken and controle; geschreven is the run's own:
+// the form the pages on disk were last written in, so that a change of form rewrites them.
+const Step kWebsiteVorm[] = {
+    {SchemaObject::Column, "Website", "vorm", "ALTER TABLE Website ADD COLUMN vorm VARCHAR(255)"},
+    {SchemaObject::Column, "Website", "titel", "ALTER TABLE Website ADD COLUMN titel VARCHAR(255)"},
+    {SchemaObject::Column, "Website", "kop", "ALTER TABLE Website ADD COLUMN kop LONGTEXT"},
+    {SchemaObject::Column, "Website", "voet", "ALTER TABLE Website ADD COLUMN voet LONGTEXT"},
+    {SchemaObject::Column, "Website", "geschreven", "ALTER TABLE Website ADD COLUMN geschreven VARCHAR(255)"},
+};
+
 // The images of the texts, one row per distinct image (kb/ImageStore.h); and the images the
 // site holds: written to htmldirectory and, when publishing, confirmed by the server, with
 // the target they went to, so that a run writes an image only when the site lacks it.
@@ -154,6 +164,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::Zoeken, true, kZoeken, int(std::size(kZoeken)), false},
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
+    {Addition::WebsiteVorm, false, kWebsiteVorm, int(std::size(kWebsiteVorm))},
     {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
 };
 

@@ -24,6 +24,7 @@ enum class Addition {
     Zoeken,      // the full-text index of the problems, kept in step by the program
     Verwijderd,  // pages of removed problems and applications that the site must still lose
     ProbleemPagina,  // an index holding all an application page shows, so its rows are read from it alone
+    WebsiteVorm,     // the page form with its title, header and footer, and the form the pages were written in
     Afbeelding,  // the images the texts show, and which of them the site holds
 };
 

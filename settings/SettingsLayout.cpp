@@ -74,10 +74,33 @@ WindowResult ComputeWindow(const Input &input)
     g.testVerbinding = {kPad, top, kButtonWidth, kButtonHeight};
     g.verbinding = {groupLeft, th, groupWidth, top + kButtonHeight + kPad};
 
-    g.zoeken = {kPad, firstTop, innerWidth, kBoxHeight};
-    g.controle = {kPad, firstTop + kBoxHeight + kRowGap, innerWidth, kBoxHeight};
-    g.website = {groupLeft, g.verbinding.top + g.verbinding.height + kGap, groupWidth,
-                 g.controle.top + kBoxHeight + kPad};
+    // The two check boxes side by side; the form and the title with their labels beside them.
+    const int half = (innerWidth - kRowGap) / 2;
+    g.zoeken = {kPad, firstTop, half, kBoxHeight};
+    g.controle = {kPad + half + kRowGap, firstTop, innerWidth - half - kRowGap, kBoxHeight};
+    const int websiteTop = g.verbinding.top + g.verbinding.height + kGap;
+    top = firstTop + kBoxHeight + kRowGap;
+    const int labelWidth = innerWidth / 3;
+    const auto besideRow = [&](TwipsRect &label, TwipsRect &box) {
+        label = {kPad, top + (kBoxHeight - kLabelHeight) / 2, labelWidth, kLabelHeight};
+        box = {kPad + labelWidth, top, innerWidth - labelWidth, kBoxHeight};
+        top += kBoxHeight + kRowGap;
+    };
+    besideRow(g.vormLabel, g.vorm);
+    besideRow(g.titelLabel, g.titel);
+    // What the window leaves above the height a title bar takes and above the column's
+    // buttons (the wider of them reaches under the strip), less the two labels.
+    constexpr int kTitleBar = 600;
+    const int buttonsTop = w.column.buttons[0].top - kGap;
+    const int bottom = w.windowHeight - kTitleBar < buttonsTop ? w.windowHeight - kTitleBar : buttonsTop;
+    const int left = bottom - websiteTop - top - 2 * kLabelHeight - kRowGap - kPad;
+    const int textHeight = left / 2 > kBoxHeight ? left / 2 : kBoxHeight;
+    g.kopLabel = {kPad, top, innerWidth, kLabelHeight};
+    g.kop = {kPad, top + kLabelHeight, innerWidth, textHeight};
+    top += kLabelHeight + textHeight + kRowGap;
+    g.voetLabel = {kPad, top, innerWidth, kLabelHeight};
+    g.voet = {kPad, top + kLabelHeight, innerWidth, textHeight};
+    g.website = {groupLeft, websiteTop, groupWidth, g.voet.top + textHeight + kPad};
     return w;
 }
 

@@ -59,6 +59,12 @@ struct GroupResult {
     TwipsRect vingerafdrukLabel, vingerafdruk;
     TwipsRect testVerbinding;
     TwipsRect zoeken, controle;
+    // The page form and its title, header and footer; the two texts share what height the
+    // window leaves below the other controls.
+    TwipsRect vormLabel, vorm;
+    TwipsRect titelLabel, titel;
+    TwipsRect kopLabel, kop;
+    TwipsRect voetLabel, voet;
 };
 
 struct WindowResult {

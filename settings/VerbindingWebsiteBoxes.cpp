@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -53,6 +54,35 @@ VerbindingWebsiteBoxes::VerbindingWebsiteBoxes(QWidget *window)
     chkControle = new QCheckBox(QStringLiteral("&controle"), fraWebsite);
     chkControle->setObjectName(QStringLiteral("chkControle"));
     chkControle->setToolTip(QStringLiteral("De getypte HTML van elke pagina controleren"));
+    cboVorm = new QComboBox(fraWebsite);
+    cboVorm->setObjectName(QStringLiteral("cboVorm"));
+    cboVorm->addItems({PageFormText(PageForm::Klassiek), PageFormText(PageForm::Modern)});
+    cboVorm->setToolTip(QStringLiteral("klassiek: de pagina's zoals altijd; modern: HTML5, leesbaar op een telefoon"));
+    txtTitel = new QLineEdit(fraWebsite);
+    txtTitel->setObjectName(QStringLiteral("txtTitel"));
+    txtTitel->setToolTip(QStringLiteral("De naam van de site"));
+    txtKop = new QPlainTextEdit(fraWebsite);
+    txtKop->setObjectName(QStringLiteral("txtKop"));
+    txtKop->setToolTip(QStringLiteral("HTML boven aan elke pagina"));
+    txtKop->setTabChangesFocus(true);
+    txtVoet = new QPlainTextEdit(fraWebsite);
+    txtVoet->setObjectName(QStringLiteral("txtVoet"));
+    txtVoet->setToolTip(QStringLiteral("HTML onder aan elke pagina"));
+    txtVoet->setTabChangesFocus(true);
+    // Keys the window leaves free: r, i, k, o.
+    lblVorm = BuddyLabel(QStringLiteral("vo&rm"), cboVorm, fraWebsite, QStringLiteral("lblVorm"));
+    lblTitel = BuddyLabel(QStringLiteral("t&itel"), txtTitel, fraWebsite, QStringLiteral("lblTitel"));
+    lblKop = BuddyLabel(QStringLiteral("&kop"), txtKop, fraWebsite, QStringLiteral("lblKop"));
+    lblVoet = BuddyLabel(QStringLiteral("v&oet"), txtVoet, fraWebsite, QStringLiteral("lblVoet"));
+    QObject::connect(cboVorm, &QComboBox::currentIndexChanged, fraWebsite, [this] { ShowFormFields(); });
+    ShowFormFields();
+}
+
+void VerbindingWebsiteBoxes::ShowFormFields()
+{
+    const bool modern = cboVorm->currentText() == PageFormText(PageForm::Modern);
+    for (QWidget *field : std::initializer_list<QWidget *>{txtTitel, txtKop, txtVoet})
+        field->setEnabled(modern);
 }
 
 void VerbindingWebsiteBoxes::Show(const ConnectionSettings &connection, const WebsiteSettings &website)
@@ -62,6 +92,10 @@ void VerbindingWebsiteBoxes::Show(const ConnectionSettings &connection, const We
     txtVingerafdruk->setText(connection.fingerprint);
     chkZoeken->setChecked(website.zoeken);
     chkControle->setChecked(website.controle);
+    cboVorm->setCurrentText(PageFormText(website.vorm));
+    txtTitel->setText(website.titel);
+    txtKop->setPlainText(website.kop);
+    txtVoet->setPlainText(website.voet);
 }
 
 Result<ConnectionSettings> VerbindingWebsiteBoxes::Connection() const
@@ -72,7 +106,12 @@ Result<ConnectionSettings> VerbindingWebsiteBoxes::Connection() const
 
 WebsiteSettings VerbindingWebsiteBoxes::Website() const
 {
-    return WebsiteSettings{chkZoeken->isChecked(), chkControle->isChecked()};
+    WebsiteSettings website(chkZoeken->isChecked(), chkControle->isChecked());
+    website.vorm = cboVorm->currentText() == PageFormText(PageForm::Modern) ? PageForm::Modern : PageForm::Klassiek;
+    website.titel = txtTitel->text();
+    website.kop = txtKop->toPlainText();
+    website.voet = txtVoet->toPlainText();
+    return website;
 }
 
 void VerbindingWebsiteBoxes::Place(const SettingsLayout::GroupResult &g, double tpp)
@@ -88,4 +127,12 @@ void VerbindingWebsiteBoxes::Place(const SettingsLayout::GroupResult &g, double 
     fraWebsite->setGeometry(Twips::ToPixels(g.website, tpp));
     chkZoeken->setGeometry(Twips::ToPixels(g.zoeken, tpp));
     chkControle->setGeometry(Twips::ToPixels(g.controle, tpp));
+    lblVorm->setGeometry(Twips::ToPixels(g.vormLabel, tpp));
+    cboVorm->setGeometry(Twips::ToPixels(g.vorm, tpp));
+    lblTitel->setGeometry(Twips::ToPixels(g.titelLabel, tpp));
+    txtTitel->setGeometry(Twips::ToPixels(g.titel, tpp));
+    lblKop->setGeometry(Twips::ToPixels(g.kopLabel, tpp));
+    txtKop->setGeometry(Twips::ToPixels(g.kop, tpp));
+    lblVoet->setGeometry(Twips::ToPixels(g.voetLabel, tpp));
+    txtVoet->setGeometry(Twips::ToPixels(g.voet, tpp));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The settings window's group for the tables beside Instellingen: how to reach the server
 // (Verbinding: modus, beveiliging, vingerafdruk, and the button that tries them) and what
-// the site holds (Website: zoeken, controle).
+// the site holds (Website: zoeken, controle) and the form of its pages (vorm, titel, kop,
+// voet).
 #include "platform/Result.h"
 #include "settings/ConnectionSettings.h"
 #include "settings/SettingsLayout.h"
@@ -12,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -38,4 +40,16 @@ public:
     QGroupBox *fraWebsite = nullptr;
     QCheckBox *chkZoeken = nullptr;
     QCheckBox *chkControle = nullptr;
+    QLabel *lblVorm = nullptr;
+    QComboBox *cboVorm = nullptr;
+    QLabel *lblTitel = nullptr;
+    QLineEdit *txtTitel = nullptr;
+    QLabel *lblKop = nullptr;
+    QPlainTextEdit *txtKop = nullptr;
+    QLabel *lblVoet = nullptr;
+    QPlainTextEdit *txtVoet = nullptr;
+
+private:
+    // The title, header and footer apply to the modern form only.
+    void ShowFormFields();
 };

@@ -3,6 +3,7 @@
 #include "kb/NameFolding.h"
 #include "kb/Statements.h"
 #include "site/SiteError.h"
+#include "site/modern/ModernForm.h"
 
 #include <optional>
 
@@ -51,8 +52,12 @@ int WriteApplicationPages(SiteRun &run)
                 run.EndPage(run.settings.paginafooter);
             ++count;
             PageWriter &file = run.StartPage(fileName);
-            file.WriteItem(run.settings.paginaheader);
-            file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
+            if (run.modern) {
+                run.modern->StartApplicationPage(file, ApplicatieID, applicatieNaam);
+            } else {
+                file.WriteItem(run.settings.paginaheader);
+                file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
+            }
         }
         const QVariant &datum = row.datum;
         if (datum.typeId() != QMetaType::QDate)
@@ -60,11 +65,15 @@ int WriteApplicationPages(SiteRun &run)
                                 .arg(ProbleemID)
                                 .arg(applicatieNaam, run.PagePath(fileName)));
         PageWriter &file = run.page.Writer();
-        file.WriteItem(u"<tr><td><A HREF=\"");
-        file.WriteItem({QStringLiteral("qen%1.html").arg(ProbleemID), u"\">"});
-        file.WriteItem(row.title);
-        file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
-                        u"</td></tr>"});
+        if (run.modern) {
+            run.modern->WriteApplicationRow(file, ProbleemID, row.title, datum.toDate());
+        } else {
+            file.WriteItem(u"<tr><td><A HREF=\"");
+            file.WriteItem({QStringLiteral("qen%1.html").arg(ProbleemID), u"\">"});
+            file.WriteItem(row.title);
+            file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
+                            u"</td></tr>"});
+        }
         run.Notify([&](RunObserver &o) { o.ProblemListed(ApplicatieID, applicatieNaam, ProbleemID, row.title); });
         openPage = ApplicatieID;
     }

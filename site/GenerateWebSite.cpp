@@ -15,6 +15,8 @@
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
 #include "settings/WebsiteSettings.h"
+#include "site/modern/FormRecord.h"
+#include "site/modern/ModernForm.h"
 #include "util/EventWait.h"
 
 #include <memory>
@@ -39,7 +41,8 @@ enum class Phase { Pages, Publishing, CutOff };
 // not succeed (the publisher has reported why); throws where the run has to stop, with
 // phase telling how far it came. checker, when the check is on, holds its findings.
 bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase,
-               std::unique_ptr<HtmlChecker> &checker, std::unique_ptr<SiteImages> &images)
+               std::unique_ptr<HtmlChecker> &checker, std::unique_ptr<modern::ModernForm> &modernForm,
+               std::unique_ptr<SiteImages> &images)
 {
     dao::Database &dbHelp = run.dbHelp;
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
@@ -62,6 +65,18 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         checker->KnowImages(kb::StoredImageIds(dbHelp));
         run.observers.push_back(checker.get());
     }
+    // Pages of another form are written again, every one of them.
+    QSet<int> changedProblems;
+    if (modern::FormChanged(dbHelp, *website)) {
+        changedProblems = modern::ProblemsChangedSince(dbHelp, run.settings.Verwerking);
+        run.changedProblems = &changedProblems;
+        run.settings.Verwerking = QDate(1900, 1, 1);
+    }
+    if (website->vorm == PageForm::Modern) {
+        modernForm = std::make_unique<modern::ModernForm>(*website, modern::ProblemDates(dbHelp));
+        run.modern = modernForm.get();
+        run.observers.push_back(modernForm.get());
+    }
     std::unique_ptr<SiteSearchIndex> search;
     if (run.zoeken) {
         const QString target = run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir
@@ -81,13 +96,18 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         ownTransaction = true;
     }
     const QDate today = QDate::currentDate();
+    if (run.modern)
+        run.modern->WriteStyleSheet(run);
     const int problemPages = WriteProblemPages(run, applicaties, today);
     feedback.ShowStatus(QStringLiteral("Probleem Pagina's aangemaakt: ") + QString::number(problemPages));
     const int applicationPages = WriteApplicationPages(run);
     feedback.ShowStatus(QStringLiteral("Gewijzigde Applicatie Problemen: ") + QString::number(applicationPages));
     if (search) {
         search->WriteIndex(run);
-        WriteSearchPage(run);
+        if (run.modern)
+            run.modern->WriteSearchPage(run);
+        else
+            WriteSearchPage(run);
     }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
@@ -121,6 +141,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
     rsInstellingen->Update();
+    modern::RememberForm(dbHelp, *website);
     return true;
 }
 
@@ -183,9 +204,10 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     Phase phase = Phase::Pages;
     QString failure;
     std::unique_ptr<HtmlChecker> checker;
+    std::unique_ptr<modern::ModernForm> modernForm;
     std::unique_ptr<SiteImages> images;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker, images);
+        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker, modernForm, images);
     } catch (const AppError &error) {
         failure = error.Message();
     } catch (const std::exception &error) {

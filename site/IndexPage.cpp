@@ -4,15 +4,20 @@
 #include "kb/Statements.h"
 #include "site/SearchPage.h"
 #include "site/SiteError.h"
+#include "site/modern/ModernForm.h"
 
 int WriteIndexPage(SiteRun &run)
 {
     const QString fileName = QStringLiteral("index.html");
     PageWriter &file = run.StartPage(fileName);
-    file.WriteItem(run.settings.indexheader);
-    if (run.zoeken)
-        file.WriteItem(SearchFormRow());
-    file.WriteItem(u"<TR><TD WIDTH =10%> </TD><TD WIDTH=70%> </TD><TD WIDTH=10%> </TD></TR>");
+    if (run.modern) {
+        run.modern->StartIndexPage(file);
+    } else {
+        file.WriteItem(run.settings.indexheader);
+        if (run.zoeken)
+            file.WriteItem(SearchFormRow());
+        file.WriteItem(u"<TR><TD WIDTH =10%> </TD><TD WIDTH=70%> </TD><TD WIDTH=10%> </TD></TR>");
+    }
 
     struct ApplicationRow {
         int ApplicatieID;
@@ -36,10 +41,14 @@ int WriteIndexPage(SiteRun &run)
                                 .arg(naam)
                                 .arg(ApplicatieID)
                                 .arg(run.PagePath(fileName)));
-        file.WriteItem(u"<tr><td><IMG SRC=\"/images/lightball.gif\"></td><td><A HREF=\"");
-        file.WriteItem({QStringLiteral("appl%1.html").arg(ApplicatieID), u"\">"});
-        file.WriteItem(naam);
-        file.WriteItem({u"</A></td><td>", run.dates.Text(datum.toDate()), u"</td></tr>"});
+        if (run.modern) {
+            run.modern->WriteIndexRow(file, ApplicatieID, naam, datum.toDate());
+        } else {
+            file.WriteItem(u"<tr><td><IMG SRC=\"/images/lightball.gif\"></td><td><A HREF=\"");
+            file.WriteItem({QStringLiteral("appl%1.html").arg(ApplicatieID), u"\">"});
+            file.WriteItem(naam);
+            file.WriteItem({u"</A></td><td>", run.dates.Text(datum.toDate()), u"</td></tr>"});
+        }
         run.Notify([&](RunObserver &o) { o.ApplicationListed(ApplicatieID, naam); });
         ++count;
     }

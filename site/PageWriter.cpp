@@ -14,3 +14,16 @@ void PageWriter::WriteItem(std::initializer_list<QStringView> parts)
         Windows1252::Append(buffer_, part);
     buffer_.append("\r\n", 2);
 }
+
+void PageWriter::WriteUtf8Item(QStringView item)
+{
+    buffer_.append(item.toUtf8());
+    buffer_.append("\r\n", 2);
+}
+
+void PageWriter::WriteUtf8Item(std::initializer_list<QStringView> parts)
+{
+    for (QStringView part : parts)
+        buffer_.append(part.toUtf8());
+    buffer_.append("\r\n", 2);
+}

@@ -11,6 +11,9 @@ public:
     void WriteItem(QStringView item);
     // One item made of several parts, written one after the other.
     void WriteItem(std::initializer_list<QStringView> parts);
+    // The same in UTF-8, for the pages of the modern form.
+    void WriteUtf8Item(QStringView item);
+    void WriteUtf8Item(std::initializer_list<QStringView> parts);
 
 private:
     QByteArray &buffer_;

@@ -2,6 +2,7 @@
 
 #include "kb/Statements.h"
 #include "site/SiteError.h"
+#include "site/modern/ModernForm.h"
 
 void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerking, QStringView oplossing,
                        int ApplicatieID, QStringView applicatieNaam)
@@ -43,12 +44,17 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const QString title = rs->Value(titlePos).toString();
         const QString uitwerking = rs->Value(uitwerkingPos).toString();
         const QString oplossing = rs->Value(oplossingPos).toString();
-        file.WriteItem(run.settings.paginaheader);
-        WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
+        if (run.modern) {
+            run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
+        } else {
+            file.WriteItem(run.settings.paginaheader);
+            WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
+        }
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
-        applicaties.StampApplicatieDatum(ApplicatieID, today);
+        if (!run.changedProblems || run.changedProblems->contains(ProbleemID))
+            applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
         rs->MoveNext();
     }

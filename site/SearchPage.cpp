@@ -8,7 +8,8 @@
 QString SearchFormRow()
 {
     return QStringLiteral("<tr><td colspan=3><form action=\"zoeken.html\" method=\"get\">"
-                          "<input type=\"text\" name=\"q\" size=30> <input type=\"submit\" value=\"Zoeken\">"
+                          "<label for=\"qen-q\">Zoekwoorden</label> "
+                          "<input type=\"text\" name=\"q\" id=\"qen-q\" size=30> <input type=\"submit\" value=\"Zoeken\">"
                           "</form></td></tr>");
 }
 
@@ -20,18 +21,24 @@ QString SearchScript()
     return QString::fromUtf8(file.readAll());
 }
 
+QString SearchIndexScripts()
+{
+    return QStringLiteral("<script src=\"zoekindex/delen.js\"></script>"
+                          "<script src=\"zoekindex/wijzigingen.js\"></script>"
+                          "<script src=\"zoekindex/applicaties.js\"></script>"
+                          "<script>QEN.start();</script>");
+}
+
 void WriteSearchPage(SiteRun &run)
 {
     PageWriter &file = run.StartPage(QStringLiteral("zoeken.html"));
     file.WriteItem(run.settings.indexheader);
     file.WriteItem(u"<tr><td colspan=3><form action=\"zoeken.html\" method=\"get\">"
+                   u"<label for=\"qen-q\">Zoekwoorden</label> "
                    u"<input type=\"text\" name=\"q\" id=\"qen-q\" size=40> <input type=\"submit\" value=\"Zoeken\">"
                    u"</form></td></tr>");
     file.WriteItem(u"<tr><td colspan=3><div id=\"qen-resultaten\"></div>");
     file.WriteItem({u"<script>", SearchScript(), u"</script>"});
-    file.WriteItem(u"<script src=\"zoekindex/delen.js\"></script>"
-                   u"<script src=\"zoekindex/wijzigingen.js\"></script>"
-                   u"<script src=\"zoekindex/applicaties.js\"></script>"
-                   u"<script>QEN.start();</script></td></tr>");
+    file.WriteItem({SearchIndexScripts(), u"</td></tr>"});
     run.EndPage(run.settings.indexfooter);
 }

@@ -12,5 +12,8 @@ QString SearchFormRow();
 // Writes zoeken.html and lists it for publishing.
 void WriteSearchPage(SiteRun &run);
 
+// The scripts that load the index's first parts and start the search, in one item.
+QString SearchIndexScripts();
+
 // The page's script (the resource site/search.js).
 QString SearchScript();

@@ -1,6 +1,7 @@
 #include "site/SiteRun.h"
 
 #include "site/SiteError.h"
+#include "site/modern/ModernForm.h"
 #include "util/EventWait.h"
 
 PageWriter &SiteRun::StartPage(const QString &fileName)
@@ -16,7 +17,11 @@ PageWriter &SiteRun::StartPage(const QString &fileName)
 void SiteRun::EndPage(const QString &footer)
 {
     PageWriter &writer = page.Writer();
-    writer.WriteItem(footer);
-    WriteCreditFooter(writer, clock.Now());
+    if (modern) {
+        modern->EndPage(writer, clock.Now());
+    } else {
+        writer.WriteItem(footer);
+        WriteCreditFooter(writer, clock.Now());
+    }
     page.Close();
 }

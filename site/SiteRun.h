@@ -9,7 +9,12 @@
 #include "site/ShortDateText.h"
 #include "site/SiteSettings.h"
 
+#include <QSet>
 #include <vector>
+
+namespace modern {
+class ModernForm;
+}
 
 class SiteRun {
 public:
@@ -17,7 +22,8 @@ public:
 
     // Starts the page strHtmlDir + fileName and lists fileName for publishing.
     PageWriter &StartPage(const QString &fileName);
-    // Ends the open page with footer and the credit footer and writes it to its file.
+    // Ends the open page with footer and the credit footer and writes it to its file; in the
+    // modern form with the form's own end instead.
     void EndPage(const QString &footer);
     // The path of a page in the html directory.
     QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
@@ -37,5 +43,9 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
+    // When every problem page is written again for a new page form: the problems saved since
+    // the cut-off, the only ones that changed their application. Null: every page counts.
+    const QSet<int> *changedProblems = nullptr;
+    modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };

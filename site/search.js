@@ -18,6 +18,10 @@ var QEN = (function () {
     var changes = { d: '', k: [] };
     var changeKeys = {};
     var applications = {};
+    // Which of the index's first parts arrived; a part that failed to load or to run leaves
+    // the index incomplete, and the reader is told so instead of "nothing found".
+    var arrived = { delen: false, wijzigingen: false, applicaties: false };
+    var incomplete = false;
 
     function fold(text) {
         return text.normalize('NFKD').replace(/\p{M}/gu, '').toLowerCase()
@@ -90,7 +94,10 @@ var QEN = (function () {
         sources.forEach(function (source) {
             var script = document.createElement('script');
             script.src = source;
-            script.onload = script.onerror = function () {
+            script.onload = script.onerror = function (event) {
+                if (event.type === 'error') {
+                    incomplete = true;
+                }
                 if (--left === 0) {
                     done();
                 }
@@ -130,6 +137,10 @@ var QEN = (function () {
 
     function matches(word, prefix, replaced) {
         var key = keyOf(word);
+        // A part that loaded but never handed over its data is damaged.
+        if ((keySet[key] && !data['w' + key]) || (changeKeys[changeKeyOf(word)] && !data['n' + changeKeyOf(word)])) {
+            incomplete = true;
+        }
         var base = fromPart(data['w' + key], word, prefix, key);
         var changeKey = changeKeyOf(word);
         var changed = fromPart(data['n' + changeKey], word, prefix, changeKey);
@@ -151,7 +162,15 @@ var QEN = (function () {
                 try {
                     found = decodeURIComponent(value);
                 } catch (e) {
-                    found = unescape(value);
+                    // A broken escape stays as it was typed; the escapes around it that
+                    // make whole characters are still read.
+                    found = value.replace(/(%[0-9A-Fa-f]{2})+/g, function (run) {
+                        try {
+                            return decodeURIComponent(run);
+                        } catch (e2) {
+                            return run;
+                        }
+                    });
                 }
             }
         });
@@ -184,10 +203,23 @@ var QEN = (function () {
         var sources = Object.keys(blocks).filter(function (b) { return !data['t' + b]; })
             .map(function (b) { return 'zoekindex/t-' + b + '.js'; });
         load(sources, function () {
+            Object.keys(blocks).forEach(function (b) {
+                if (!data['t' + b]) {
+                    incomplete = true;
+                }
+            });
             box.innerHTML = '';
-            box.appendChild(element('p', found.length === 0 ? 'Geen problemen gevonden voor: ' + query
-                : (found.length === 1 ? '1 probleem' : found.length + ' problemen') + ' gevonden voor: ' + query,
-                'qen-aantal'));
+            if (found.length === 0 && incomplete) {
+                box.appendChild(element('h2', 'De zoekindex is onvolledig', 'qen-aantal'));
+            } else {
+                box.appendChild(element('h2', found.length === 0 ? 'Geen problemen gevonden voor: ' + query
+                    : (found.length === 1 ? '1 probleem' : found.length + ' problemen') + ' gevonden voor: ' + query,
+                    'qen-aantal'));
+            }
+            if (incomplete) {
+                box.appendChild(element('p', 'De zoekindex op deze site is onvolledig: niet alle problemen kunnen '
+                    + 'gevonden worden. Probeer het later opnieuw.', 'qen-onvolledig'));
+            }
             if (!shown.length) {
                 return;
             }
@@ -263,6 +295,7 @@ var QEN = (function () {
 
     return {
         delen: function (list) {
+            arrived.delen = true;
             keys = list;
             keySet = {};
             longestKey = 0;
@@ -272,6 +305,7 @@ var QEN = (function () {
             });
         },
         wijzigingen: function (list) {
+            arrived.wijzigingen = true;
             changes = list;
             changeKeys = {};
             list.k.forEach(function (key) { changeKeys[key] = true; });
@@ -279,12 +313,20 @@ var QEN = (function () {
         deel: function (key, part) { data['w' + key] = part; },
         nieuw: function (key, part) { data['n' + key] = part; },
         titels: function (block, titles) { data['t' + block] = titles; },
-        applicaties: function (names) { applications = names; },
+        applicaties: function (names) {
+            arrived.applicaties = true;
+            applications = names;
+        },
         start: function () {
             var query = parameter('q');
             if (query === null) {
                 return;
             }
+            Object.keys(arrived).forEach(function (part) {
+                if (!arrived[part]) {
+                    incomplete = true;
+                }
+            });
             var page = parseInt(parameter('p') || '1', 10);
             var box = document.getElementById('qen-q');
             if (box) {

@@ -2,6 +2,7 @@
 
 #include "kb/ImageStore.h"
 #include "platform/dao/DaoError.h"
+#include "site/modern/StyleSheet.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
@@ -18,6 +19,9 @@ PreviewBrowser::PreviewBrowser(std::function<dao::Database &()> database, const 
 
 QVariant PreviewBrowser::loadResource(int type, const QUrl &name)
 {
+    // The modern form's one style sheet, as the run writes it beside the pages.
+    if (type == QTextDocument::StyleSheetResource)
+        return name.toString() == QLatin1String("qen.css") ? QVariant(StyleSheetText()) : QVariant();
     if (type != QTextDocument::ImageResource)
         return QVariant();
     static const QRegularExpression image(QRegularExpression::anchoredPattern(

@@ -1,7 +1,8 @@
 #pragma once
 // Qt's rich text showing a page of the site, its images taken from the knowledge base (or
-// from the images waiting for a save) through the document's resource loading, never from
-// files: the preview shows what a run would publish, before any run.
+// from the images waiting for a save) and the modern form's style sheet from the program,
+// through the document's resource loading, never from files: the preview shows what a run
+// would publish, before any run.
 #include "kb/PendingImages.h"
 #include "platform/dao/Database.h"
 

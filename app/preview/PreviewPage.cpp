@@ -4,6 +4,7 @@
 #include "site/PageWriter.h"
 #include "site/ProblemPages.h"
 #include "site/Windows1252.h"
+#include "site/modern/ModernForm.h"
 
 namespace {
 
@@ -14,11 +15,19 @@ QString Anchor(const QString &name)
 
 }  // namespace
 
-QString PreviewPageHtml(const QString &paginaheader, const QString &paginafooter, const PreviewTexts &texts,
-                        int ApplicatieID, const QString &generalDate)
+QString PreviewPageHtml(const QString &paginaheader, const QString &paginafooter, const WebsiteSettings &website,
+                        const PreviewTexts &texts, int ApplicatieID, const QString &generalDate)
 {
     QByteArray bytes;
     PageWriter page(bytes);
+    if (website.vorm == PageForm::Modern) {
+        modern::ModernForm form(website, {});
+        form.WriteProblemPage(page, {0, ApplicatieID, texts.title, Anchor(kPreviewElaboration) + texts.elaboration,
+                                     Anchor(kPreviewSolution) + texts.solution + Anchor(kPreviewEnd),
+                                     texts.applicationName});
+        form.EndPage(page, generalDate);
+        return QString::fromUtf8(bytes);
+    }
     page.WriteItem(paginaheader);
     WriteProblemItems(page, texts.title, Anchor(kPreviewElaboration) + texts.elaboration,
                       Anchor(kPreviewSolution) + texts.solution + Anchor(kPreviewEnd), ApplicatieID,

@@ -46,6 +46,7 @@ void frmVoorbeeld::Render()
     const PreviewTexts texts = source_.texts();
     QString header;
     QString footer;
+    WebsiteSettings website;
     int ApplicatieID = 0;
     try {
         dao::Database &db = source_.database();
@@ -54,13 +55,16 @@ void frmVoorbeeld::Render()
         if (const Result<SettingsRow> settings = ReadSettings(db)) {
             header = settings->paginaHeader;
             footer = settings->paginaFooter;
+            if (settings->website)
+                website = *settings->website;
         }
         if (const std::optional<kb::ApplicationRef> application = kb::FindApplication(db, texts.applicationName))
             ApplicatieID = application->id;
     } catch (const dao::DaoError &) {
     }
     const int scrolled = browser_->verticalScrollBar()->value();
-    browser_->setHtml(PreviewPageHtml(header, footer, texts, ApplicatieID, DateForms::GeneralDate(QDateTime::currentDateTime())));
+    browser_->setHtml(PreviewPageHtml(header, footer, website, texts, ApplicatieID,
+                                      DateForms::GeneralDate(QDateTime::currentDateTime())));
     browser_->verticalScrollBar()->setValue(scrolled);
     ScrollToCursor();
     emit Rendered();

@@ -8,6 +8,7 @@
 #include "app/preview/frmVoorbeeld.h"
 #include "kb/ImageStore.h"
 #include "publish/modHelpQEN.h"
+#include "settings/WebsiteSettings.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/XvfbDisplay.h"
 #include "tests/publish/PyFtpServer.h"
@@ -55,6 +56,7 @@ private slots:
     void filesAreInsertedOrRefused();
     void previewShowsThePageAsTyped();
     void aNumberTakenMeanwhileShowsInTheBox();
+    void previewShowsTheModernForm();
 
 private:
     void Open(const QVariant &ftp);
@@ -323,6 +325,33 @@ void TestImagePaste::aNumberTakenMeanwhileShowsInTheBox()
     QCOMPARE(kb::ReadImage(*db, 2)->bytes, ReadFileBytes(path));
     // The box shows what is stored.
     QCOMPARE(KbRows::Scalar(*db, QStringLiteral("SELECT Oplossing FROM Probleem")).toString(), Box(3)->toPlainText());
+}
+
+void TestImagePaste::previewShowsTheModernForm()
+{
+    {
+        auto db = dir_->Open();
+        WebsiteSettings website;
+        website.vorm = PageForm::Modern;
+        website.titel = QStringLiteral("Helpdesk");
+        QVERIFY(StoreWebsiteSettings(*db, website).ok());
+    }
+    Open(false);
+    const QString path = WriteFile(dir_->FilePath(QStringLiteral("foto.png")), ImageSamples::Png(60, 40));
+    window_->findChild<ImageActions *>()->SetFileChooser([path] { return path; });
+    Box(3)->setFocus();
+    Click(QStringLiteral("cmdAfbeelding"));
+    Click(QStringLiteral("cmdVoorbeeld"));
+    frmVoorbeeld *preview = window_->findChild<frmVoorbeeld *>();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isVisible());
+    QTextDocument *page = preview->Browser()->document();
+    // The modern page with its headings, its style sheet and the image.
+    QVERIFY2(page->toPlainText().contains(QStringLiteral("Oplossing")), qPrintable(page->toPlainText()));
+    QVERIFY(page->toPlainText().contains(QStringLiteral("Helpdesk")));
+    QVERIFY(!page->resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("qen.css"))).toString().isEmpty());
+    QCOMPARE(qvariant_cast<QImage>(page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("afb/1.png")))).size(),
+             QSize(60, 40));
 }
 
 int main(int argc, char **argv)

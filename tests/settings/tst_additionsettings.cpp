@@ -18,6 +18,9 @@ private slots:
     void connectionTexts();
     void storedRowsWrittenElsewhere_data();
     void storedRowsWrittenElsewhere();
+    void pageFormReadBack_data();
+    void pageFormReadBack();
+    void storingKeepsWhatTheRunRecorded();
 };
 
 void TestAdditionSettings::withoutTablesEverythingIsAsBefore()
@@ -126,6 +129,58 @@ void TestAdditionSettings::storedRowsWrittenElsewhere()
     QCOMPARE(bool(site), siteReads);
     if (!site)
         QVERIFY2(site.message().contains("Website") && site.message().contains("heeft de waarde"), qPrintable(site.message()));
+}
+
+void TestAdditionSettings::pageFormReadBack_data()
+{
+    QTest::addColumn<QString>("update");  // run on the stored row
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("modern");
+    QTest::newRow("as stored") << "" << true << true;
+    QTest::newRow("typed in other case") << "UPDATE Website SET vorm = ' MODERN '" << true << true;
+    QTest::newRow("no value") << "UPDATE Website SET vorm = NULL" << true << false;
+    QTest::newRow("empty") << "UPDATE Website SET vorm = ''" << true << false;
+    QTest::newRow("unknown form") << "UPDATE Website SET vorm = 'fancy'" << false << false;
+}
+
+void TestAdditionSettings::pageFormReadBack()
+{
+    QFETCH(QString, update);
+    QFETCH(bool, reads);
+    QFETCH(bool, modern);
+    SettingsFixture f;
+    WebsiteSettings website(true, false);
+    website.vorm = PageForm::Modern;
+    website.titel = "Helpdesk";
+    website.kop = "<p>kop\nregel</p>";
+    website.voet = "<p>voet</p>";
+    QVERIFY(StoreWebsiteSettings(*f.db, website));
+    if (!update.isEmpty())
+        f.db->Execute(update);
+    const Result<WebsiteSettings> back = ReadWebsiteSettings(*f.db);
+    QCOMPARE(bool(back), reads);
+    if (!back) {
+        QVERIFY2(back.message().contains("vorm") && back.message().contains("fancy"), qPrintable(back.message()));
+        return;
+    }
+    if (!modern)
+        website.vorm = PageForm::Klassiek;
+    QCOMPARE(*back, website);
+}
+
+void TestAdditionSettings::storingKeepsWhatTheRunRecorded()
+{
+    // A Website table of an earlier version gets the columns; a second store updates the row.
+    SettingsFixture f;
+    f.db->Execute("CREATE TABLE Website (zoeken BOOLEAN, controle BOOLEAN)");
+    f.db->Execute("INSERT INTO Website VALUES (1, 0)");
+    QCOMPARE(ReadWebsiteSettings(*f.db).value(), (WebsiteSettings{true, false}));
+    QVERIFY(StoreWebsiteSettings(*f.db, {false, true}));
+    f.db->Execute("UPDATE Website SET geschreven = 'modern abc'");
+    QVERIFY(StoreWebsiteSettings(*f.db, {true, true}));
+    auto rows = f.db->OpenRecordset("SELECT count(*), max(geschreven) FROM Website");
+    QCOMPARE(rows->Fields(0).Value().toInt(), 1);
+    QCOMPARE(rows->Fields(1).Value().toString(), QStringLiteral("modern abc"));
 }
 
 QTEST_GUILESS_MAIN(TestAdditionSettings)

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -37,6 +38,7 @@ private slots:
     void minimisedWindowKeepsItsControls();
     void groupShowsDefaultsAndOpeningMakesNoTable();
     void groupSavedWithTheRowAndShownAgain();
+    void pageFormSavedAndShownAgain();
     void refusedSaveStoresNothingAnywhere_data();
     void refusedSaveStoresNothingAnywhere();
     void valuesWrittenElsewhereAreReportedAndReplaced();
@@ -406,6 +408,32 @@ void TestFrmInstelling::groupSavedWithTheRowAndShownAgain()
     QCOMPARE(Rows("SELECT count(*) FROM Website"), QVariantList{1});
 }
 
+void TestFrmInstelling::pageFormSavedAndShownAgain()
+{
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    QVERIFY(Show());
+    auto *titel = window_->findChild<QLineEdit *>("txtTitel");
+    auto *kop = window_->findChild<QPlainTextEdit *>("txtKop");
+    QVERIFY(titel && kop);
+    // The title, header and footer are the modern form's only.
+    QCOMPARE(Combo("cboVorm")->currentText(), QStringLiteral("klassiek"));
+    QVERIFY(!titel->isEnabled() && !kop->isEnabled());
+    Combo("cboVorm")->setCurrentText("modern");
+    QVERIFY(titel->isEnabled() && kop->isEnabled());
+    QTest::keyClicks(titel, "Helpdesk Zuid");
+    kop->setPlainText("<p>Welkom</p>\n<p>bij ons</p>");
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QCOMPARE(Rows("SELECT vorm, titel, kop FROM Website"),
+             (QVariantList{"modern", "Helpdesk Zuid", "<p>Welkom</p>\n<p>bij ons</p>"}));
+    QCOMPARE(Rows("SELECT voet FROM Website"), QVariantList{""});
+
+    QVERIFY(Show());
+    QCOMPARE(Combo("cboVorm")->currentText(), QStringLiteral("modern"));
+    QCOMPARE(window_->findChild<QLineEdit *>("txtTitel")->text(), QStringLiteral("Helpdesk Zuid"));
+    QCOMPARE(window_->findChild<QPlainTextEdit *>("txtKop")->toPlainText(), QStringLiteral("<p>Welkom</p>\n<p>bij ons</p>"));
+}
+
 void TestFrmInstelling::refusedSaveStoresNothingAnywhere_data()
 {
     QTest::addColumn<QString>("fault");
@@ -502,7 +530,7 @@ void TestFrmInstelling::everyAccessKeyOnce()
     for (const char *caption : {"&Bewaren", "&Annuleer", "&Test verbinding", "&zoeken", "&controle"})
         QVERIFY2(keys.values().contains(caption), qPrintable(caption));
     // Every field of the group can be reached by its key.
-    for (const char *name : {"lblModus", "lblBeveiliging", "lblVingerafdruk"}) {
+    for (const char *name : {"lblModus", "lblBeveiliging", "lblVingerafdruk", "lblVorm", "lblTitel", "lblKop", "lblVoet"}) {
         auto *label = window_->findChild<QLabel *>(name);
         QVERIFY(label && label->buddy() && label->text().contains('&'));
     }

@@ -195,7 +195,8 @@ void TestSettingsLayout::windowWithGroups()
     // Every control inside its group box, below the box's title, none over another.
     const QList<TwipsRect> verbinding{g.modusLabel, g.modus, g.beveiligingLabel, g.beveiliging,
                                       g.vingerafdrukLabel, g.vingerafdruk, g.testVerbinding};
-    const QList<TwipsRect> website{g.zoeken, g.controle};
+    const QList<TwipsRect> website{g.zoeken, g.controle, g.vormLabel, g.vorm, g.titelLabel, g.titel,
+                                   g.kopLabel, g.kop, g.voetLabel, g.voet};
     for (const auto &[box, controls] : {std::pair{g.verbinding, verbinding}, std::pair{g.website, website}}) {
         for (int i = 0; i < controls.size(); ++i) {
             QVERIFY(Inside(controls[i], box.width, box.height));
@@ -207,6 +208,11 @@ void TestSettingsLayout::windowWithGroups()
     // Each label stands right above its box.
     QCOMPARE(g.modusLabel.top + g.modusLabel.height, g.modus.top);
     QCOMPARE(g.vingerafdrukLabel.top + g.vingerafdrukLabel.height, g.vingerafdruk.top);
+    QCOMPARE(g.kopLabel.top + g.kopLabel.height, g.kop.top);
+    QCOMPARE(g.voetLabel.top + g.voetLabel.height, g.voet.top);
+    // The header and footer boxes grow with the window, alike.
+    QVERIFY(g.kop.height >= SettingsLayout::kBoxHeight);
+    QCOMPARE(g.kop.height, g.voet.height);
 }
 
 QTEST_APPLESS_MAIN(TestSettingsLayout)

@@ -7,23 +7,48 @@
 #include <QElapsedTimer>
 #include <unistd.h>
 
-QString DumpDom(const QString &url)
+namespace {
+
+// Runs chromium without a display, a network of its own or a profile; standard output and
+// the log, or nothing when it did not finish.
+std::pair<QByteArray, QByteArray> RunChromium(const QStringList &switches)
 {
     QTemporaryDir profile;
     QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
-                          QStringLiteral("--no-first-run"), QStringLiteral("--disable-extensions"),
-                          QStringLiteral("--user-data-dir=") + profile.path(),
-                          QStringLiteral("--virtual-time-budget=10000"), QStringLiteral("--dump-dom"), url};
+                          QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                          QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                          QStringLiteral("--disable-sync"), QStringLiteral("--disable-extensions"),
+                          QStringLiteral("--user-data-dir=") + profile.path()};
     if (geteuid() == 0)
         arguments.prepend(QStringLiteral("--no-sandbox"));
     QProcess chromium;
-    chromium.start(QStringLiteral("chromium"), arguments);
+    chromium.start(QStringLiteral("chromium"), arguments + switches);
     if (!chromium.waitForFinished(60000)) {
         chromium.kill();
         chromium.waitForFinished();
-        return QString();
+        return {};
     }
-    return QString::fromUtf8(chromium.readAllStandardOutput());
+    return {chromium.readAllStandardOutput(), chromium.readAllStandardError()};
+}
+
+}  // namespace
+
+QString DumpDom(const QString &url)
+{
+    return QString::fromUtf8(
+        RunChromium({QStringLiteral("--virtual-time-budget=10000"), QStringLiteral("--dump-dom"), url}).first);
+}
+
+ChromiumPage LoadPage(const QString &url, const QStringList &extra)
+{
+    const auto [out, log] = RunChromium(extra + QStringList{QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+                                                            QStringLiteral("--virtual-time-budget=10000"),
+                                                            QStringLiteral("--dump-dom"), url});
+    ChromiumPage page{QString::fromUtf8(out), {}};
+    for (const QByteArray &line : log.split('\n'))
+        if (line.contains(":CONSOLE"))
+            page.console << QString::fromUtf8(line);
+    return page;
 }
 
 QList<int> ResultIds(const QString &dom)
@@ -71,6 +96,33 @@ LocalWebServer::LocalWebServer(const QString &directory)
         }
         QThread::msleep(50);
     }
+}
+
+QStringList LocalWebServer::Requests()
+{
+    const QByteArray end = "/.qen-einde-" + QByteArray::number(log_.size());
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
+        if (socket.waitForConnected(5000)) {
+            socket.write("GET " + end + " HTTP/1.0\r\n\r\n");
+            socket.waitForBytesWritten(5000);
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+                socket.readAll();
+        }
+    }
+    while (!log_.contains(end) && process_.waitForReadyRead(5000))
+        log_ += process_.readAll();
+    log_ += process_.readAll();
+    // http.server logs: 127.0.0.1 - - [date] "GET /path HTTP/1.1" 404 -
+    static const QRegularExpression request(QStringLiteral("\"[A-Z]+ (\\S+) HTTP/[0-9.]+\" (\\d{3})"));
+    QStringList requests;
+    for (auto it = request.globalMatch(QString::fromUtf8(log_)); it.hasNext();) {
+        const auto match = it.next();
+        if (!match.captured(1).startsWith(QLatin1String("/.qen-einde-")))
+            requests << match.captured(2) + QLatin1Char(' ') + match.captured(1);
+    }
+    return requests;
 }
 
 LocalWebServer::~LocalWebServer()
