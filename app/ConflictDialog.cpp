@@ -1,5 +1,6 @@
 #include "app/ConflictDialog.h"
 
+#include "kb/WordDiff.h"
 #include "util/MsgBox.h"
 
 #include <QMessageBox>
@@ -27,17 +28,36 @@ QString Text(kb::SaveConflict conflict)
 
 }  // namespace
 
-Choice Ask(kb::SaveConflict conflict, QWidget *parent)
+QString Difference(const kb::ShownProblem &theirs, const kb::ProblemTexts &mine)
+{
+    const QString names[] = {QStringLiteral("Probleem"), QStringLiteral("Uitwerking"), QStringLiteral("Oplossing")};
+    const QString before[] = {theirs.title, theirs.elaboration, theirs.solution};
+    const QString after[] = {mine.title, mine.elaboration, mine.solution};
+    QStringList parts;
+    for (int i = 0; i < 3; ++i)
+        if (before[i] != after[i])
+            parts << names[i] + QStringLiteral(":\n") + kb::DiffAsText(kb::WordDiff(before[i], after[i]));
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+Choice Ask(kb::SaveConflict conflict, QWidget *parent, const std::optional<kb::ShownProblem> &theirs,
+           const kb::ProblemTexts &mine)
 {
     const QString text = Text(conflict);
+    const QString difference = theirs ? Difference(*theirs, mine) : QString();
     if (answering) {
-        asked << text;
+        asked << (difference.isEmpty() ? text : text + QStringLiteral("\n\n") + difference);
         return queued.isEmpty() ? Choice::Cancel : queued.takeFirst();
     }
     QMessageBox box(QMessageBox::Warning, MsgBox::ProgramTitle(), text, QMessageBox::NoButton, parent);
     QPushButton *overwrite = box.addButton(QStringLiteral("&Overschrijven"), QMessageBox::AcceptRole);
     QPushButton *reload = box.addButton(QStringLiteral("Opnieuw &laden"), QMessageBox::ResetRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Annuleren"), QMessageBox::RejectRole);
+    if (!difference.isEmpty()) {
+        // The other's words that one's own save would take away, and one's own that come.
+        box.setDetailedText(QStringLiteral("Verschil tussen de tekst van de ander en de uwe "
+                                           "([-weg-] {+erbij+}):\n\n") + difference);
+    }
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();

@@ -1,16 +1,11 @@
 #include "app/EditActions.h"
+#include "app/Guarded.h"
 
-#include "app/SearchBox.h"
-#include "app/frmHelpQEN.h"
+#include "app/MainWindowPort.h"
 #include "kb/KnowledgeEdits.h"
 #include "kb/ProblemStore.h"
-#include "platform/dao/DaoError.h"
 #include "util/MsgBox.h"
 
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -26,103 +21,74 @@ QString Quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-}  // namespace
-
-// Reading the knowledge base can fail under any action; the engine's message is shown.
-template <typename Step>
-void EditActions::Guarded(Step step)
+QString NotStored(const QString &applicationName)
 {
-    try {
-        step();
-    } catch (const dao::DaoError &error) {
-        Refused(error.Message());
-    }
+    return QStringLiteral("De applicatie %1 staat niet (meer) in de kennisbank.").arg(Quoted(applicationName));
 }
 
-EditActions::EditActions(frmHelpQEN &window) : QObject(&window), window_(window)
+}  // namespace
+
+EditActions::EditActions(MainWindowPort &window, QWidget *parent) : QObject(parent), window_(window)
 {
-    QWidget *previous = window.Command2.back();
     for (int k = 0; k < kButtonCount; ++k) {
-        auto *button = new QPushButton(QString::fromLatin1(kCaptions[k]), &window);
+        auto *button = new QPushButton(QString::fromLatin1(kCaptions[k]), parent);
         button->setObjectName(QString::fromLatin1(kNames[k]));
         button->setAutoDefault(false);
         button->setEnabled(false);
-        QWidget::setTabOrder(previous, button);
-        previous = button;
         buttons_[k] = button;
     }
     connect(buttons_[kRemoveProblem], &QPushButton::clicked, this, [this] { RemoveProblem(); });
     connect(buttons_[kRemoveApplication], &QPushButton::clicked, this, [this] { RemoveApplication(); });
     connect(buttons_[kRenameApplication], &QPushButton::clicked, this, [this] { RenameApplication(); });
     connect(buttons_[kMoveProblem], &QPushButton::clicked, this, [this] { MoveProblem(); });
-    connect(window.List1, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
-    // Typing in the search box lists hits, and emptying it lists what was there before.
-    connect(window.txtZoeken, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
-    window.List1->installEventFilter(this);
 }
 
 void EditActions::UpdateButtons()
 {
     // A search hit is a problem like those of the problem list; the listed application is
     // not what the list shows while it shows hits.
-    const bool searching = window_.txtZoeken->Showing();
-    const bool application = window_.blnProblemList && !searching;
-    const bool problem = (window_.blnProblemList || searching) && window_.List1->currentRow() >= 0;
+    const bool application = window_.Mode() == ListMode::Problems;
+    const bool problem = window_.Chosen().has_value();
     buttons_[kRemoveProblem]->setEnabled(problem);
     buttons_[kMoveProblem]->setEnabled(problem);
     buttons_[kRemoveApplication]->setEnabled(application);
     buttons_[kRenameApplication]->setEnabled(application);
 }
 
-bool EditActions::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == window_.List1 && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier
-            && buttons_[kRemoveProblem]->isEnabled()) {
-            RemoveProblem();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void EditActions::Refused(const QString &message)
 {
-    MsgBox::Show(message, QString(), MsgBox::Icon::Warning, &window_);
+    MsgBox::Show(message, QString(), MsgBox::Icon::Warning, window_.Window());
 }
 
 void EditActions::RemoveProblem()
 {
-    QListWidgetItem *item = window_.List1->currentItem();
-    if (!buttons_[kRemoveProblem]->isEnabled() || !item)
+    const std::optional<ChosenProblem> chosen = window_.Chosen();
+    if (!buttons_[kRemoveProblem]->isEnabled() || !chosen)
         return;
-    const QString entry = item->text();
-    const int id = kb::ParseProblemID(entry);
-    if (MsgBox::Ask(QStringLiteral("Het probleem %1 verwijderen?").arg(Quoted(entry)), QString(), false, &window_,
-                    MsgBox::Answer::Nee)
+    if (MsgBox::Ask(QStringLiteral("Het probleem %1 verwijderen?").arg(Quoted(chosen->entry)), QString(), false,
+                    window_.Window(), MsgBox::Answer::Nee)
         != MsgBox::Answer::Ja)
         return;
-    Guarded([&] {
-        const Status removed = kb::RemoveProblem(*window_.dbHelp, id);
+    Guarded(window_.Window(), [&] {
+        const Status removed = kb::RemoveProblem(window_.Db(), chosen->id);
         if (!removed) {
             Refused(removed.message());
             return;
         }
-        ForgetShownProblemIfGone();
-        Relist();
+        window_.ForgetShownProblemIfGone();
+        window_.Relist();
     });
 }
 
 void EditActions::RemoveApplication()
 {
-    if (!window_.blnProblemList)
+    if (window_.Mode() != ListMode::Problems)
         return;
-    Guarded([&] {
-        const auto application = kb::FindApplication(*window_.dbHelp, window_.listedApplication_);
+    const QString listed = window_.ListedApplication();
+    Guarded(window_.Window(), [&] {
+        const auto application = kb::FindApplication(window_.Db(), listed);
         if (!application) {
-            Refused(QStringLiteral("De applicatie %1 staat niet (meer) in de kennisbank.")
-                        .arg(Quoted(window_.listedApplication_)));
+            Refused(NotStored(listed));
             return;
         }
         const QString name = Quoted(application->name);
@@ -135,127 +101,80 @@ void EditActions::RemoveApplication()
             question = QStringLiteral("De applicatie %1 verwijderen, met de %2 problemen ervan?")
                            .arg(name)
                            .arg(application->problemCount);
-        if (MsgBox::Ask(question, QString(), false, &window_, MsgBox::Answer::Nee) != MsgBox::Answer::Ja)
+        if (MsgBox::Ask(question, QString(), false, window_.Window(), MsgBox::Answer::Nee) != MsgBox::Answer::Ja)
             return;
-        const Result<int> removed = kb::RemoveApplication(*window_.dbHelp, application->id);
+        const Result<int> removed = kb::RemoveApplication(window_.Db(), application->id);
         if (!removed) {
             Refused(removed.message());
             return;
         }
-        ForgetShownProblemIfGone();
+        window_.ForgetShownProblemIfGone();
         // The application box loses the name only when the program put it there.
-        if (window_.Text1_0->text() == application->name && window_.unsaved_.Remembered(0, application->name)) {
-            window_.Text1_0->clear();
-            window_.unsaved_.RememberBox(0, QString());
-        }
+        if (window_.BoxAsFilled(0, application->name) && window_.BoxTexts()[0] == application->name)
+            window_.FillBox(0, QString());
         window_.ListApplications();
     });
 }
 
 void EditActions::RenameApplication()
 {
-    if (!window_.blnProblemList)
+    if (window_.Mode() != ListMode::Problems)
         return;
-    Guarded([&] {
-        const auto application = kb::FindApplication(*window_.dbHelp, window_.listedApplication_);
+    const QString listed = window_.ListedApplication();
+    Guarded(window_.Window(), [&] {
+        const auto application = kb::FindApplication(window_.Db(), listed);
         if (!application) {
-            Refused(QStringLiteral("De applicatie %1 staat niet (meer) in de kennisbank.")
-                        .arg(Quoted(window_.listedApplication_)));
+            Refused(NotStored(listed));
             return;
         }
         const QString newName =
             MsgBox::InputBox(QStringLiteral("Nieuwe naam voor de applicatie %1:").arg(Quoted(application->name)),
-                             MsgBox::ProgramTitle(), application->name, false, &window_);
+                             MsgBox::ProgramTitle(), application->name, false, window_.Window());
         if (newName.isEmpty())
             return;
-        const Status renamed = kb::RenameApplication(*window_.dbHelp, application->id, newName);
+        const Status renamed = kb::RenameApplication(window_.Db(), application->id, newName);
         if (!renamed) {
             Refused(renamed.message());
             return;
         }
-        const QString stored = newName.trimmed();
-        if (window_.Text1_0->text() == application->name && window_.unsaved_.Remembered(0, application->name)) {
-            window_.Text1_0->setText(stored);
-            window_.unsaved_.RememberBox(0, stored);
-        }
-        window_.listedApplication_ = stored;
+        window_.ApplicationRenamed(application->name, newName.trimmed());
     });
 }
 
 void EditActions::MoveProblem()
 {
-    QListWidgetItem *item = window_.List1->currentItem();
-    if (!buttons_[kMoveProblem]->isEnabled() || !item)
+    const std::optional<ChosenProblem> chosen = window_.Chosen();
+    if (!buttons_[kMoveProblem]->isEnabled() || !chosen)
         return;
-    const QString entry = item->text();
-    const int id = kb::ParseProblemID(entry);
-    const kb::SearchHit *hit = window_.txtZoeken->HitAt(window_.List1->currentRow());
-    const QString from = hit ? hit->applicationName : window_.listedApplication_;
-    Guarded([&] {
-        QStringList others = kb::ApplicationNames(*window_.dbHelp);
-        others.removeAll(from);
+    Guarded(window_.Window(), [&] {
+        QStringList others = kb::ApplicationNames(window_.Db());
+        others.removeAll(chosen->applicationName);
         if (others.isEmpty()) {
             Refused(QStringLiteral("Er is geen andere applicatie om het probleem naar te verplaatsen."));
             return;
         }
         const QString target = MsgBox::ChooseItem(
-            QStringLiteral("Naar welke applicatie moet het probleem %1?").arg(Quoted(entry)), MsgBox::ProgramTitle(),
-            others, &window_);
+            QStringLiteral("Naar welke applicatie moet het probleem %1?").arg(Quoted(chosen->entry)),
+            MsgBox::ProgramTitle(), others, window_.Window());
         if (target.isEmpty())
             return;
-        const auto application = kb::FindApplication(*window_.dbHelp, target);
+        const auto application = kb::FindApplication(window_.Db(), target);
         if (!application) {
-            Refused(QStringLiteral("De applicatie %1 staat niet (meer) in de kennisbank.").arg(Quoted(target)));
+            Refused(NotStored(target));
             return;
         }
-        const Status moved = kb::MoveProblem(*window_.dbHelp, id, application->id);
+        // A wrong choice in the list is easily made: the move names both ends first.
+        if (MsgBox::Ask(QStringLiteral("Het probleem %1 verplaatsen van %2 naar %3?")
+                            .arg(Quoted(chosen->entry), Quoted(chosen->applicationName), Quoted(application->name)),
+                        QString(), false, window_.Window(), MsgBox::Answer::Nee)
+            != MsgBox::Answer::Ja)
+            return;
+        const Status moved = kb::MoveProblem(window_.Db(), chosen->id, application->id);
         if (!moved) {
             Refused(moved.message());
             return;
         }
-        // The boxes that show the moved problem name its new application.
-        if (window_.Label2->text() == QString::number(id)
-            && window_.unsaved_.Remembered(0, window_.Text1_0->text())) {
-            window_.Text1_0->setText(application->name);
-            window_.unsaved_.RememberBox(0, application->name);
-        }
-        Relist();
+        // The boxes keep naming the application that is listed; the list shows it still.
+        window_.Relist();
     });
-}
-
-void EditActions::ForgetShownProblemIfGone()
-{
-    const QString shown = window_.Label2->text();
-    if (shown.isEmpty() || kb::ReadProblem(*window_.dbHelp, shown.toInt()))
-        return;
-    for (int i = 1; i < 4; ++i) {
-        window_.SetText1(i, QString());
-        window_.unsaved_.RememberBox(i, QString());
-    }
-    window_.Label2->clear();
-}
-
-void EditActions::Relist()
-{
-    // Hits may list what is gone or has moved: the lists as they were, brought up to date.
-    if (window_.txtZoeken->Showing())
-        window_.txtZoeken->Leave();
-    if (window_.blnProblemList)
-        RelistProblems();
-    else
-        window_.ListApplications();
-}
-
-void EditActions::RelistProblems()
-{
-    window_.FillProblems(window_.listedApplication_);
-    const QString shown = window_.Label2->text();
-    if (shown.isEmpty())
-        return;
-    for (int row = 0; row < window_.List1->count(); ++row) {
-        if (QString::number(kb::ParseProblemID(window_.List1->item(row)->text())) == shown) {
-            window_.ChooseListRowQuietly(row);
-            return;
-        }
-    }
 }

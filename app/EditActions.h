@@ -1,47 +1,37 @@
 #pragma once
-// The main window's row of buttons for removing, renaming and moving, and the Delete key
-// in the problem list. Each action asks what it needs (a confirmation naming what goes, a
-// new name, the application to move to), runs one action of kb/KnowledgeEdits and brings
-// the list and the boxes up to date; a refusal is shown as a warning.
-#include "util/TwipsRect.h"
-
+// The main window's buttons for removing, renaming and moving, and the Delete key in the
+// problem list. Each action asks what it needs (a confirmation naming what goes, a new
+// name, the application to move to), runs one action of kb/KnowledgeEdits and brings the
+// list and the boxes up to date through the window's port; a refusal is shown as a warning.
 #include <QObject>
 #include <array>
 
 class QPushButton;
-class frmHelpQEN;
+class QWidget;
+class MainWindowPort;
 
 class EditActions : public QObject {
     Q_OBJECT
 public:
     enum ButtonIndex { kRemoveProblem, kRemoveApplication, kRenameApplication, kMoveProblem, kButtonCount };
 
-    // Makes the buttons on window; they start disabled, as the list starts with applications.
-    explicit EditActions(frmHelpQEN &window);
+    // Makes the buttons on parent; they start disabled, as the list starts with applications.
+    EditActions(MainWindowPort &window, QWidget *parent);
 
     QPushButton *Button(int index) const { return buttons_.at(index); }
     // Enables what fits the list: the application's buttons while its problems are listed,
     // the problem's buttons while one of them is chosen.
     void UpdateButtons();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The chosen problem goes, after a question; nothing when no problem may go now.
+    void RemoveProblem();
 
 private:
-    void RemoveProblem();
     void RemoveApplication();
     void RenameApplication();
     void MoveProblem();
-    // After a problem went or moved: leaves the search, lists again what the list showed.
-    void Relist();
-    // Lists the problems of the listed application again, the shown one chosen.
-    void RelistProblems();
-    // Empties the title, elaboration and solution boxes when they show a problem that is gone.
-    void ForgetShownProblemIfGone();
     void Refused(const QString &message);
-    template <typename Step>
-    void Guarded(Step step);
 
-    frmHelpQEN &window_;
+    MainWindowPort &window_;
     std::array<QPushButton *, kButtonCount> buttons_{};
 };

@@ -48,12 +48,32 @@ Result Compute(const Input &input)
     r.List1 = TwipsRect{boxLeft + w + 5, h, w + kLabelWidth / 2, 5 * h + 2 * hb};
     // Below everything the figures above place, centred as the main row is; the bottom
     // stays h - 15 above the window's, so it fits whenever the rest does.
-    const int editTop = r.Label3.top + kStatusHeight + 50;
-    const int editGap = kEditButtonWidth + 50;
-    const int e0 = W / 2 - (kEditButtonCount * kEditButtonWidth + (kEditButtonCount - 1) * 50) / 2;
-    for (int k = 0; k < kEditButtonCount; ++k)
-        r.Edit[k] = TwipsRect{e0 + k * editGap, editTop, kEditButtonWidth, kButtonHeight};
+    r.Edit = ComputeButtonRow(r, std::vector<int>(kEditButtonCount, kEditButtonWidth));
     return r;
+}
+
+std::vector<TwipsRect> ComputeButtonRow(const Result &layout, const std::vector<int> &asked)
+{
+    std::vector<int> widths = asked;
+    const int gaps = widths.empty() ? 0 : int(widths.size() - 1) * 50;
+    long long wanted = 0;
+    for (int width : widths)
+        wanted += width;
+    const int room = layout.width - 100 - gaps;
+    if (wanted > room)
+        for (int &width : widths)
+            width = int(width * room / wanted);
+    int total = gaps;
+    for (int width : widths)
+        total += width;
+    const int top = layout.Label3.top + kStatusHeight + 50;
+    int left = layout.width / 2 - total / 2;
+    std::vector<TwipsRect> row;
+    for (int width : widths) {
+        row.push_back(TwipsRect{left, top, width, kButtonHeight});
+        left += width + 50;
+    }
+    return row;
 }
 
 SearchRow ComputeSearchRow(const Result &layout)

@@ -3,6 +3,7 @@
 #include "util/TwipsRect.h"
 
 #include <array>
+#include <vector>
 
 namespace MainLayout {
 
@@ -21,7 +22,8 @@ struct Input {
     int titleTop = kDesignTitleTop;  // top of Text1(1) when the pass begins
 };
 
-// The row of buttons for removing, renaming and moving, under the status line.
+// The row of buttons for removing, renaming and moving (and what other parts add), under
+// the status line, centred as the main row is; narrowed alike when it is wider than the window.
 inline constexpr int kEditButtonCount = 4;
 inline constexpr int kEditButtonWidth = 1500;
 
@@ -34,11 +36,14 @@ struct Result {
     std::array<TwipsRect, 6> Command1;
     TwipsRect Label3;
     TwipsRect List1;
-    std::array<TwipsRect, kEditButtonCount> Edit;
+    std::vector<TwipsRect> Edit;
 };
 
-// One layout pass. Halves round to the even neighbour.
+// One layout pass. Halves round to the even neighbour. Edit holds the four edit buttons
+// at kEditButtonWidth.
 Result Compute(const Input &input);
+// The row under the status line for buttons asking for widths, left to right.
+std::vector<TwipsRect> ComputeButtonRow(const Result &layout, const std::vector<int> &widths);
 
 // The search row at the bottom, below everything the pass places: the window is this much
 // taller than the height the pass is given, and its minimum height too.

@@ -1,5 +1,8 @@
 #pragma once
 // The main window: the editor of the knowledge base and the hub of the program.
+#include "app/MainWindowPort.h"
+#include "app/ProblemBoxes.h"
+#include "app/ProblemList.h"
 #include "app/UnsavedChanges.h"
 #include "kb/ProblemStore.h"
 #include "platform/dao/Database.h"
@@ -12,6 +15,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -19,11 +23,14 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class EditActions;
+class MarkupActions;
+class HistoryActions;
 class ImageActions;
 class PreviewActions;
+class SaveActions;
 class SearchBox;
 
-class frmHelpQEN : public QWidget, public Feedback {
+class frmHelpQEN : public QWidget, public Feedback, private MainWindowPort {
     Q_OBJECT
 public:
     // programDir: where the program, its knowledge base and its log live.
@@ -45,13 +52,13 @@ public:
     // What the settings window's "&Test verbinding" asks; the settings window it opens gets it.
     void SetConnectionTester(ConnectionTester tester);
 
-    // Before anything that replaces or empties the texts of the boxes. When they hold
-    // changes the user typed and did not save, asks "Wijzigingen bewaren?": Ja saves as
-    // "&Bewaar" does. True when the caller may go on (no changes, Nee, or Ja and the save
-    // succeeded); false leaves everything as it was.
+    // Before anything that replaces or empties the texts of the boxes: see
+    // SaveActions::ConfirmLeavingProblem.
     bool ConfirmLeavingProblem();
+    // True while the list shows one application's problems.
+    bool blnProblemList() const { return Mode() == ListMode::Problems; }
 
-    // Feedback
+    // Feedback, and the status line of the window's parts
     void ShowStatus(const QString &text) override;
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool busy) override;
@@ -70,50 +77,47 @@ protected:
 
 private:
     void CreateControls();
+    void CreateSearchBox();
+    // Puts a button in the row under the status line, after those already there.
+    void AddRowButton(QPushButton *button);
     void Form_Resize();
     void Form_Unload();
 
     void Command1_Click(int Index);
-    void Command2_Click(int Index);
-    void List1_Click();
-    void Text1_Change(int Index);
 
-    void ListApplications();
     void ClearTextBoxes();
-    void ListProblems();
-    void ShowProblem();
     // Replaces the problem shown by the one of a list entry ("title [id]"), and the
     // application box by applicationName when one is given. Every way of choosing another
     // problem (the problem list, a search hit) comes here.
     void ShowProblemEntry(const QString &entry, const std::optional<QString> &applicationName = std::nullopt);
-    void ShowSearchHit(int row);
     // Brings the search index up to date at start-up, with progress in the status line.
     void CatchUpSearch();
-    // True when the texts were stored.
-    bool SaveProblem();
-    // What to do when someone else changed or removed the shown problem meanwhile; true
-    // when the own texts were stored after all.
-    bool SaveConflict(const kb::ProblemTexts &texts, kb::SaveConflict conflict);
-    bool ShowOutcome(const kb::SaveOutcome &outcome);
-    void InsertMarkup(const QString &opening, const QString &closing);
-    QString DefaultLinkTarget();
-    // Runs a step that reads or writes the knowledge base; an engine error is shown.
-    template <typename Step>
-    void Guarded(Step step);
 
     // Left for the other windows and the generation run.
     void ShowSettings();
     void ShowOverview();
     void RunGeneration();
 
-    void SetText1(int index, const QString &text);
-    UnsavedChanges::Texts BoxTexts() const;
-    // The problems of the application, none chosen.
-    void FillProblems(const QString &applicationName);
-    // Chooses a row of the list (-1: none) without it counting as the user's choice.
-    void ChooseListRowQuietly(int row);
+    void UpdateButtons();
 
-    friend class EditActions;
+    // MainWindowPort
+    QWidget *Window() override { return this; }
+    dao::Database &Db() override { return *dbHelp; }
+    ListMode Mode() const override { return list_->Mode(); }
+    QString ListedApplication() const override { return list_->ListedApplication(); }
+    void ApplicationRenamed(const QString &from, const QString &to) override;
+    std::optional<ChosenProblem> Chosen() const override { return list_->Chosen(); }
+    QString CurrentProblem() const override { return boxes_->CurrentProblem(); }
+    void SetCurrentProblem(const QString &text) override { boxes_->SetCurrentProblem(text); }
+    UnsavedChanges::Texts BoxTexts() const override { return boxes_->Texts(); }
+    void FillBox(int index, const QString &text) override { boxes_->Fill(index, text); }
+    bool BoxAsFilled(int index, const QString &text) const override { return boxes_->AsFilled(index, text); }
+    void BoxesStored() override { boxes_->Stored(); }
+    void StartOver() override;
+    void Relist() override { list_->Relist(); }
+    void ListApplications() override { list_->ListApplications(); }
+    void ShowStoredProblem(int id) override;
+    void ForgetShownProblemIfGone() override;
 
     QString programDir_;
     QString databaseUrl_;
@@ -122,18 +126,17 @@ private:
     RunValues runValues_;
     std::unique_ptr<SitePublisher> publisher_;
     ConnectionTester connectionTester_;
-    bool blnProblemList = false;
-    // The shown problem as it was stored when shown; a save compares it with the row.
-    std::optional<kb::LoadedProblem> loaded_;
     bool busy_ = false;
     int titleTopTwips_;  // top of Text1(1) as the last layout pass left it
-    UnsavedChanges unsaved_;
-    bool asking_ = false;        // "Wijzigingen bewaren?" is open
-    int rowBeforeChoice_ = -1;   // the list's chosen row before the user's last choice
-    QString listedApplication_;  // whose problems the list shows; empty in the application list
+    ProblemBoxes *boxes_ = nullptr;
+    ProblemList *list_ = nullptr;  // the list and its search box
+    std::unique_ptr<SaveActions> save_;
     EditActions *editActions_ = nullptr;
+    MarkupActions *markup_ = nullptr;
+    HistoryActions *history_ = nullptr;
     ImageActions *images_ = nullptr;
     PreviewActions *preview_ = nullptr;
+    std::vector<QPushButton *> rowButtons_;  // under the status line, left to right
 
     std::array<QLabel *, 4> Label1{};
     QLineEdit *Text1_0 = nullptr;
@@ -141,12 +144,9 @@ private:
     QPlainTextEdit *Text1_2 = nullptr;
     QPlainTextEdit *Text1_3 = nullptr;
     QListWidget *List1 = nullptr;
-    std::array<QPushButton *, 7> Command2{};
     std::array<QPushButton *, 6> Command1{};
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *lblZoeken = nullptr;
     SearchBox *txtZoeken = nullptr;
-    // The list's mode while search hits stand in its place.
-    bool problemListBeforeSearch_ = false;
 };

@@ -1,10 +1,14 @@
 #include "kb/KnowledgeEdits.h"
 
+#include "kb/History.h"
 #include "kb/NameFolding.h"
+#include "kb/ProblemStore.h"
 #include "kb/RemovalRecord.h"
+#include "kb/SearchIndex.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
 
+#include <QDateTime>
 #include <QVector>
 
 namespace kb {
@@ -21,7 +25,7 @@ struct Refusal {
 // everything back and becomes the failure; what (e.g. "Het probleem is niet verwijderd")
 // leads an engine error's message.
 template <typename T, typename Action>
-Result<T> InTransaction(dao::Database &db, const QString &what, Action action)
+Result<T> InTransaction(dao::Database &db, const QString &what, const QString &handeling, Action action)
 {
     try {
         // The record of removed pages is made on first need, before the transaction, so a
@@ -32,7 +36,9 @@ Result<T> InTransaction(dao::Database &db, const QString &what, Action action)
         return Failure{what + QStringLiteral(": ") + error.Message()};
     }
     try {
+        BeginChange(db, handeling);
         T value = action();
+        EndChange(db);
         db.CommitTrans();
         return value;
     } catch (const Refusal &refusal) {
@@ -134,7 +140,7 @@ std::optional<ApplicationRef> FindApplication(dao::Database &db, const QString &
 
 Status RemoveProblem(dao::Database &db, int problemId, const QDate &today)
 {
-    return ToStatus(InTransaction<bool>(db, QStringLiteral("Het probleem is niet verwijderd"), [&] {
+    return ToStatus(InTransaction<bool>(db, QStringLiteral("Het probleem is niet verwijderd"), kRemoved, [&] {
         const int applicationId = ApplicationOfProblem(db, problemId);
         db.Execute(QStringLiteral("DELETE FROM Probleem WHERE ProbleemID = ?"), {problemId});
         RecordRemovedPage(db, ProblemPageName(problemId), today);
@@ -146,7 +152,7 @@ Status RemoveProblem(dao::Database &db, int problemId, const QDate &today)
 
 Result<int> RemoveApplication(dao::Database &db, int applicationId, const QDate &today)
 {
-    return InTransaction<int>(db, QStringLiteral("De applicatie is niet verwijderd"), [&] {
+    return InTransaction<int>(db, QStringLiteral("De applicatie is niet verwijderd"), kRemoved, [&] {
         NameOfApplication(db, applicationId);
         QVector<int> problems;
         auto rs = db.OpenRecordset(QStringLiteral("SELECT ProbleemID FROM Probleem WHERE ApplicatieID = ?"), {applicationId});
@@ -167,7 +173,7 @@ Status RenameApplication(dao::Database &db, int applicationId, const QString &ne
     const QString name = newName.trimmed();
     if (name.isEmpty())
         return Failure{QStringLiteral("Vul de nieuwe naam van de applicatie in.") + kNothingChanged};
-    return ToStatus(InTransaction<bool>(db, QStringLiteral("De applicatie is niet hernoemd"), [&] {
+    return ToStatus(InTransaction<bool>(db, QStringLiteral("De applicatie is niet hernoemd"), kRenamed, [&] {
         const QString current = NameOfApplication(db, applicationId);
         auto rs = db.OpenRecordset(QStringLiteral("SELECT ApplicatieID, ApplicatieNaam FROM Applicatie"));
         for (; !rs->Eof(); rs->MoveNext())
@@ -186,7 +192,7 @@ Status RenameApplication(dao::Database &db, int applicationId, const QString &ne
 
 Status MoveProblem(dao::Database &db, int problemId, int toApplicationId, const QDate &today)
 {
-    return ToStatus(InTransaction<bool>(db, QStringLiteral("Het probleem is niet verplaatst"), [&] {
+    return ToStatus(InTransaction<bool>(db, QStringLiteral("Het probleem is niet verplaatst"), kMoved, [&] {
         const int fromApplicationId = ApplicationOfProblem(db, problemId);
         NameOfApplication(db, toApplicationId);
         if (fromApplicationId == toApplicationId)
@@ -201,6 +207,102 @@ Status MoveProblem(dao::Database &db, int problemId, int toApplicationId, const 
         ForgetRemovedPage(db, ApplicationPageName(toApplicationId));
         return true;
     }));
+}
+
+namespace {
+
+// The application a restored problem goes to: the one it had when that still stands, else
+// one of the same name, else made again (under its old id when that is free).
+int ApplicationForRestore(dao::Database &db, const Version &version, const QDate &today)
+{
+    if (FirstValue(db, QStringLiteral("SELECT ApplicatieID FROM Applicatie WHERE ApplicatieID = ?"),
+                   {version.applicationId}))
+        return version.applicationId;
+    if (const auto same = FindApplication(db, version.applicationName))
+        return same->id;
+    if (version.applicationId >= 1 && version.applicationId <= kHighestId) {
+        db.Execute(QStringLiteral("INSERT INTO Applicatie (ApplicatieID, ApplicatieNaam, ApplicatieDatum) VALUES (?, ?, ?)"),
+                   {version.applicationId, version.applicationName, IsoDate(today)});
+        return version.applicationId;
+    }
+    db.Execute(QStringLiteral("INSERT INTO Applicatie (ApplicatieNaam, ApplicatieDatum) VALUES (?, ?)"),
+               {version.applicationName, IsoDate(today)});
+    return FindApplication(db, version.applicationName).value_or(ApplicationRef{}).id;
+}
+
+// A removed problem back under its old id; its own version says it was restored.
+void RestoreRemoved(dao::Database &db, const Version &version, const QDate &today)
+{
+    const int applicationId = ApplicationForRestore(db, version, today);
+    db.Execute(QStringLiteral("INSERT INTO Probleem (ProbleemID, ApplicatieID, Probleem, Uitwerking, Oplossing, Datum)"
+                              " VALUES (?, ?, ?, ?, ?, ?)"),
+               {version.problemId, applicationId, version.title, version.elaboration, version.solution, IsoDate(today)});
+    db.Execute(QStringLiteral("INSERT INTO ProbleemVersie (ProbleemID, ApplicatieID, ApplicatieNaam, Probleem, Uitwerking,"
+                              " Oplossing, Tijd, Door, Handeling) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {version.problemId, applicationId, version.applicationName, version.title, version.elaboration,
+                version.solution, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                ChangedBy(db), kRestored});
+    StampApplication(db, applicationId, today);
+    ForgetRemovedPage(db, ProblemPageName(version.problemId));
+    ForgetRemovedPage(db, ApplicationPageName(applicationId));
+}
+
+void Restore(dao::Database &db, const Version &version, const QDate &today)
+{
+    const auto applicationId =
+        FirstValue(db, QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {version.problemId});
+    if (!applicationId) {
+        RestoreRemoved(db, version, today);
+        return;
+    }
+    // The texts come back; the problem stays where it now is.
+    db.Execute(QStringLiteral("UPDATE Probleem SET Probleem = ?, Uitwerking = ?, Oplossing = ?, Datum = ? WHERE ProbleemID = ?"),
+               {version.title, version.elaboration, version.solution, IsoDate(today), version.problemId});
+    StampApplication(db, applicationId->toInt(), today);
+}
+
+}  // namespace
+
+Result<int> RestoreVersion(dao::Database &db, qint64 versionId, const QDate &today)
+{
+    return InTransaction<int>(db, QStringLiteral("De versie is niet teruggezet"), kRestored, [&] {
+        const std::optional<Version> version = ReadVersion(db, versionId);
+        if (!version)
+            throw Refusal{QStringLiteral("Versie %1 staat niet in de geschiedenis.").arg(versionId)};
+        Restore(db, *version, today);
+        // Found by the search at once, as after a save.
+        OpenSearchIndex(db)->ApplyChanges();
+        return version->problemId;
+    });
+}
+
+Result<int> RestoreApplication(dao::Database &db, int applicationId, const QDate &today)
+{
+    return InTransaction<int>(db, QStringLiteral("De applicatie is niet teruggezet"), kRestored, [&] {
+        int restored = 0;
+        for (const RemovedItem &item : RemovedItems(db)) {
+            if (!item.application || item.applicationId != applicationId)
+                continue;
+            // Every removed problem of the application, each from its removal.
+            auto rs = db.OpenRecordset(QStringLiteral(
+                "SELECT v.VersieID FROM ProbleemVersie v WHERE v.ApplicatieID = ? AND v.Handeling = 'verwijderd'"
+                " AND v.VersieID = (SELECT max(w.VersieID) FROM ProbleemVersie w WHERE w.ProbleemID = v.ProbleemID)"
+                " AND NOT EXISTS (SELECT 1 FROM Probleem p WHERE p.ProbleemID = v.ProbleemID)"
+                " ORDER BY v.VersieID"), {applicationId});
+            QVector<qint64> versions;
+            for (; !rs->Eof(); rs->MoveNext())
+                versions.append(rs->Value(0).toLongLong());
+            rs->Close();
+            for (qint64 versionId : versions) {
+                Restore(db, *ReadVersion(db, versionId), today);
+                ++restored;
+            }
+        }
+        OpenSearchIndex(db)->ApplyChanges();
+        if (restored == 0)
+            throw Refusal{QStringLiteral("Van de applicatie met nummer %1 is niets verwijderd dat terug kan.").arg(applicationId)};
+        return restored;
+    });
 }
 
 }  // namespace kb

@@ -3,6 +3,9 @@
 // done whole or not at all. A refusal or an engine error comes back as a failure with the
 // message to show; nothing is then changed.
 //
+// Every change leaves the state before it in the history (kb/History.h), in the same
+// transaction.
+//
 // The site follows at the next generation run: a removed problem's page, a removed
 // application's page and the page of an application left without problems are recorded
 // in Verwijderd (kb/RemovalRecord.h) for the run to delete. Renaming and moving keep every
@@ -37,6 +40,15 @@ Status RenameApplication(dao::Database &db, int applicationId, const QString &ne
                          const QDate &today = QDate::currentDate());
 // Moves a problem to another application; it keeps its id, title and texts.
 Status MoveProblem(dao::Database &db, int problemId, int toApplicationId, const QDate &today = QDate::currentDate());
+
+// Makes the texts of a version (kb/History.h) the current ones, as a change of its own
+// ("teruggezet"). A removed problem comes back under its old id, with its application made
+// again when that is gone (under its old id when free), and off the record of pages to
+// delete; the next run writes its pages. Returns the problem's id.
+Result<int> RestoreVersion(dao::Database &db, qint64 versionId, const QDate &today = QDate::currentDate());
+// Brings back a removed application with every removed problem it had, under their old
+// ids. Returns how many problems came back.
+Result<int> RestoreApplication(dao::Database &db, int applicationId, const QDate &today = QDate::currentDate());
 
 // Two application names that count as the same name: the same name (kb/NameFolding.h)
 // once spaces around them are dropped.

@@ -1,5 +1,6 @@
 #include "kb/ProblemStore.h"
 
+#include "kb/History.h"
 #include "kb/NameFolding.h"
 #include "kb/SearchIndex.h"
 #include "kb/Statements.h"
@@ -126,12 +127,17 @@ constexpr int kSaveAttempts = 5;
 
 // One attempt: the whole save inside one transaction. Returns the current problem after
 // it; throws Stop, Conflict or dao::DaoError, after which nothing is stored.
-QString StoreOnce(dao::Database &db, ProblemTexts texts, const QString &label2, const QString &todayText,
-                  const LoadedProblem *loaded, PendingImages *images, SaveOutcome &outcome)
+QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &todayText, SaveOutcome &outcome)
 {
+    // A copy: storing a waiting image may change its number in the texts.
+    ProblemTexts texts = request.texts;
+    int &problemId = outcome.problemId;
+    const QString &label2 = request.label2;
+    const LoadedProblem *loaded = request.loaded;
     QString currentProblem = label2;
     db.BeginTrans();
     try {
+        BeginChange(db, request.renameTitle ? kRenamed : kSaved);
         // Phase 1: the application, found by name without regard to case, or made.
         qint64 applicationId = 0;
         const QString applicationName =
@@ -190,18 +196,24 @@ QString StoreOnce(dao::Database &db, ProblemTexts texts, const QString &label2, 
                             || problems->Fields(kOplossing).Text() != loaded->solution))
                 throw Conflict{SaveConflict::ChangedMeanwhile};
             problems->Edit();
+            if (request.renameTitle)
+                problems->Fields(kProbleemTitel).SetValue(texts.title);
+            problemId = id;
         }
-        if (images)
-            images->StoreShown(db, texts.elaboration, texts.solution);
+        if (request.images)
+            request.images->StoreShown(db, texts.elaboration, texts.solution);
         outcome.elaboration = texts.elaboration;
         outcome.solution = texts.solution;
         problems->Fields(kUitwerking).SetValue(texts.elaboration);
         problems->Fields(kOplossing).SetValue(texts.solution);
         problems->Fields(kDatum).SetValue(todayText);
         problems->Update();
+        if (currentProblem.isEmpty())
+            problemId = int(problems->LastAddedKey());
         problems->Close();
         // The index takes the problem in before the commit: found at once, or not stored.
         OpenSearchIndex(db)->ApplyChanges();
+        EndChange(db);
         db.CommitTrans();
     } catch (...) {
         db.Rollback();
@@ -215,6 +227,13 @@ QString StoreOnce(dao::Database &db, ProblemTexts texts, const QString &label2, 
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QDate &today,
                         const LoadedProblem *loaded, PendingImages *images)
 {
+    return SaveProblem(db, SaveRequest{texts, label2, loaded, false, images}, today);
+}
+
+SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDate &today)
+{
+    const ProblemTexts &texts = request.texts;
+    const QString &label2 = request.label2;
     SaveOutcome outcome;
     outcome.label2 = label2;
     const QString refusal = Refusal(texts);
@@ -227,7 +246,7 @@ SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QStr
     const QString todayText = DateForms::ShortDate(today);
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome.label2 = StoreOnce(db, texts, label2, todayText, loaded, images, outcome);
+            outcome.label2 = StoreOnce(db, request, todayText, outcome);
             outcome.stored = true;
             return outcome;
         } catch (const Stop &stop) {

@@ -75,9 +75,20 @@ struct SaveOutcome {
     QString message;  // to show the user, when not empty
     bool warning = false;  // show the message with the warning icon
     SaveConflict conflict = SaveConflict::None;  // nothing was stored when not None
+    int problemId = 0;  // the problem stored (new or changed) when stored
     // The texts as stored: an image's number in a tag may have changed (PendingImages).
     QString elaboration;
     QString solution;
+};
+
+struct SaveRequest {
+    ProblemTexts texts;
+    QString label2;
+    const LoadedProblem *loaded = nullptr;
+    // Writes the title too when the problem in label2 is changed (a rename).
+    bool renameTitle = false;
+    // The waiting images the texts show are stored in the same transaction.
+    PendingImages *images = nullptr;
 };
 
 // Stores the texts: under the named application (made when new), as a change of the
@@ -91,5 +102,6 @@ struct SaveOutcome {
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2,
                         const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr,
                         PendingImages *images = nullptr);
+SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDate &today = QDate::currentDate());
 
 }  // namespace kb

@@ -1,5 +1,6 @@
 #include "kb/Schema.h"
 
+#include "kb/HistorySchema.h"
 #include "platform/dao/DaoError.h"
 
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 #include <iterator>
+#include <vector>
+#include <vector>
 
 namespace kb {
 namespace {
@@ -56,6 +59,9 @@ struct Step {
     const char *table;  // the table the object belongs to; a table's own name
     const char *name;   // the object's name; for a column the column
     const char *statement;
+    // On PostgreSQL, run as it stands instead of the statement translated (a trigger
+    // function); nullptr: the statement.
+    const char *serverStatement = nullptr;
 };
 
 struct AdditionDefinition {
@@ -132,6 +138,20 @@ const Step kWebsiteVorm[] = {
     {SchemaObject::Column, "Website", "geschreven", "ALTER TABLE Website ADD COLUMN geschreven VARCHAR(255)"},
 };
 
+// Every earlier state of every problem, and the triggers that keep it (kb/HistorySchema.h).
+std::vector<Step> HistorySteps()
+{
+    std::vector<Step> steps;
+    for (int i = 0; i < HistorySchema::kObjectCount; ++i) {
+        const HistorySchema::Object &object = HistorySchema::kObjects[i];
+        const SchemaObject kind = object.kind == HistorySchema::Object::Table   ? SchemaObject::Table
+                                  : object.kind == HistorySchema::Object::Index ? SchemaObject::Index
+                                                                                : SchemaObject::Trigger;
+        steps.push_back(Step{kind, object.table, object.name, object.statement, object.serverStatement});
+    }
+    return steps;
+}
+const std::vector<Step> kProbleemVersie = HistorySteps();
 // The images of the texts, one row per distinct image (kb/ImageStore.h); and the images the
 // site holds: written to htmldirectory and, when publishing, confirmed by the server, with
 // the target they went to, so that a run writes an image only when the site lacks it.
@@ -165,6 +185,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::Verwijderd, false, kVerwijderd, int(std::size(kVerwijderd))},
     {Addition::ProbleemPagina, true, kProbleemPagina, int(std::size(kProbleemPagina))},
     {Addition::WebsiteVorm, false, kWebsiteVorm, int(std::size(kWebsiteVorm))},
+    {Addition::ProbleemVersie, true, kProbleemVersie.data(), int(kProbleemVersie.size())},
     {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
 };
 
@@ -178,6 +199,17 @@ bool Exists(dao::Database &db, const Step &step)
     if (!query.exec())
         db.Fail(QStringLiteral("De opbouw van de kennisbank kan niet worden gelezen"), query.lastError());
     return query.next();
+}
+
+void Run(dao::Database &db, const Step &step)
+{
+    if (db.EngineKind() != dao::Engine::Postgres || !step.serverStatement) {
+        db.Execute(QString::fromLatin1(step.statement));
+        return;
+    }
+    QSqlQuery query(db.Connection());
+    if (!query.exec(QString::fromLatin1(step.serverStatement)))
+        db.Fail(QStringLiteral("De kennisbank kan niet worden bijgewerkt"), query.lastError());
 }
 
 QVector<const Step *> Missing(dao::Database &db, const AdditionDefinition &definition)
@@ -233,7 +265,7 @@ void Apply(dao::Database &db, const AdditionDefinition &definition)
         // Another copy may have made them while this one waited for the schema lock.
         for (const Step *step : missing)
             if (!Exists(db, *step))
-                db.Execute(QString::fromLatin1(step->statement));
+                Run(db, *step);
         if (ownTransaction)
             db.CommitTrans();
     } catch (const dao::DaoError &error) {

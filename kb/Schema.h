@@ -25,6 +25,7 @@ enum class Addition {
     Verwijderd,  // pages of removed problems and applications that the site must still lose
     ProbleemPagina,  // an index holding all an application page shows, so its rows are read from it alone
     WebsiteVorm,     // the page form with its title, header and footer, and the form the pages were written in
+    ProbleemVersie,  // every earlier state of every problem, kept by triggers (kb/HistorySchema.h)
     Afbeelding,  // the images the texts show, and which of them the site holds
 };
 

@@ -1,6 +1,11 @@
 #include "util/MsgBox.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -103,6 +108,32 @@ Answer Ask(const QString &text, const QString &title, bool withCancel, QWidget *
     return escape;
 }
 
+int AskChoice(const QString &text, const QStringList &buttons, int defaultIndex, int escapeIndex, QWidget *parent)
+{
+    const QString boxTitle = ProgramTitle();
+    Seam &seam = TheSeam();
+    if (seam.answering) {
+        Shown shown{false, text, boxTitle, Icon::None, QString(), false, {}, {}};
+        shown.buttons = buttons;
+        seam.shown.append(shown);
+        const QString answer = seam.answers.isEmpty() ? QString() : seam.answers.dequeue();
+        const int index = buttons.indexOf(answer);
+        return index < 0 ? escapeIndex : index;
+    }
+    QMessageBox box(QMessageBox::Question, boxTitle, text, QMessageBox::NoButton,
+                    parent ? parent : QApplication::activeWindow());
+    QList<QPushButton *> pushed;
+    for (const QString &caption : buttons)
+        pushed << box.addButton(caption, QMessageBox::ActionRole);
+    if (defaultIndex >= 0 && defaultIndex < pushed.size())
+        box.setDefaultButton(pushed.at(defaultIndex));
+    if (escapeIndex >= 0 && escapeIndex < pushed.size())
+        box.setEscapeButton(pushed.at(escapeIndex));
+    box.exec();
+    const int index = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return index < 0 ? escapeIndex : index;
+}
+
 QString ChooseItem(const QString &prompt, const QString &title, const QStringList &items, QWidget *parent)
 {
     const QString boxTitle = title.isEmpty() ? ProgramTitle() : title;
@@ -114,16 +145,31 @@ QString ChooseItem(const QString &prompt, const QString &title, const QStringLis
         const QString answer = seam.answers.isEmpty() ? QString() : seam.answers.dequeue();
         return items.contains(answer) ? answer : QString();
     }
-    QInputDialog dialog(parent ? parent : QApplication::activeWindow());
+    QDialog dialog(parent ? parent : QApplication::activeWindow());
     dialog.setWindowTitle(boxTitle);
-    dialog.setLabelText(prompt);
-    dialog.setComboBoxItems(items);
-    dialog.setComboBoxEditable(false);
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Annuleren"));
-    if (dialog.exec() != QDialog::Accepted)
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(prompt, &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto *list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("ChooseItemList"));
+    list->addItems(items);
+    list->setCurrentRow(-1);
+    list->clearSelection();
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Annuleren"), QDialogButtonBox::RejectRole);
+    ok->setEnabled(false);
+    layout->addWidget(buttons);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, ok,
+                     [list, ok] { ok->setEnabled(!list->selectedItems().isEmpty()); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted || list->selectedItems().isEmpty())
         return QString();
-    return dialog.textValue();
+    return list->selectedItems().first()->text();
 }
 
 void SetAnswering(bool on)

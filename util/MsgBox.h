@@ -25,7 +25,13 @@ enum class Answer { Ja, Nee, Annuleren };
 Answer Ask(const QString &text, const QString &title = QString(), bool withCancel = false, QWidget *parent = nullptr,
            Answer defaultAnswer = Answer::Ja);
 
+// A question with buttons of its own captions; returns the index of the one pressed, or
+// escapeIndex for Escape and the close box. Enter answers defaultIndex.
+int AskChoice(const QString &text, const QStringList &buttons, int defaultIndex, int escapeIndex,
+              QWidget *parent = nullptr);
+
 // A list to choose one of items from, with OK and Annuleren; the empty text on Annuleren.
+// Nothing is chosen at first, so Enter alone chooses nothing.
 QString ChooseItem(const QString &prompt, const QString &title, const QStringList &items, QWidget *parent = nullptr);
 
 // The program's title: the title of boxes without one of their own. It is the

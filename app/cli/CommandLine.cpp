@@ -12,6 +12,8 @@ const char kUsage[] =
     "  --test-connection        test de FTP-verbinding met de bewaarde instellingen\n"
     "  --check                  controleert de HTML van alle problemen zonder pagina's te schrijven\n"
     "  --copy-database VAN NAAR kopieert een kennisbank (bestand of URL) naar een lege kennisbank\n"
+    "  --history ID             toont de versies van probleem ID, nieuwste eerst\n"
+    "  --restore VERSIEID       zet een versie terug als de huidige tekst (ook van een verwijderd probleem)\n"
     "  --database URL           werkt met een PostgreSQL-database in plaats van dezizor.mdb\n"
     "  --help                   toont deze tekst\n"
     "Resultaten gaan naar standaarduitvoer, fouten naar standaardfout; de afsluitstatus is 0 alleen als alles gelukt is,\n"
@@ -43,7 +45,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption copyDatabase(QStringLiteral("copy-database"));
     const QCommandLineOption database(QStringLiteral("database"), QString(), QStringLiteral("URL"));
     const QCommandLineOption help(QStringLiteral("help"));
-    parser.addOptions({generate, search, testConnection, check, copyDatabase, database, help});
+    const QCommandLineOption history(QStringLiteral("history"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption restore(QStringLiteral("restore"), QString(), QStringLiteral("VERSIEID"));
+    parser.addOptions({generate, search, testConnection, check, copyDatabase, database, help, history, restore});
     // The program name first, as QCommandLineParser expects.
     if (!parser.parse(QStringList{QStringLiteral("helpqen")} + arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -65,11 +69,13 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.databaseUrl = urls.first();
     }
     int modes = 0;
-    for (const QCommandLineOption *option : {&generate, &search, &testConnection, &check, &copyDatabase, &help})
+    for (const QCommandLineOption *option :
+         {&generate, &search, &testConnection, &check, &copyDatabase, &help, &history, &restore})
         if (parser.isSet(*option))
             ++modes;
     if (modes > 1)
-        return Misuse(QStringLiteral("geef één van --generate, --search, --test-connection, --check, --copy-database of --help."));
+        return Misuse(QStringLiteral("geef één van --generate, --search, --test-connection, --check, --copy-database, "
+                                     "--history, --restore of --help."));
 
     const QStringList rest = parser.positionalArguments();
     if (parser.isSet(help)) {
@@ -93,6 +99,13 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.mode = CommandLine::Mode::TestConnection;
     } else if (parser.isSet(check)) {
         line.mode = CommandLine::Mode::Check;
+    } else if (parser.isSet(history) || parser.isSet(restore)) {
+        const QCommandLineOption &option = parser.isSet(history) ? history : restore;
+        bool number = false;
+        line.historyId = parser.value(option).toLongLong(&number);
+        if (!number || line.historyId < 1 || parser.values(option).size() != 1)
+            return Misuse(QStringLiteral("geef na --%1 één nummer.").arg(option.names().first()));
+        line.mode = parser.isSet(history) ? CommandLine::Mode::History : CommandLine::Mode::Restore;
     }
     if (!rest.isEmpty())
         return Misuse(QStringLiteral("onbekend argument '%1'.").arg(rest.first()));

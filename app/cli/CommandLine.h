@@ -5,12 +5,13 @@
 #include <QStringList>
 
 struct CommandLine {
-    enum class Mode { Window, Generate, Search, TestConnection, Check, CopyDatabase, Help, Misuse };
+    enum class Mode { Window, Generate, Search, TestConnection, Check, CopyDatabase, History, Restore, Help, Misuse };
     Mode mode = Mode::Window;
     QString databaseUrl;      // --database URL; empty: dezizor.mdb beside the program
     QStringList searchWords;  // --search WORDS
     QString copyFrom;         // --copy-database FROM TO
     QString copyTo;
+    qint64 historyId = 0;     // --history PROBLEEMID, --restore VERSIEID
     QString misuse;           // what was wrong, for Mode::Misuse
 };
 

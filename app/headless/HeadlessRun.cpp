@@ -34,6 +34,10 @@ int Dispatch(HeadlessContext context)
         return RunCheckCommand(context);
     case CommandLine::Mode::CopyDatabase:
         return RunCopyDatabaseCommand(context);
+    case CommandLine::Mode::History:
+        return RunHistoryCommand(context);
+    case CommandLine::Mode::Restore:
+        return RunRestoreCommand(context);
     }
     return 2;
 }

@@ -39,3 +39,5 @@ int RunSearchCommand(const HeadlessContext &context);
 int RunTestConnectionCommand(const HeadlessContext &context);
 int RunCheckCommand(const HeadlessContext &context);
 int RunCopyDatabaseCommand(const HeadlessContext &context);
+int RunHistoryCommand(const HeadlessContext &context);
+int RunRestoreCommand(const HeadlessContext &context);

@@ -348,12 +348,24 @@ void TestEditActions::movingAProblem()
     QCOMPARE(shown[0].items, (QStringList{"Excel", "Leeg"}));
     QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {printing_}), word_);
 
+    // The choice is confirmed, naming both applications; Nee moves nothing.
     MsgBox::QueueAnswer(QStringLiteral("Leeg"));
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("MoveProblem")), Qt::LeftButton);
-    QCOMPARE(MsgBox::TakeShown().size(), 1);
+    shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].text,
+             QStringLiteral("Het probleem \"afdrukken [%1]\" verplaatsen van \"word\" naar \"Leeg\"?").arg(printing_));
+    QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {printing_}), word_);
+
+    MsgBox::QueueAnswer(QStringLiteral("Leeg"));
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("MoveProblem")), Qt::LeftButton);
+    QCOMPARE(MsgBox::TakeShown().size(), 2);
     QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {printing_}), leeg_);
     QCOMPARE(Entries(), QStringList{Entry("opslaan", saving_)});
-    QCOMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("Leeg"));
+    // The box names the application that is listed, as the next problem chosen belongs to it.
+    QCOMPARE(Control<QLineEdit>(QStringLiteral("Text1_0"))->text(), QStringLiteral("word"));
     QCOMPARE(solution->toPlainText(), QStringLiteral("Eerst: Printer aan"));
 
     // Saving now changes the moved problem, which stays where it went.
@@ -459,9 +471,11 @@ void TestEditActions::movingASearchHitFromAnotherApplication()
 
     // The hit's own application is the one it cannot go to.
     MsgBox::QueueAnswer(QStringLiteral("word"));
+    MsgBox::QueueAnswer(QStringLiteral("Ja"));
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("MoveProblem")), Qt::LeftButton);
     const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1].text.contains(QStringLiteral("van \"Excel\" naar \"word\"")));
     QCOMPARE(shown[0].items, (QStringList{"Leeg", "word"}));
     QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {chart_}), word_);
     QCOMPARE(search->text(), QString());

@@ -41,7 +41,9 @@ private slots:
     void problemNoLongerStoredShowsNothing();
     void lijstReturnsToTheApplications();
     void altBSavesTheShownProblem();
-    void editedTitleSavesANewProblem();
+    void editedTitleAsksRenameOrNew_data();
+    void editedTitleAsksRenameOrNew();
+    void newProblemSavedTwiceIsStoredOnce();
     void refusedSaveIsShown();
     void markupGoesIntoTheSolution_data();
     void markupGoesIntoTheSolution();
@@ -434,8 +436,28 @@ void TestFrmHelpQEN::altBSavesTheShownProblem()
     QVERIFY(MsgBox::TakeShown().isEmpty());
 }
 
-void TestFrmHelpQEN::editedTitleSavesANewProblem()
+void TestFrmHelpQEN::editedTitleAsksRenameOrNew_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("chartTitle");  // the shown problem's title afterwards
+    QTest::addColumn<int>("problems");        // how many are stored afterwards
+    QTest::addColumn<QString>("newTitle");    // the title of the new problem; empty for none
+    QTest::newRow("rename") << "As [y] kwijt" << "Hernoemen" << "As [y] kwijt" << 3 << "";
+    QTest::newRow("new problem") << "As [y] kwijt" << "Nieuw probleem" << "Grafiek" << 4 << "As [y] kwijt";
+    QTest::newRow("cancel stores nothing") << "As [y] kwijt" << "Annuleren" << "Grafiek" << 3 << "";
+    // The list's bracketed id stays out of the title, whatever else is typed.
+    QTest::newRow("id kept in the box, renamed") << "Grafiek leeg [%1]" << "Hernoemen" << "Grafiek leeg" << 3 << "";
+    QTest::newRow("id kept in the box, new") << "As weg [%1]" << "Nieuw probleem" << "Grafiek" << 4 << "As weg";
+}
+
+void TestFrmHelpQEN::editedTitleAsksRenameOrNew()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, chartTitle);
+    QFETCH(int, problems);
+    QFETCH(QString, newTitle);
     Fill();
     QVERIFY(Open());
     Choose(QStringLiteral("Excel"));
@@ -446,16 +468,53 @@ void TestFrmHelpQEN::editedTitleSavesANewProblem()
     QTRY_COMPARE(title->text(), entry);
     title->setFocus();
     title->selectAll();
-    QTest::keyClicks(title, QStringLiteral("As [y] kwijt"));
+    QTest::keyClicks(title, typed.contains(QLatin1String("%1")) ? typed.arg(chart_) : typed);
+    MsgBox::QueueAnswer(answer);
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_2")), Qt::LeftButton);
-    QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_2")), Qt::LeftButton);
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("De titel is gewijzigd: dit probleem hernoemen, of als nieuw probleem bewaren?"));
+    QCOMPARE(shown[0].buttons, (QStringList{"Hernoemen", "Nieuw probleem", "Annuleren"}));
+    // A second Bewaar changes what the first stored and asks nothing more.
+    if (answer != QLatin1String("Annuleren")) {
+        QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_2")), Qt::LeftButton);
+        QVERIFY(MsgBox::TakeShown().isEmpty());
+    }
 
     auto db = dir_->Open();
-    QCOMPARE(Scalar(*db, QStringLiteral("SELECT count(*) FROM Probleem WHERE Probleem = 'As [y] kwijt' AND Oplossing = 'h'")).toInt(), 2);
+    QCOMPARE(Scalar(*db, QStringLiteral("SELECT count(*) FROM Probleem")).toInt(), problems);
     QCOMPARE(Scalar(*db, QStringLiteral("SELECT Probleem FROM Probleem WHERE ProbleemID = ?"), {chart_}).toString(),
-             QStringLiteral("Grafiek"));
-    // The new problem is listed once the list is filled again.
+             chartTitle);
+    const QString label2 = Control<QLabel>(QStringLiteral("Label2"))->text();
+    if (!newTitle.isEmpty()) {
+        QCOMPARE(Scalar(*db, QStringLiteral("SELECT Probleem FROM Probleem WHERE ProbleemID = ?"), {label2.toInt()})
+                     .toString(),
+                 newTitle);
+    } else if (answer == QLatin1String("Hernoemen")) {
+        QCOMPARE(label2, QString::number(chart_));
+    }
+    // The list is left as it was: it changes when it is filled again.
     QCOMPARE(Entries(), QStringList{entry});
+}
+
+void TestFrmHelpQEN::newProblemSavedTwiceIsStoredOnce()
+{
+    Fill();
+    QVERIFY(Open());
+    Control<QLineEdit>(QStringLiteral("Text1_0"))->setText(QStringLiteral("Excel"));
+    Control<QLineEdit>(QStringLiteral("Text1_1"))->setText(QStringLiteral("Nieuw"));
+    auto *solution = Control<QPlainTextEdit>(QStringLiteral("Text1_3"));
+    solution->setPlainText(QStringLiteral("eerst"));
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_2")), Qt::LeftButton);
+    const QString label2 = Control<QLabel>(QStringLiteral("Label2"))->text();
+    QVERIFY(label2.toInt() > 0);
+    solution->setPlainText(QStringLiteral("daarna"));
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_2")), Qt::LeftButton);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+    auto db = dir_->Open();
+    QCOMPARE(Scalar(*db, QStringLiteral("SELECT count(*) || Oplossing FROM Probleem WHERE Probleem = 'Nieuw'")).toString(),
+             QStringLiteral("1daarna"));
+    QCOMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), label2);
 }
 
 void TestFrmHelpQEN::refusedSaveIsShown()

@@ -132,6 +132,8 @@ void TestSaveConflict::answerDecidesWhatIsStored()
     QVERIFY2(asked[0].startsWith(removed ? QStringLiteral("Dit probleem is intussen door een ander verwijderd")
                                          : QStringLiteral("Dit probleem is intussen door een ander gewijzigd")),
              qPrintable(asked[0]));
+    // A change comes with the words one's own save takes away from the other's and adds.
+    QCOMPARE(asked[0].endsWith(QStringLiteral("\n\nOplossing:\n[-van een ander-]{+mijn+}")), !removed);
     QVERIFY(MsgBox::TakeShown().isEmpty());
     QCOMPARE(Stored(QStringLiteral("Oplossing")), storedSolution == QLatin1String("-") ? QString() : storedSolution);
     QCOMPARE(Control<QPlainTextEdit>(QStringLiteral("Text1_3"))->toPlainText(), boxAfter);

@@ -1,5 +1,6 @@
 // The audit of the modern form (tests/site/audit_modern.sh) on the sample site. It needs
-// tools from npm, which CI does not have: without them the test skips. HELPQEN_AUDIT_OUT
+// tools from npm, which CI does not have, and minutes of a browser: it runs when
+// HELPQEN_AUDIT=1 is set and the tools are there, and skips otherwise. HELPQEN_AUDIT_OUT
 // keeps the reports and screenshots in that folder.
 #include "tests/site/SampleSite.h"
 
@@ -17,6 +18,8 @@ private slots:
 
 void TestModernAudit::modernPagesPassTheAudit()
 {
+    if (qEnvironmentVariable("HELPQEN_AUDIT") != QLatin1String("1"))
+        QSKIP("HELPQEN_AUDIT=1 runs the audit (Lighthouse and the Nu HTML Checker from npm)");
     SiteFixture site;
     QVERIFY(FillSampleSite(site, SampleModernSettings()));
     QVERIFY(site.Run());

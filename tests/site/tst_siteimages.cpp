@@ -1,8 +1,12 @@
 // The images of the site on both engines: afb/N files beside the pages, written once and
 // only when a page of the run shows them; an image no text shows any more leaves
-// htmldirectory and, unless a kept version shows it, the knowledge base; the same
+// htmldirectory and, once no version in the history shows it, the knowledge base; a
+// restored version brings it back; the same
 // knowledge base on either engine gives the same files.
+#include "kb/History.h"
 #include "kb/ImageStore.h"
+#include "kb/KnowledgeEdits.h"
+#include "kb/ProblemStore.h"
 #include "kb/RemovalRecord.h"
 #include "tests/site/SiteFixture.h"
 #include "tests/support/ImageSamples.h"
@@ -18,7 +22,7 @@ private slots:
     void aRunWritesTheImagesItsPagesShow();
     void anImageIsWrittenOnlyWhenTheSiteLacksIt();
     void anImageNoTextShowsLeavesTheSite();
-    void aKeptVersionKeepsTheRow();
+    void aRestoredVersionBringsTheImageBack();
     void withoutImagesNothingChanges();
 
 private:
@@ -109,37 +113,42 @@ void TestSiteImages::anImageNoTextShowsLeavesTheSite()
     QVERIFY(site_->Run());
     QCOMPARE(Images().size(), 2);
 
-    // Another program removed the tag.
+    // Another program removed the tag: the site loses the image, the history's version of
+    // the problem still shows it, so the knowledge base keeps it.
     site_->db->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = 'zonder' WHERE ProbleemID = ?"), {problem});
     QVERIFY(site_->Run());
     QCOMPARE(Images(), QStringList{QStringLiteral("%1.png").arg(other)});
-    QVERIFY(!kb::ReadImage(*site_->db, id));
-    QVERIFY(kb::ReadImage(*site_->db, other));
+    QCOMPARE(kb::ReadImage(*site_->db, id)->bytes, png);
     QCOMPARE(kb::RemovedPages(*site_->db), QStringList());
     // Nothing more to do the next time.
     QVERIFY(site_->Run());
     QCOMPARE(Images(), QStringList{QStringLiteral("%1.png").arg(other)});
+
+    // Once no version shows it either, the row goes too; the other stays.
+    site_->db->Execute(QStringLiteral("DELETE FROM ProbleemVersie"));
+    QVERIFY(site_->Run());
+    QVERIFY(!kb::ReadImage(*site_->db, id));
+    QVERIFY(kb::ReadImage(*site_->db, other));
 }
 
-void TestSiteImages::aKeptVersionKeepsTheRow()
+void TestSiteImages::aRestoredVersionBringsTheImageBack()
 {
     const QByteArray png = ImageSamples::Png(30, 20);
     const int id = Store(png);
     const int problem = site_->AddProblem(app_, QStringLiteral("Scherm"), Tag(id, png), QString());
     QVERIFY(site_->Run());
-    // The history's table as another part of the program keeps it: the texts before a change.
-    site_->db->Execute(QStringLiteral("CREATE TABLE ProbleemVersie (VersieID INTEGER PRIMARY KEY, ProbleemID INTEGER,"
-                                      " Probleem TEXT, Uitwerking LONGTEXT, Oplossing LONGTEXT)"));
-    site_->db->ReloadCatalogue();
-    site_->db->Execute(QStringLiteral("INSERT INTO ProbleemVersie (ProbleemID, Probleem, Uitwerking, Oplossing) VALUES (?, ?, ?, ?)"),
-                       {problem, QStringLiteral("Scherm"), Tag(id, png), QString()});
-    site_->db->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = 'zonder' WHERE ProbleemID = ?"), {problem});
+    QVERIFY(kb::SaveProblem(*site_->db, {QStringLiteral("Kantoor"), QStringLiteral("Scherm"), QStringLiteral("zonder"),
+                                         QString()},
+                            QString::number(problem))
+                .stored);
     QVERIFY(site_->Run());
     QCOMPARE(Images(), QStringList());
-    QCOMPARE(kb::ReadImage(*site_->db, id)->bytes, png);
 
-    // Restored: the image is on the site again.
-    site_->db->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = ? WHERE ProbleemID = ?"), {Tag(id, png), problem});
+    const QVector<kb::Version> versions = kb::VersionsOf(*site_->db, problem);
+    const auto withTag = std::find_if(versions.cbegin(), versions.cend(),
+                                      [&](const kb::Version &v) { return v.elaboration.contains(Tag(id, png)); });
+    QVERIFY(withTag != versions.cend());
+    QVERIFY2(kb::RestoreVersion(*site_->db, withTag->id).ok(), "restore");
     QVERIFY(site_->Run());
     QCOMPARE(ReadFileBytes(site_->PagePath(QStringLiteral("afb/%1.png").arg(id))), png);
 }
