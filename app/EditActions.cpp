@@ -48,11 +48,19 @@ void EditActions::UpdateButtons()
     // A search hit is a problem like those of the problem list; the listed application is
     // not what the list shows while it shows hits.
     const bool application = window_.Mode() == ListMode::Problems;
-    const bool problem = window_.Chosen().has_value();
+    const bool problem = !readOnly_ && window_.Chosen().has_value();
     buttons_[kRemoveProblem]->setEnabled(problem);
     buttons_[kMoveProblem]->setEnabled(problem);
-    buttons_[kRemoveApplication]->setEnabled(application);
-    buttons_[kRenameApplication]->setEnabled(application);
+    buttons_[kRemoveApplication]->setEnabled(application && !readOnly_);
+    buttons_[kRenameApplication]->setEnabled(application && !readOnly_);
+}
+
+void EditActions::SetReadOnly(const QString &why)
+{
+    readOnly_ = true;
+    for (QPushButton *button : buttons_)
+        button->setToolTip(why);
+    UpdateButtons();
 }
 
 void EditActions::Refused(const QString &message)

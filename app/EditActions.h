@@ -22,6 +22,8 @@ public:
     // Enables what fits the list: the application's buttons while its problems are listed,
     // the problem's buttons while one of them is chosen.
     void UpdateButtons();
+    // A knowledge base this role may only read: the buttons stay disabled and say why.
+    void SetReadOnly(const QString &why);
 
     // The chosen problem goes, after a question; nothing when no problem may go now.
     void RemoveProblem();
@@ -34,4 +36,5 @@ private:
 
     MainWindowPort &window_;
     std::array<QPushButton *, kButtonCount> buttons_{};
+    bool readOnly_ = false;
 };

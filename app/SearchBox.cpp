@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 
 SearchBox::SearchBox(QWidget *window, QListWidget *list, SearchFunction search, StatusFunction showStatus)
     : QLineEdit(window), list_(list), search_(std::move(search)), showStatus_(std::move(showStatus))
@@ -18,6 +19,10 @@ SearchBox::SearchBox(QWidget *window, QListWidget *list, SearchFunction search, 
     connect(this, &QLineEdit::textEdited, this, &SearchBox::Typed);
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window, this, &SearchBox::Leave, Qt::WidgetWithChildrenShortcut);
     escape_->setEnabled(false);
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(kPauseMs);
+    connect(pause_, &QTimer::timeout, this, [this] { ShowHits(text()); });
     // The clear button empties the box without an edit signal.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.isEmpty() && showing_)
@@ -30,9 +35,24 @@ QString SearchBox::EntryText(const kb::SearchHit &hit)
     return kb::ProblemEntryText(hit.title + QStringLiteral(" \u2014 ") + hit.applicationName, hit.id);
 }
 
+bool SearchBox::Pending() const
+{
+    return pause_->isActive();
+}
+
+void SearchBox::SearchNow()
+{
+    if (!pause_->isActive())
+        return;
+    pause_->stop();
+    ShowHits(text());
+}
+
 void SearchBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)
+        SearchNow();
     if (showing_ && !hits_.isEmpty()
         && (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         list_->setFocus(Qt::OtherFocusReason);
@@ -50,6 +70,7 @@ const kb::SearchHit *SearchBox::HitAt(int row) const
 
 void SearchBox::Typed(const QString &text)
 {
+    pause_->stop();
     if (kb::SearchText::QueryWords(text).isEmpty()) {
         // Nothing to look for: the lists as they were.
         if (showing_) {
@@ -58,7 +79,7 @@ void SearchBox::Typed(const QString &text)
         }
         return;
     }
-    ShowHits(text);
+    pause_->start();
 }
 
 void SearchBox::ShowHits(const QString &text)
@@ -118,6 +139,7 @@ void SearchBox::Forget()
     statusShown_ = false;
     showing_ = false;
     escape_->setEnabled(false);
+    pause_->stop();
     hits_.clear();
     if (!text().isEmpty()) {
         const QSignalBlocker blocker(this);

@@ -1,7 +1,9 @@
 #pragma once
 // The search box of the main window. While it holds a word, the list shows the problems of
 // every application that match, best first, one entry each: "title — application [id]".
-// Emptying it, or Escape, gives the list back as it was before the search began.
+// The search runs on a short pause in typing, or at once on Enter or Down, so that a key
+// typed never waits for the search of the text before it. Emptying the box, or Escape,
+// gives the list back as it was before the search began.
 #include "kb/SearchIndex.h"
 
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 
 class QListWidget;
 class QShortcut;
+class QTimer;
 
 class SearchBox : public QLineEdit {
     Q_OBJECT
@@ -21,6 +24,10 @@ public:
 
     // The most hits listed: more than anyone reads, few enough to list at once.
     static constexpr int kListedHits = 500;
+    // The pause in typing after which the text typed is searched: longer than the time between
+    // two keys of anyone typing 40 words a minute or more, so that a search runs when the
+    // typing stops, not between the letters of a word.
+    static constexpr int kPauseMs = 300;
 
     // window: where Escape returns from the search; list: where the hits are shown;
     // showStatus: where the box says that more was found than is listed.
@@ -28,6 +35,10 @@ public:
 
     // True while the list shows hits.
     bool Showing() const { return showing_; }
+    // True while text typed waits for its pause to be searched.
+    bool Pending() const;
+    // Searches what was typed now, when it still waits.
+    void SearchNow();
     // The hit of a list row while Showing(); nullptr for any other row.
     const kb::SearchHit *HitAt(int row) const;
     // Empties the box and gives the list back as it was.
@@ -62,6 +73,7 @@ private:
     StatusFunction showStatus_;
     bool statusShown_ = false;
     QShortcut *escape_;
+    QTimer *pause_;
     QVector<kb::SearchHit> hits_;
     bool showing_ = false;
     // The list before the search began.

@@ -186,6 +186,14 @@ bool frmHelpQEN::Load()
         return false;
     }
     Guarded(this, [this] { ListApplications(); });
+    // A role that may only read sees why it cannot save or remove.
+    Guarded(this, [this] {
+        if (const Status may = kb::MayWrite(*dbHelp); !may) {
+            Command1[2]->setEnabled(false);
+            Command1[2]->setToolTip(may.message());
+            editActions_->SetReadOnly(may.message());
+        }
+    });
     // Once the window stands, so that a long rebuild shows its progress.
     QTimer::singleShot(0, this, [this] { CatchUpSearch(); });
     return true;
@@ -197,11 +205,17 @@ void frmHelpQEN::CatchUpSearch()
     // shows its progress. Search still works, if slower, when this fails.
     Guarded(this, [this] {
         bool reported = false;
-        kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
-            reported = true;
-            ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        try {
+            kb::OpenSearchIndex(*dbHelp)->CatchUp([&](int done, int total) {
+                reported = true;
+                ShowStatus(QStringLiteral("Zoekindex bijwerken: %1 van %2 problemen").arg(done).arg(total));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        } catch (const dao::DaoError &error) {
+            // A role that may only read searches the index as the writers keep it.
+            if (error.Fault() != dao::ServerFault::NotAllowed)
+                throw;
+        }
         if (reported)
             Label3->clear();
     });
@@ -468,6 +482,13 @@ void frmHelpQEN::SetBusy(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+bool frmHelpQEN::AskYesNo(const QString &title, const QString &question)
+{
+    if (EventWait::StopRequested())
+        return false;
+    return MsgBox::Ask(question, title, false, this, MsgBox::Answer::Nee) == MsgBox::Answer::Ja;
 }
 
 std::optional<QString> frmHelpQEN::AskPassword(const QString &prompt)

@@ -63,6 +63,7 @@ public:
     void ShowWarning(const QString &title, const QString &text) override;
     void SetBusy(bool busy) override;
     std::optional<QString> AskPassword(const QString &prompt) override;
+    bool AskYesNo(const QString &title, const QString &question) override;
     void WriteLog(const QString &text) override;
 
 signals:

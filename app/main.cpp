@@ -1,6 +1,7 @@
 // helpqen: the electronic question box of the help desk.
 #include "app/cli/CommandLine.h"
 #include "app/cli/ConfigFile.h"
+#include "app/cli/DisplayCheck.h"
 #include "app/frmHelpQEN.h"
 #include "app/headless/HeadlessRun.h"
 #include "publish/ConnectionTest.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -25,9 +27,11 @@ int main(int argc, char **argv)
                                                     QStringLiteral("-style"), QStringLiteral("-geometry"),
                                                     QStringLiteral("-qwindowgeometry"), QStringLiteral("-stylesheet")};
     QStringList arguments;
+    bool searchWords = false;  // after --search every argument is a word, "-style" too
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
+        searchWords = searchWords || argument == QLatin1String("--search") || argument == QLatin1String("-search");
+        if (!searchWords && kQtOptionsWithValue.contains(argument) && i + 1 < argc) {
             ++i;
             continue;
         }
@@ -37,6 +41,10 @@ int main(int argc, char **argv)
     if (line.mode != CommandLine::Mode::Window)
         return RunHeadless(argc, argv, line, makePublisher);
 
+    if (const QString reason = NoDisplayReason(argc, argv); !reason.isEmpty()) {
+        std::fputs(reason.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("helpqen"));
     if (const Status dutch = InstallQtDutch(app); !dutch)

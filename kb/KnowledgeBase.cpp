@@ -85,6 +85,32 @@ std::unique_ptr<dao::Database> OpenServer(const QString &url)
 
 }  // namespace
 
+Status MayWrite(dao::Database &db)
+{
+    if (db.EngineKind() != dao::Engine::Postgres) {
+        try {
+            CheckWritable(db.Path());
+        } catch (const dao::DaoError &error) {
+            return Failure{error.Message()};
+        }
+        return {};
+    }
+    // Every right a save, a removal and a run need on the three tables; the tables
+    // the program adds are granted alike (tools/postgres-roles.sql).
+    const QString statement = QStringLiteral(
+        "SELECT current_user, bool_and(has_table_privilege(c.oid, 'SELECT') AND has_table_privilege(c.oid, 'INSERT')"
+        " AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))"
+        " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE n.nspname = current_schema() AND c.relname IN ('Applicatie', 'Probleem', 'Instellingen')");
+    const auto rows = db.OpenRecordset(statement);
+    const QString role = rows->Fields(0).Value().toString();
+    if (rows->Fields(1).Value().toBool())
+        return {};
+    return Failure{QStringLiteral("De rol '%1' mag de kennisbank %2 alleen lezen: bewaren, verwijderen en de web "
+                                  "site maken kan alleen een rol met schrijfrechten (een redacteur).")
+                       .arg(role, db.Path())};
+}
+
 QString KnowledgeBasePath(const QString &programDir)
 {
     return QDir(programDir).filePath(QString::fromLatin1(kDatabaseFileName));

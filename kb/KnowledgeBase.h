@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Result.h"
 #include "platform/dao/Database.h"
 
 #include <QString>
@@ -20,5 +21,11 @@ std::unique_ptr<dao::Database> OpenKnowledgeBase(const QString &programDir, cons
 // As OpenKnowledgeBase, for a caller that only reads (a search): a file that cannot be
 // written is opened all the same, and then left exactly as it is.
 std::unique_ptr<dao::Database> OpenKnowledgeBaseToRead(const QString &programDir, const QString &databaseUrl);
+
+// Whether this connection may change the knowledge base: a file that may be written, or a
+// role on the server that may insert, change and delete problems and applications. If not,
+// the sentence that says so and why, for a tooltip or standard error. Throws
+// dao::DaoError when the server cannot be asked.
+Status MayWrite(dao::Database &db);
 
 }  // namespace kb

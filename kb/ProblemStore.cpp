@@ -261,7 +261,12 @@ SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDa
         } catch (const dao::DaoError &error) {
             if (error.Contention() && attempt < kSaveAttempts)
                 continue;
-            outcome.message = QStringLiteral("Het probleem is niet bewaard: %1").arg(error.Message());
+            // The texts stay in the window; the user saves again once the server is back.
+            outcome.message = error.Unreachable()
+                                  ? QStringLiteral("Het probleem is niet bewaard. De databaseserver %1 is niet "
+                                                   "bereikbaar; uw tekst staat nog in het venster. Bewaar opnieuw "
+                                                   "als de server weer draait.").arg(db.Path())
+                                  : QStringLiteral("Het probleem is niet bewaard: %1").arg(error.Message());
             outcome.warning = true;
             return outcome;
         }

@@ -95,7 +95,7 @@ const Step kWebsite[] = {
 // index at its next start; only the program folds texts and fills the index.
 const Step kZoeken[] = {
     {SchemaObject::Table, "ZoekIndex", "ZoekIndex",
-     "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii')"},
+     "CREATE VIRTUAL TABLE IF NOT EXISTS ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii', prefix = '1 2 3')"},
     {SchemaObject::Table, "ZoekWachtrij", "ZoekWachtrij",
      "CREATE TABLE IF NOT EXISTS ZoekWachtrij (ProbleemID INTEGER PRIMARY KEY)"},
     {SchemaObject::Table, "ZoekStand", "ZoekStand", "CREATE TABLE IF NOT EXISTS ZoekStand (versie INTEGER)"},

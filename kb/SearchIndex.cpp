@@ -3,6 +3,7 @@
 #include "kb/SearchIndexPostgres.h"
 #include "kb/SearchIndexSqlite.h"
 #include "kb/SearchText.h"
+#include "platform/dao/DaoError.h"
 
 #include <QSet>
 #include <algorithm>
@@ -21,9 +22,19 @@ QVector<SearchHit> SearchProblems(dao::Database &db, const QString &typed, int l
     const QStringList words = SearchText::QueryWords(typed);
     if (words.isEmpty())
         return {};
-    const auto index = OpenSearchIndex(db);
-    index->ApplyChanges();
-    return index->Search(words, limit);
+    // A search outside a save may go to a new connection when the server was restarted.
+    const auto search = [&] {
+        const auto index = OpenSearchIndex(db);
+        try {
+            index->ApplyChanges();
+        } catch (const dao::DaoError &error) {
+            // A role that may only read searches the index as the writers left it.
+            if (error.Fault() != dao::ServerFault::NotAllowed)
+                throw;
+        }
+        return index->Search(words, limit);
+    };
+    return db.InTransaction() ? search() : db.Retrying(search);
 }
 
 namespace {

@@ -14,6 +14,11 @@ namespace {
 
 using namespace SearchIndexQueries;
 
+// What ZoekStand holds for an index in step: the folding rules' version and how this
+// engine's index is laid out (2: the first one to three letters of every word are kept
+// too, for the word still being typed). An index under another number is rebuilt.
+constexpr int kIndexVersion = SearchText::kFoldingVersion * 100 + 2;
+
 // Ranked on the index alone, so that only the hits kept read their rows: those whose title
 // holds every word first, then by relevance, a title match counting three times a match
 // in the texts; ties in the order stored.
@@ -27,6 +32,21 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
     " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
     " ORDER BY hits.intitel DESC, hits.score, hits.id");
+// The same when at least limit problems hold every word in their title: they are all that
+// is listed, so only they are ranked, the rest of the hits are never scored. Same scores,
+// same order, same rows as kSearch gives then.
+const QString kSearchTitles = QStringLiteral(
+    "SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
+    " FROM (SELECT rowid AS id, bm25(ZoekIndex, 3.0, 1.0) AS score"
+    "  FROM ZoekIndex WHERE ZoekIndex MATCH ?"
+    "  AND +rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?)"  // "+": a filter, not a lookup per row
+    "  ORDER BY score, id LIMIT ?) AS hits"
+    " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
+    " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
+    " ORDER BY hits.score, hits.id");
+// Whether the title hits reach limit; stops counting there.
+const QString kCountTitles =
+    QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ? LIMIT ?)");
 const QString kReadOne =
     QStringLiteral("SELECT Probleem, Uitwerking, Oplossing FROM Probleem WHERE ProbleemID = ?");
 const QString kReadAll = QStringLiteral("SELECT ProbleemID, Probleem, Uitwerking, Oplossing FROM Probleem");
@@ -59,11 +79,22 @@ QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words, int limit
     QVector<SearchHit> hits;
     if (words.isEmpty() || limit == 0)
         return hits;
-    QSqlQuery query = Run(db_.Connection(), kSearch,
-                          {MatchExpression(words, QStringLiteral("titel")), MatchExpression(words), limit < 0 ? -1 : limit});
+    const QString inTitle = MatchExpression(words, QStringLiteral("titel"));
+    const QString anywhere = MatchExpression(words);
+    QSqlQuery query;
+    if (limit > 0 && TitleHitsReach(inTitle, limit))
+        query = Run(db_.Connection(), kSearchTitles, {anywhere, inTitle, limit});
+    else
+        query = Run(db_.Connection(), kSearch, {inTitle, anywhere, limit < 0 ? -1 : limit});
     while (query.next())
         hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
     return hits;
+}
+
+bool SearchIndexSqlite::TitleHitsReach(const QString &inTitle, int limit)
+{
+    QSqlQuery count = Run(db_.Connection(), kCountTitles, {inTitle, limit});
+    return count.next() && count.value(0).toInt() >= limit;
 }
 
 void SearchIndexSqlite::Write(int problemId, const QString &title, const QString &elaboration, const QString &solution)
@@ -118,7 +149,7 @@ void SearchIndexSqlite::ApplyChanges()
 bool SearchIndexSqlite::InStep()
 {
     const QSqlDatabase connection = db_.Connection();
-    if (Scalar(connection, QStringLiteral("SELECT max(versie) FROM ZoekStand")) != SearchText::kFoldingVersion)
+    if (Scalar(connection, QStringLiteral("SELECT max(versie) FROM ZoekStand")) != kIndexVersion)
         return false;
     // An index made anew, or rows added or removed while the triggers were gone, show in
     // the counts.
@@ -166,7 +197,7 @@ void SearchIndexSqlite::Rebuild(const SearchProgress &progress)
         }
         Run(connection, QStringLiteral("DELETE FROM ZoekWachtrij"));
         Run(connection, QStringLiteral("DELETE FROM ZoekStand"));
-        Run(connection, QStringLiteral("INSERT INTO ZoekStand (versie) VALUES (?)"), {SearchText::kFoldingVersion});
+        Run(connection, QStringLiteral("INSERT INTO ZoekStand (versie) VALUES (?)"), {kIndexVersion});
         if (progress)
             progress(done, total);
     });

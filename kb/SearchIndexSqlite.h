@@ -22,6 +22,7 @@ public:
 
 private:
     bool InStep();
+    bool TitleHitsReach(const QString &inTitle, int limit);
     void ApplyQueue();
     void Write(int problemId, const QString &title, const QString &elaboration, const QString &solution);
 

@@ -60,4 +60,11 @@ const QString kSqlCheckProblems =
 const QString kSqlOverview = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam")
                              + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam;");
 
+const QString kSqlOverviewEntries =
+    QStringLiteral("SELECT Probleem.ApplicatieID, CAST(Probleem.ProbleemID AS TEXT) || ' ' || COALESCE(Probleem.Probleem, '') || '; ' "
+                   "|| COALESCE(Applicatie.ApplicatieNaam, '')")
+    + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam");
+
+const QString kSqlApplicationNames = QStringLiteral("SELECT ApplicatieID, ApplicatieNaam FROM Applicatie");
+
 }  // namespace kb

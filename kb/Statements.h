@@ -33,5 +33,10 @@ extern const QString kSqlOneProblemTexts;
 extern const QString kSqlCheckProblems;
 // The overview: ProbleemID, Probleem, ApplicatieNaam by application name.
 extern const QString kSqlOverview;
+// The same rows as the overview window lists them, read in one piece each: ApplicatieID,
+// and the entry "ProbleemID Probleem; ApplicatieNaam" (a missing text as empty text).
+extern const QString kSqlOverviewEntries;
+// Every application's ApplicatieID and ApplicatieNaam.
+extern const QString kSqlApplicationNames;
 
 }  // namespace kb

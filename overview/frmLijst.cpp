@@ -16,7 +16,10 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QWindow>
+#include <unordered_map>
 
 namespace {
 
@@ -41,8 +44,19 @@ QIcon OverviewIcon()
 
 struct OverviewRow {
     QString entry;
-    QString applicatieNaam;
+    int applicatieId = 0;
 };
+
+// A statement read forward once, in the engine's own form, without a recordset's copy of
+// every row; the engine's refusal as the layer's error.
+QSqlQuery ForwardQuery(dao::Database &db, const QString &sql)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!query.exec(db.Translate(sql)))
+        db.Fail(QStringLiteral("Het overzicht lezen"), query.lastError());
+    return query;
+}
 
 }  // namespace
 
@@ -107,20 +121,20 @@ void frmLijst::Form_Load(dao::Database &dbHelp, QWidget *mainWindow)
     MakeOwned(mainWindow);
     model_->SetEntries({});
 
-    // Only the three columns the entries show are read.
-    auto rs = dbHelp.OpenRecordset(kb::kSqlOverview);
+    // Each entry comes built from the engine, with its application's id to order it by:
+    // one text a row, not three, is what the reading costs.
+    std::unordered_map<int, QString> names;
+    for (QSqlQuery query = ForwardQuery(dbHelp, kb::kSqlApplicationNames); query.next();)
+        names.emplace(query.value(0).toInt(), query.value(1).toString());
     std::vector<OverviewRow> rows;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        // A missing title or application name shows as empty text; the row is still listed.
-        QString applicatieNaam = rs->Value(2).toString();
-        rows.push_back(OverviewRow{rs->Value(0).toString() + QLatin1Char(' ') + rs->Value(1).toString()
-                                       + QStringLiteral("; ") + applicatieNaam,
-                                   std::move(applicatieNaam)});
-    }
-    rs->Close();
+    for (QSqlQuery query = ForwardQuery(dbHelp, kb::kSqlOverviewEntries); query.next();)
+        rows.push_back(OverviewRow{query.value(1).toString(), query.value(0).toInt()});
     // By application name as a Dutch reader orders it; within one application the
     // statement's order stays.
-    kb::StableSortDutch(rows, [](const OverviewRow &row) { return row.applicatieNaam; });
+    kb::StableSortDutch(rows, [&names](const OverviewRow &row) {
+        const auto name = names.find(row.applicatieId);
+        return name == names.end() ? QString() : name->second;
+    });
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(rows.size()));
     for (OverviewRow &row : rows)

@@ -1,45 +1,18 @@
 #include "publish/ConnectionTest.h"
 
-#include "publish/ServerCheck.h"
-#include "publish/frmFTP.h"
-#include "publish/modDSSock.h"
-#include "publish/modHelpQEN.h"
-#include "site/SiteSettings.h"
-#include "util/ClassAlgemeenCore.h"
-#include "util/EventWait.h"
-#include "util/Feedback.h"
+#include "publish/ConnectionTestProber.h"
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
 namespace {
 
+using connectiontest::Attempt;
+using connectiontest::Prober;
+using connectiontest::RemoteDirectory;
 using Mode = ConnectionSettings::Mode;
 using Security = ConnectionSettings::Security;
-
-const QByteArray kProbeContent = "Verbindingstest van Electronische vraagbak QEN. Dit bestand mag weg.\r\n";
-
-// The test asks nobody and shows nothing while it runs; its answer is the report.
-class QuietFeedback : public Feedback {
-public:
-    void ShowStatus(const QString &) override {}
-    void ShowWarning(const QString &, const QString &) override {}
-    void SetBusy(bool) override {}
-    std::optional<QString> AskPassword(const QString &) override { return std::nullopt; }
-};
-
-// How far one try got, and the reply where it stopped.
-struct Attempt {
-    enum class Step { Reach, Secure, LogOn, Directory, Store, Delete, Done };
-    ConnectionSettings settings;
-    Step failedAt = Step::Done;
-    QString reply;
-    ServerCheckResult server;
-    bool Works() const { return failedAt == Step::Done; }
-};
 
 QString Quoted(const QString &word)
 {
@@ -59,119 +32,6 @@ QString SecurityWord(Security security)
 Mode Other(Mode mode)
 {
     return mode == Mode::Actief ? Mode::Passief : Mode::Actief;
-}
-
-// The directory as publishing sends it with CWD.
-QString RemoteDirectory(const ConnectionProbeInput &input)
-{
-    QString directory = FtpDirectory(input.ftpDirectory);
-    return modHelpQEN::ConvertSlashes(directory);
-}
-
-class Prober {
-public:
-    Prober(const ConnectionProbeInput &input, ClassAlgemeenCore &objAlgemeen, const FtpTimeouts &timeouts)
-        : input_(input), objAlgemeen_(objAlgemeen), timeouts_(timeouts)
-    {
-    }
-
-    Attempt Run(const ConnectionSettings &settings);
-    // Only reaching the server and, with "ftps", its certificate; no log-on.
-    ServerCheckResult CheckOnly(const ConnectionSettings &settings) const
-    {
-        return CheckServer(input_.host, settings.security == Security::Ftps, settings.fingerprint, timeouts_.logOnMs);
-    }
-    QString Masked(const QString &text) const;
-
-private:
-    QString Directory() const { return RemoteDirectory(input_); }
-    bool Step(modFTP &ftp, const QString &command, bool image, const QString &file, Attempt &attempt,
-              Attempt::Step step);
-
-    const ConnectionProbeInput &input_;
-    ClassAlgemeenCore &objAlgemeen_;
-    FtpTimeouts timeouts_;
-};
-
-QString Prober::Masked(const QString &text) const
-{
-    QString masked = text;
-    if (!input_.password.isEmpty())
-        masked.replace(input_.password, QStringLiteral("***"));
-    masked = masked.simplified();
-    // The findings end their own sentences.
-    while (masked.endsWith(QLatin1Char('.')))
-        masked.chop(1);
-    return masked;
-}
-
-bool Prober::Step(modFTP &ftp, const QString &command, bool image, const QString &file, Attempt &attempt,
-                  Attempt::Step step)
-{
-    if (ftp.SendCommand(command, image, file) && ftp.WaitForOutcome() == modFTP::Outcome::Succeeded)
-        return true;
-    attempt.failedAt = step;
-    attempt.reply = Masked(ftp.OutcomeText());
-    return false;
-}
-
-Attempt Prober::Run(const ConnectionSettings &settings)
-{
-    Attempt attempt;
-    attempt.settings = settings;
-    const bool secure = settings.security == Security::Ftps;
-    attempt.server = CheckServer(input_.host, secure, settings.fingerprint, timeouts_.logOnMs);
-    attempt.reply = Masked(attempt.server.reply);
-    switch (attempt.server.stage) {
-    case ServerCheckResult::Stage::NotReached:
-        attempt.failedAt = Attempt::Step::Reach;
-        return attempt;
-    case ServerCheckResult::Stage::TlsRefused:
-    case ServerCheckResult::Stage::TlsFailed:
-    case ServerCheckResult::Stage::Untrusted:
-        attempt.failedAt = Attempt::Step::Secure;
-        return attempt;
-    case ServerCheckResult::Stage::Reached:
-    case ServerCheckResult::Stage::Secured:
-        break;
-    }
-
-    modDSSock dssock(objAlgemeen_);
-    dssock.intSendReadyTimeoutMs = timeouts_.sendReadyMs;
-    modFTP ftp(dssock, objAlgemeen_);
-    ftp.timeouts = timeouts_;
-    ftp.SetConnectionSettings(settings);
-    QuietFeedback quiet;
-    if (!ftp.LogOnServer(input_.host, input_.user, input_.password, timeouts_.logOnMs, quiet)) {
-        attempt.failedAt = Attempt::Step::LogOn;
-        attempt.reply = Masked(ftp.LastLogOnError());
-        return attempt;
-    }
-
-    QTemporaryDir local;
-    const QString name = ConnectionProbeFileName();
-    const QString path = local.filePath(name);
-    QFile probe(path);
-    if (!local.isValid() || !probe.open(QIODevice::WriteOnly) || probe.write(kProbeContent) < 0) {
-        attempt.failedAt = Attempt::Step::Store;
-        attempt.reply = QStringLiteral("het proefbestand kan hier niet worden gemaakt (%1)").arg(path);
-    } else {
-        probe.close();
-        if (Step(ftp, QStringLiteral("CWD ") + Directory(), false, QString(), attempt, Attempt::Step::Directory)
-            && Step(ftp, QStringLiteral("STOR ") + name, true, path, attempt, Attempt::Step::Store)) {
-            Step(ftp, QStringLiteral("DELE ") + name, false, QString(), attempt, Attempt::Step::Delete);
-        } else if (attempt.failedAt == Attempt::Step::Store && ftp.IsControlConnected()) {
-            // A transfer that broke off may still have left part of the file.
-            ftp.SendCommand(QStringLiteral("DELE ") + name, false);
-            ftp.WaitForOutcome();
-        }
-    }
-    if (ftp.IsControlConnected() && ftp.SendCommand(QStringLiteral("QUIT"), ftp.blnImageMode))
-        EventWait::WaitFor([&ftp] { return ftp.CommandOutcome() != modFTP::Outcome::Pending
-                                           || !ftp.IsControlConnected(); },
-                           std::min(timeouts_.fileMs, 5000));
-    dssock.CloseSocket(ftp.Form().dsSocket1);
-    return attempt;
 }
 
 // Words of a reply that say the server wants encryption before the log-on.
@@ -222,6 +82,7 @@ void Reporter::SayWorks(const Attempt &attempt)
 void Reporter::SayCertificate(const Attempt &attempt)
 {
     const ServerCheckResult &server = attempt.server;
+    report_.uncheckedFingerprint = server.fingerprint;
     if (!attempt.settings.fingerprint.isEmpty()) {
         Say(QStringLiteral("Het certificaat van de server is niet het certificaat met de vingerafdruk die is "
                            "ingesteld (%1); de server toont een ander certificaat, met vingerafdruk (SHA-256) %2.")
@@ -262,6 +123,14 @@ void Reporter::SayFailure(const Attempt &attempt)
         SayReached(attempt);
         Say(QStringLiteral("Het aanmelden als %1 wordt geweigerd: %2.").arg(input_.user, attempt.reply));
         Say(QStringLiteral("Controleer usernaam en wachtwoord."));
+        break;
+    case Attempt::Step::Protect:
+        SayReached(attempt);
+        Say(QStringLiteral("Het aanmelden als %1 lukt, maar de server weigert de dataverbindingen te versleutelen "
+                           "(PROT P): %2.")
+                .arg(input_.user, attempt.reply));
+        Say(QStringLiteral("Zonder versleutelde dataverbindingen gaan de pagina's leesbaar over het netwerk; vraag de "
+                           "beheerder van de server om PROT P toe te staan. Usernaam en wachtwoord zijn in orde."));
         break;
     case Attempt::Step::Directory:
         SayReached(attempt);
@@ -375,6 +244,7 @@ ConnectionProbeReport Reporter::Report()
                 .arg(ConnectionProbeFileName(), chosen.reply, Directory()));
         break;
     case Attempt::Step::Reach:
+    case Attempt::Step::Protect:
     case Attempt::Step::Directory:
     case Attempt::Step::Done:
         break;

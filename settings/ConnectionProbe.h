@@ -21,6 +21,9 @@ struct ConnectionProbeReport {
     bool settingsWork = false;
     // Plain Dutch lines: what works, what does not (with the server's reply), what to change.
     QStringList findings;
+    // The SHA-256 fingerprint ("AB:CD:...") of a certificate the test met and could not
+    // check (or not the pinned one): the user may choose to trust it. Empty otherwise.
+    QString uncheckedFingerprint;
 };
 
 // The test itself lives with the FTP client; windows receive it as this function.

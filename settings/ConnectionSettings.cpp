@@ -46,7 +46,10 @@ QString ConnectionSettings::SecurityText(Security security)
 QString ConnectionSettings::NormalFingerprint(const QString &text)
 {
     static const QRegularExpression pairs(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){31}$"));
-    const QString t = text.trimmed().toUpper();
+    // Pasted as `openssl x509 -noout -fingerprint -sha256` prints it: "sha256 Fingerprint=AB:..."
+    // (older versions "SHA256 Fingerprint=").
+    static const QRegularExpression opensslLabel(QStringLiteral("^SHA256 FINGERPRINT\\s*=\\s*"));
+    const QString t = text.trimmed().toUpper().remove(opensslLabel);
     return pairs.match(t).hasMatch() ? t : QString();
 }
 

@@ -26,7 +26,8 @@ struct ConnectionSettings {
     // names the field and what is wrong with it, in the window's words.
     static Result<ConnectionSettings> FromTexts(const QString &modus, const QString &beveiliging,
                                                 const QString &vingerafdruk);
-    // The fingerprint in the stored form (upper case, colons), or empty when text is not one.
+    // The fingerprint in the stored form (upper case, colons), or empty when text is not one;
+    // openssl's label before it ("sha256 Fingerprint=") is left off.
     static QString NormalFingerprint(const QString &text);
     // True when both name the same certificate, without regard to case or surrounding spaces.
     static bool SameFingerprint(const QString &a, const QString &b);

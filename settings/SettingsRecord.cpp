@@ -134,7 +134,7 @@ Result<QVector<std::optional<QVariant>>> SettingsRecord::StoredValues(const QStr
             const QString &text = texts.at(i);
             if (i == kFtp) {
                 bool ok = false;
-                const bool yes = dao::ParseYesNo(text, &ok);
+                const bool yes = dao::ParseStoredYesNo(text, &ok);
                 if (!ok && text.trimmed().isEmpty())
                     return Failure{kNotSaved + QStringLiteral("Het veld %1 is leeg; vul True of False in.").arg(column.name)};
                 if (!ok)

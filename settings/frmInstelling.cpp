@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <exception>
 
 namespace {
@@ -97,6 +98,8 @@ frmInstelling::frmInstelling(dao::Database &dbHelp, QWidget *mainWindow)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
     resize(Twips::ToPixels(kDesignWidth + SettingsLayout::kGroupStrip, tpp), Twips::ToPixels(kDesignHeight, tpp));
+    // Escape leaves as "&Annuleer" does.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { Command1_Click(1); }, Qt::WindowShortcut);
 }
 
 frmInstelling::~frmInstelling() = default;
@@ -233,6 +236,21 @@ void frmInstelling::cmdTestVerbinding_Click()
         text = report.settingsWork ? QStringLiteral("De verbinding werkt.") : QStringLiteral("De verbinding werkt niet.");
     MsgBox::Show(text, QStringLiteral("Test verbinding"),
                  report.settingsWork ? MsgBox::Icon::None : MsgBox::Icon::Warning, this);
+    if (!report.uncheckedFingerprint.isEmpty())
+        OfferTrust(report.uncheckedFingerprint);
+}
+
+void frmInstelling::OfferTrust(const QString &fingerprint)
+{
+    // Nee unless chosen: trusting a certificate nobody checked is the user's decision alone.
+    const MsgBox::Answer answer = MsgBox::Ask(
+        QStringLiteral("Dit certificaat vertrouwen?\n\nVingerafdruk (SHA-256):\n%1\n\nKies Ja alleen als de beheerder "
+                       "van de server bevestigt dat dit de vingerafdruk van zijn certificaat is. Ja vult hem in bij "
+                       "vingerafdruk; met Bewaren wordt dan precies dit certificaat aanvaard.")
+            .arg(fingerprint),
+        QStringLiteral("Dit certificaat vertrouwen"), false, this, MsgBox::Answer::Nee);
+    if (answer == MsgBox::Answer::Ja)
+        Groups->txtVingerafdruk->setText(fingerprint);
 }
 
 void frmInstelling::closeEvent(QCloseEvent *event)

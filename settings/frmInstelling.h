@@ -59,6 +59,9 @@ private:
     void Form_Resize();
     void FitLabelFont();
     static frmInstelling *OpenWindowOf(QWidget *mainWindow);
+    // After a test met a certificate it could not check: asks, showing its fingerprint,
+    // and on Ja fills the fingerprint box with it.
+    void OfferTrust(const QString &fingerprint);
 
     dao::Database &dbHelp_;
     std::unique_ptr<SettingsRecord> rsInstellingen;

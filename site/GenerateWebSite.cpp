@@ -188,7 +188,15 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
         return false;
     RunningFlag running(runValues.blnGenerating);
     // Another copy sharing the knowledge base may be running already.
-    const Result<std::unique_ptr<kb::RunLock>> runLock = kb::RunLock::Take(dbHelp);
+    Result<std::unique_ptr<kb::RunLock>> runLock = kb::RunLock::Take(dbHelp);
+    // A lock left by a computer that went down: its user may release it.
+    if (!runLock && kb::RunLock::MayRelease(dbHelp) && runLock.message().startsWith(kb::kRunInProgress)
+        && feedback.AskYesNo(kSiteWarningTitle, runLock.message() + QStringLiteral("\n\n") + kb::kReleaseQuestion)) {
+        if (const Status released = kb::RunLock::Release(dbHelp); !released)
+            runLock = Failure{released.message()};
+        else
+            runLock = kb::RunLock::Take(dbHelp);
+    }
     if (!runLock) {
         feedback.ShowWarning(kSiteWarningTitle, runLock.message());
         return false;

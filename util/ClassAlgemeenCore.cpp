@@ -1,6 +1,7 @@
 #include "util/ClassAlgemeenCore.h"
 
 #include "platform/clock/DateForms.h"
+#include "platform/dao/ServerMessages.h"
 #include "util/EventWait.h"
 
 #include <QDateTime>
@@ -13,9 +14,14 @@ ClassAlgemeenCore::ClassAlgemeenCore(const QString &programDir, const QString &p
       programFileName_(programFileName),
       logPath_(QDir(programDir).filePath(programFileName + QStringLiteral(".LOG")))
 {
+    // What a database server said in its own words belongs here, not before the user.
+    previousServerLog_ = dao::SetServerLog([this](const QString &text) { WriteLogFile(text); });
 }
 
-ClassAlgemeenCore::~ClassAlgemeenCore() = default;
+ClassAlgemeenCore::~ClassAlgemeenCore()
+{
+    dao::SetServerLog(std::move(previousServerLog_));
+}
 
 void ClassAlgemeenCore::WriteLogFile(const QString &szData)
 {

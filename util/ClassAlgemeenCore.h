@@ -3,6 +3,7 @@
 // and the pause. ClassAlgemeen (util_ui) adds the window operations.
 #include <QFile>
 #include <QString>
+#include <functional>
 
 class ClassAlgemeenCore {
 public:
@@ -31,5 +32,6 @@ private:
     QString programFileName_;
     QString logPath_;
     QFile iLogFile_;
+    std::function<void(const QString &)> previousServerLog_;
     bool logTried_ = false;
 };

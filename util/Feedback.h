@@ -20,6 +20,13 @@ public:
     // A report of several lines at the end of an operation that still succeeded: one
     // message box in the window, one line each without it.
     virtual void ShowReport(const QString &title, const QStringList &lines) { ShowWarning(title, lines.join(QLatin1Char('\n'))); }
+    // A question with Ja and Nee; true for Ja. Where nobody can be asked, Nee.
+    virtual bool AskYesNo(const QString &title, const QString &question)
+    {
+        (void)title;
+        (void)question;
+        return false;
+    }
     // One record for the log file; dropped where there is no log.
     virtual void WriteLog(const QString &text) { (void)text; }
 };

@@ -1,5 +1,7 @@
 #include "app/cli/CommandLine.h"
 
+#include "kb/SearchText.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -8,7 +10,8 @@ const char kUsage[] =
     "Gebruik: helpqen [--database URL] [OPTIE]\n"
     "Zonder optie opent het hoofdvenster. Elke optie hieronder werkt zonder venster:\n"
     "  --generate               maakt de web site en publiceert hem als de instelling ftp aan staat\n"
-    "  --search WOORDEN         zoekt problemen die alle woorden bevatten, beste eerst\n"
+    "  --search WOORDEN         zoekt problemen die alle woorden bevatten, beste eerst; alles na --search\n"
+    "                           is zoektekst, ook wat met '-' begint (een '--' direct erna wordt overgeslagen)\n"
     "  --test-connection        test de FTP-verbinding met de bewaarde instellingen\n"
     "  --check                  controleert de HTML van alle problemen zonder pagina's te schrijven\n"
     "  --copy-database VAN NAAR kopieert een kennisbank (bestand of URL) naar een lege kennisbank\n"
@@ -27,6 +30,45 @@ CommandLine Misuse(const QString &what)
     return line;
 }
 
+// The options that take no value: "--search=word" is a misuse of one of them.
+const QStringList kFlagOptions = {QStringLiteral("generate"), QStringLiteral("search"), QStringLiteral("test-connection"),
+                                  QStringLiteral("check"), QStringLiteral("copy-database"), QStringLiteral("help")};
+
+// The option's name without its dashes, or empty when argument is no option.
+QString OptionName(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") || argument == QLatin1String("--"))
+        return {};
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    return name.section(QLatin1Char('='), 0, 0);
+}
+
+// Where "--search" stands among the options (a --database URL skipped), or -1.
+int SearchPosition(const QStringList &arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return -1;
+        if (argument == QLatin1String("--database") || argument == QLatin1String("-database"))
+            ++i;
+        else if (argument == QLatin1String("--search") || argument == QLatin1String("-search"))
+            return i;
+    }
+    return -1;
+}
+
+// A query must hold a word that search matches; "" or "?!" would only ever find nothing.
+QString QueryMisuse(const QStringList &words)
+{
+    const QString typed = words.join(QLatin1Char(' '));
+    if (!kb::SearchText::QueryWords(typed).isEmpty())
+        return {};
+    if (typed.trimmed().isEmpty())
+        return QStringLiteral("geef na --search een of meer woorden; een lege tekst is geen zoekwoord.");
+    return QStringLiteral("'%1' bevat geen woord om te zoeken: er wordt gezocht op letters en cijfers.").arg(typed);
+}
+
 }  // namespace
 
 QString UsageText()
@@ -34,8 +76,27 @@ QString UsageText()
     return QString::fromUtf8(kUsage);
 }
 
-CommandLine ParseCommandLine(const QStringList &arguments)
+CommandLine ParseCommandLine(const QStringList &allArguments)
 {
+    // Everything after --search is what to look for, "-x" included, so the parser never sees it.
+    QStringList arguments = allArguments;
+    QStringList searchWords;
+    if (const int at = SearchPosition(allArguments); at >= 0) {
+        arguments = allArguments.mid(0, at + 1);
+        searchWords = allArguments.mid(at + 1);
+        if (!searchWords.isEmpty() && searchWords.first() == QLatin1String("--"))
+            searchWords.removeFirst();
+    }
+    for (const QString &argument : arguments) {
+        const QString name = OptionName(argument);
+        if (argument.contains(QLatin1Char('=')) && kFlagOptions.contains(name))
+            return Misuse(name == QLatin1String("search")
+                              ? QStringLiteral("--search neemt geen waarde met '=' ('%1'); zet de woorden er met een "
+                                               "spatie achter: helpqen --search WOORDEN.")
+                                    .arg(argument)
+                              : QStringLiteral("--%1 neemt geen waarde ('%2').").arg(name, argument));
+    }
+
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption generate(QStringLiteral("generate"));
@@ -58,7 +119,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
                     typed = argument.section(QLatin1Char('='), 0, 0);
             return Misuse(QStringLiteral("onbekende optie '%1'.").arg(typed));
         }
-        return Misuse(QStringLiteral("geef na --database een URL."));
+        if (OptionName(arguments.last()) == QLatin1String("database"))
+            return Misuse(QStringLiteral("geef na --database een URL."));
+        return Misuse(QStringLiteral("de opties zijn niet te lezen (%1).").arg(parser.errorText()));
     }
 
     CommandLine line;
@@ -81,10 +144,14 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(help)) {
         line.mode = CommandLine::Mode::Help;
     } else if (parser.isSet(search)) {
-        if (rest.isEmpty())
+        if (!rest.isEmpty())
+            return Misuse(QStringLiteral("onbekend argument '%1'; zet de zoekwoorden na --search.").arg(rest.first()));
+        if (searchWords.isEmpty())
             return Misuse(QStringLiteral("geef na --search een of meer woorden."));
+        if (const QString misuse = QueryMisuse(searchWords); !misuse.isEmpty())
+            return Misuse(misuse);
         line.mode = CommandLine::Mode::Search;
-        line.searchWords = rest;
+        line.searchWords = searchWords;
         return line;
     } else if (parser.isSet(copyDatabase)) {
         if (rest.size() != 2)

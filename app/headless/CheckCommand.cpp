@@ -40,7 +40,7 @@ int RunCheckCommand(const HeadlessContext &context)
         CheckKnowledgeBase(*db, checker);
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());
-        return 2;
+        return 1;  // 2 is for misuse alone
     }
     const QVector<HtmlFinding> findings = checker.Findings();
     for (const HtmlFinding &finding : findings)

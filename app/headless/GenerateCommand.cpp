@@ -12,6 +12,10 @@ int RunGenerateCommand(const HeadlessContext &context)
     std::unique_ptr<dao::Database> dbHelp;
     try {
         dbHelp = kb::OpenKnowledgeBase(context.programDir, context.line.databaseUrl);
+        if (const Status may = kb::MayWrite(*dbHelp); !may) {
+            feedback.Fail(may.message());
+            return 1;
+        }
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());
         return 1;

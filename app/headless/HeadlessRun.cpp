@@ -2,6 +2,7 @@
 
 #include "app/cli/ConfigFile.h"
 #include "app/headless/HeadlessFeedback.h"
+#include "util/ClassAlgemeenCore.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,8 @@ namespace {
 
 int Dispatch(HeadlessContext context)
 {
+    // The log for what a database server says in its own words, from the first log-on on.
+    ClassAlgemeenCore serverLog(context.programDir, QStringLiteral("helpqen"));
     context.line.databaseUrl = ChosenDatabaseUrl(context.programDir, context.line);
     switch (context.line.mode) {
     case CommandLine::Mode::Help:

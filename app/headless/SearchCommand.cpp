@@ -7,10 +7,10 @@
 
 namespace {
 
-// Exit statuses: found, nothing found, could not search.
+// Exit statuses: found, nothing found, could not search; 2 is for misuse alone.
 constexpr int kFound = 0;
 constexpr int kNothingFound = 1;
-constexpr int kCannotSearch = 2;
+constexpr int kCannotSearch = 1;
 
 // A field on its line: a tab or line break inside it would split the record.
 QString Field(QString text)
@@ -34,13 +34,18 @@ int RunSearchCommand(const HeadlessContext &context)
             kb::OpenSearchIndex(*dbHelp)->CatchUp();
             hits = kb::SearchProblems(*dbHelp, typed);
         } catch (const dao::DaoError &error) {
-            // A knowledge base that may not be written cannot bring its index up to date:
-            // every problem is read instead, which takes longer but misses nothing.
-            std::fprintf(context.err, "%s\n",
-                         qPrintable(QStringLiteral("Let op: de zoekindex kan niet worden bijgewerkt (%1); er wordt "
-                                                   "gezocht zonder index.")
-                                        .arg(error.Message())));
-            hits = kb::ScanProblems(*dbHelp, typed);
+            if (error.Fault() == dao::ServerFault::NotAllowed) {
+                // A role that may only read searches the index as the writers keep it.
+                hits = kb::SearchProblems(*dbHelp, typed);
+            } else {
+                // A knowledge base that may not be written cannot bring its index up to
+                // date: every problem is read instead, which takes longer but misses nothing.
+                std::fprintf(context.err, "%s\n",
+                             qPrintable(QStringLiteral("Let op: de zoekindex kan niet worden bijgewerkt (%1); er "
+                                                       "wordt gezocht zonder index.")
+                                            .arg(error.Message())));
+                hits = kb::ScanProblems(*dbHelp, typed);
+            }
         }
     } catch (const dao::DaoError &error) {
         feedback.Fail(error.Message());

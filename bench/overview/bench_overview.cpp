@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -85,11 +86,40 @@ double NewOverview(dao::Database &db, QWidget *owner, int *entries, int *scrollR
     return ms;
 }
 
+// Reading the overview's rows alone, the two ways: three columns through the recordset,
+// joined here (as the window read them before), and each entry built by the engine.
+double ReadThroughRecordset(dao::Database &db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList entries;
+    auto rs = db.OpenRecordset(kb::kSqlOverview);
+    for (; !rs->Eof(); rs->MoveNext())
+        entries << rs->Value(0).toString() + QLatin1Char(' ') + rs->Value(1).toString() + QStringLiteral("; ")
+                       + rs->Value(2).toString();
+    rs->Close();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double ReadBuiltEntries(dao::Database &db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList entries;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    query.exec(db.Translate(kb::kSqlOverviewEntries));
+    while (query.next())
+        entries << query.value(1).toString();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int nApplications = argc > 2 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
     const int nProblems = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100;
@@ -123,5 +153,16 @@ int main(int argc, char **argv)
                 before.slowestMs, oldEntries, oldRange);
     std::printf("speed-up: %.1fx; same scroll range (the widest entry fits whole): %s\n",
                 before.medianMs / now.medianMs, oldRange == newRange ? "yes" : "NO");
+
+    std::vector<double> recordsetMs, builtMs;
+    for (int i = 0; i < kRepeats; ++i) {  // alternated, so both see the same load
+        recordsetMs.push_back(ReadThroughRecordset(*db));
+        builtMs.push_back(ReadBuiltEntries(*db));
+    }
+    const Timing recordset = Summarise(recordsetMs);
+    const Timing built = Summarise(builtMs);
+    std::printf("reading the rows alone: through the recordset, 3 columns %.1f ms (slowest %.1f); entries built by "
+                "the engine %.1f ms (slowest %.1f)\n",
+                recordset.medianMs, recordset.slowestMs, built.medianMs, built.slowestMs);
     return 0;
 }

@@ -5,8 +5,10 @@
 //    queries as a LIKE '%word%' scan of the same table in the same run,
 //  - the extra time of one save with the index kept in step,
 //  - helpqen --search as a whole process,
-//  - choosing the application of 5,000 problems, and typing a search, in the real main
-//    window offscreen, until the list is drawn.
+//  - the window's own queries (at most 500 hits) for common words, prefixes of one to three
+//    letters and three common words,
+//  - choosing the application of 5,000 problems, and typing a search key by key, in the real
+//    main window offscreen, until the box and then the list are drawn.
 // phases, comma-separated, picks some of: build, queries, save, process, window (for a
 // profiler); all by default. keep leaves the knowledge base behind.
 #include "app/SearchBox.h"
@@ -118,6 +120,38 @@ void MeasureQueries(dao::Database &db, const QStringList &vocabulary)
     std::printf("  scan / search   : %7.0f x on the median\n", scan.median / search.median);
 }
 
+// What the window asks while someone types: at most its 500 hits, for the queries that hit
+// most: the commonest words, their first letters, and three common words together.
+void MeasureWindowQueries(dao::Database &db, const QStringList &vocabulary)
+{
+    std::mt19937 random(11);
+    auto common = [&] { return vocabulary.at(std::uniform_int_distribution<int>(0, 30)(random)); };
+    QStringList words, prefixes, triples;
+    for (int i = 0; i < 20; ++i)
+        words << vocabulary.at(i);
+    for (int i = 0; i < 10; ++i)
+        for (int letters = 1; letters <= 3; ++letters)
+            prefixes << vocabulary.at(i).left(letters);
+    for (int i = 0; i < 20; ++i)
+        triples << common() + QLatin1Char(' ') + common() + QLatin1Char(' ') + common();
+    const std::pair<const char *, QStringList> sets[] = {
+        {"common words", words}, {"prefixes 1-3", prefixes}, {"three words", triples}};
+    for (const auto &[name, queries] : sets) {
+        std::vector<qint64> ns;
+        qint64 hits = 0;
+        QElapsedTimer timer;
+        for (int round = 0; round < 3; ++round)
+            for (const QString &query : queries) {
+                timer.start();
+                hits += kb::SearchProblems(db, query, SearchBox::kListedHits).size();
+                ns.push_back(timer.nsecsElapsed());
+            }
+        const Figures f = Summarise(ns);
+        std::printf("window queries    : %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms\n", name,
+                    int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest);
+    }
+}
+
 // The save of a shown problem, with the index kept in step and without (triggers gone).
 void MeasureSave(dao::Database &db)
 {
@@ -218,28 +252,73 @@ void MeasureWindow(const QString &programDir, const SearchFill &fill)
     std::printf("window list       : %d problems listed and drawn, median %6.1f ms, slowest %6.1f ms\n", fill.bigCount,
                 l.median, l.slowest);
 
-    // Search hits: one common word, whose hits are many.
+    // Common words typed letter by letter, each key until the box has drawn it; then the
+    // pause in typing (or Enter) searches, until the hits are drawn.
+    auto *searchBox = static_cast<SearchBox *>(box);
+    std::vector<qint64> keyNs;
     std::vector<qint64> searchNs;
     int hits = 0;
-    for (int round = 0; round < 7; ++round) {
-        box->clear();
+    // The commonest words that keys of a plain keyboard type.
+    QStringList typed;
+    for (const QString &word : fill.vocabulary)
+        if (typed.size() < 15 && std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 128; }))
+            typed << word;
+    const int kWords = int(typed.size());
+    for (const QString &word : typed) {
+        searchBox->Leave();
         QCoreApplication::processEvents();
-        const QString word = fill.vocabulary.at(30 + round);
         const int found = int(kb::SearchProblems(window.DbHelp(), word).size());
         const int expected = std::min(found, int(SearchBox::kListedHits));
-        // Typed up to its last letter; that last key is timed.
         box->setFocus();
-        QTest::keyClicks(box, word.chopped(1));
-        QCoreApplication::processEvents();
+        for (const QChar letter : word) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(box, letter.toLatin1());
+            QCoreApplication::processEvents();
+            box->repaint();
+            keyNs.push_back(timer.nsecsElapsed());
+        }
         QElapsedTimer timer;
         timer.start();
-        QTest::keyClick(box, word.back().toLatin1());
+        searchBox->SearchNow();
         searchNs.push_back(UntilDrawn(list, expected, timer));
         hits += found;
     }
+    // Typed at a person's pace, so that the pause in typing searches between keys: each key
+    // from when it was due (the event loop may be busy with a search) until the box is drawn.
+    QStringList paced;
+    for (int i = 0; i + 2 < int(typed.size()) && paced.size() < 4; i += 3)
+        paced << typed.at(i) << typed.at(i) + QLatin1Char(' ') + typed.at(i + 1) + QLatin1Char(' ') + typed.at(i + 2);
+    for (const int intervalMs : {160, 220, 280, 400}) {
+        std::vector<qint64> pacedNs;
+        for (const QString &query : paced) {
+            searchBox->Leave();
+            box->setFocus();
+            QCoreApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < query.size(); ++i) {
+                const qint64 due = qint64(i) * intervalMs * 1000000;
+                while (clock.nsecsElapsed() < due)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                QTest::keyClick(box, query.at(i).toLatin1());
+                box->repaint();
+                pacedNs.push_back(clock.nsecsElapsed() - due);
+            }
+            QTest::qWait(SearchBox::kPauseMs + 50);
+            while (searchBox->Pending())
+                QCoreApplication::processEvents();
+        }
+        const Figures p = Summarise(pacedNs);
+        std::printf("window paced      : a key every %d ms (%d keys, words and three words), due to drawn box median %6.2f ms, slowest %6.2f ms\n",
+                    intervalMs, int(pacedNs.size()), p.median, p.slowest);
+    }
+    const Figures k = Summarise(keyNs);
     const Figures s = Summarise(searchNs);
-    std::printf("window search     : typed word to drawn hits (%d found on average, %d listed at most), median %6.1f ms, slowest %6.1f ms\n",
-                hits / 7, int(SearchBox::kListedHits), s.median, s.slowest);
+    std::printf("window typing     : key to drawn box (%d keys of %d common words), median %6.2f ms, slowest %6.2f ms\n",
+                int(keyNs.size()), kWords, k.median, k.slowest);
+    std::printf("window search     : pause or Enter to drawn hits (%d found on average, %d listed at most), median %6.1f ms, slowest %6.1f ms\n",
+                hits / kWords, int(SearchBox::kListedHits), s.median, s.slowest);
 }
 
 }  // namespace
@@ -280,8 +359,10 @@ int main(int argc, char **argv)
         std::printf("file              : %.1f MB with the index\n", double(QFileInfo(db->Path()).size()) / 1e6);
         std::fflush(stdout);
 
-        if (phases.contains(QStringLiteral("queries")))
+        if (phases.contains(QStringLiteral("queries"))) {
             MeasureQueries(*db, fill.vocabulary);
+            MeasureWindowQueries(*db, fill.vocabulary);
+        }
         if (phases.contains(QStringLiteral("save")))
             MeasureSave(*db);
     }

@@ -2,8 +2,8 @@
 
 namespace dao {
 
-DaoError::DaoError(const QString &message, bool contention)
-    : AppError(message), contention_(contention)
+DaoError::DaoError(const QString &message, bool contention, ServerFault fault)
+    : AppError(message), contention_(contention), fault_(fault)
 {
 }
 

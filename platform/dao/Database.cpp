@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace dao {
 namespace {
@@ -17,6 +19,12 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 // A server that does not answer is reported after this many seconds.
 constexpr int kConnectTimeoutSeconds = 10;
+// A server that restarts (an update, a failover) is back within a few seconds; once it
+// stayed away that long, later statements try once without waiting. The wait blocks:
+// handling window events in the middle of a statement would let the user start another
+// one on the same connection.
+constexpr int kReconnectWaitMs = 3000;
+constexpr int kReconnectPauseMs = 200;
 
 QString NextConnectionName()
 {
@@ -29,30 +37,6 @@ bool IsSchemaStatement(const QString &sql)
     const QString head = sql.left(12).toUpper();
     return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
            || head.startsWith(QLatin1String("DROP"));
-}
-
-// libpq's reason, on one line, without its hints.
-QString ServerReason(const QSqlError &error)
-{
-    QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    reason.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const QStringList lines = reason.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QStringList kept;
-    for (const QString &line : lines)
-        if (!line.trimmed().startsWith(QLatin1String("Is the server running")))
-            kept << line.trimmed();
-    reason = kept.join(QLatin1Char(' '));
-    reason.remove(QStringLiteral("QPSQL: Unable to connect"));
-    return reason.trimmed();
-}
-
-bool IsRefusedLogOn(const QString &reason)
-{
-    for (const char *mark : {"authentication", "pg_hba.conf", "password", "role ", "permission denied",
-                             "does not exist", "rejected", "not permitted"})
-        if (reason.contains(QLatin1String(mark), Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -86,6 +70,7 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString &path)
 
 std::unique_ptr<Database> Database::OpenServer(const ServerAddress &address)
 {
+    QuietDriverMessages();
     const QString where = address.Display();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw DaoError(QStringLiteral("De databaseserver %1 kan niet worden gebruikt: het stuurprogramma voor "
@@ -93,6 +78,7 @@ std::unique_ptr<Database> Database::OpenServer(const ServerAddress &address)
                            .arg(where));
     std::unique_ptr<Database> database(new Database(Engine::Postgres));
     database->path_ = where;
+    database->address_ = address;
     QSqlDatabase &db = database->db_;
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), database->connectionName_);
     db.setHostName(address.host);
@@ -107,24 +93,86 @@ std::unique_ptr<Database> Database::OpenServer(const ServerAddress &address)
     if (!hasTimeout)
         options << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
     db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
-        const QString reason = ServerReason(db.lastError());
-        if (IsRefusedLogOn(reason))
-            throw DaoError(QStringLiteral("De databaseserver %1 weigert de aanmelding: %2").arg(where, reason));
-        throw DaoError(QStringLiteral("De databaseserver %1 is niet bereikbaar: %2").arg(where, reason));
-    }
-    QSqlQuery quiet(db);
-    // The server's notices and warnings ("already exists, skipping", "no transaction in
-    // progress" after a failed commit) are no news to the user, and libpq would print them.
-    if (!quiet.exec(QStringLiteral("SET client_min_messages TO error")))
-        database->Fail(QStringLiteral("De verbinding kan niet worden ingesteld"), quiet.lastError());
+    if (const ServerFault fault = database->Connect(); fault != ServerFault::None || !db.isOpen())
+        throw DaoError(ServerFaultText(fault, address), false, fault);
     database->LoadCatalogue();
     return database;
 }
 
+ServerFault Database::Connect()
+{
+    if (!db_.open()) {
+        const QSqlError error = db_.lastError();
+        LogServerText(path_, ServerReason(error));
+        const ServerFault fault = ClassifyServerError(error);
+        return fault == ServerFault::None || fault == ServerFault::Lost ? ServerFault::Unreachable : fault;
+    }
+    QSqlQuery quiet(db_);
+    // The server's notices and warnings ("already exists, skipping", "no transaction in
+    // progress" after a failed commit) are no news to the user, and libpq would print them.
+    if (!quiet.exec(QStringLiteral("SET client_min_messages TO error"))) {
+        const QSqlError error = quiet.lastError();
+        LogServerText(path_, ServerReason(error));
+        quiet = QSqlQuery();
+        db_.close();
+        const ServerFault fault = ClassifyServerError(error);
+        return fault == ServerFault::None ? ServerFault::Lost : fault;
+    }
+    return ServerFault::None;
+}
+
+void Database::EnsureConnected()
+{
+    if (MayReconnect())
+        Reconnect();
+}
+
+void Database::Reconnect()
+{
+    prepared_.clear();
+    indexColumns_.clear();
+    if (db_.isOpen())
+        db_.close();
+    const QDeadlineTimer deadline(awayAfterWait_ ? 0 : kReconnectWaitMs);
+    ServerFault fault = ServerFault::Unreachable;
+    for (;;) {
+        fault = Connect();
+        if (fault == ServerFault::None) {
+            lost_ = false;
+            awayAfterWait_ = false;
+            LogServerText(path_, QStringLiteral("de verbinding is opnieuw geopend"));
+            return;
+        }
+        // A refusal (a password, a right) does not pass by waiting; a server that
+        // restarts or is full may.
+        if ((!IsConnectionFault(fault) && fault != ServerFault::TooMany) || deadline.hasExpired())
+            break;
+        QThread::msleep(kReconnectPauseMs);
+    }
+    awayAfterWait_ = IsConnectionFault(fault) || fault == ServerFault::TooMany;
+    if (fault == ServerFault::Lost)
+        fault = ServerFault::Unreachable;
+    throw DaoError(ServerFaultText(fault, address_), false, fault);
+}
+
+bool Database::LostAfterFailure() const
+{
+    if (!lost_ && dialect_->Kind() == Engine::Postgres && !inTransaction_ && !StillConnected())
+        lost_ = true;
+    return MayReconnect();
+}
+
+bool Database::StillConnected() const
+{
+    if (!db_.isOpen())
+        return false;
+    QSqlQuery probe(db_);
+    // In a transaction that failed the server refuses every statement but is still there.
+    return probe.exec(QStringLiteral("SELECT 1")) || probe.lastError().nativeErrorCode() == QLatin1String("25P02");
+}
+
 Database::~Database()
 {
-    fileLocks_.clear();
     prepared_.clear();
     if (db_.isOpen()) {
         if (inTransaction_)
@@ -220,14 +268,20 @@ void Database::Execute(const QString &statement, const QVariantList &parameters)
 {
     const QString sql = Translate(statement);
     if (!IsSchemaStatement(sql)) {
-        QSqlQuery &query = Prepared(sql);
-        for (int i = 0; i < parameters.size(); ++i)
-            query.bindValue(i, parameters.at(i));
-        const bool done = query.exec();
-        const QSqlError error = query.lastError();
-        query.finish();
-        if (!done)
-            Fail(QStringLiteral("De opdracht kan niet worden uitgevoerd"), error);
+        const auto run = [&] {
+            QSqlQuery &query = Prepared(sql);
+            for (int i = 0; i < parameters.size(); ++i)
+                query.bindValue(i, parameters.at(i));
+            const bool done = query.exec();
+            const QSqlError error = query.lastError();
+            query.finish();
+            if (!done)
+                Fail(QStringLiteral("De opdracht kan niet worden uitgevoerd"), error);
+        };
+        if (inTransaction_)
+            run();
+        else
+            Retrying(run);
         return;
     }
     // Schema statements take no parameters, and a server does not prepare them.
@@ -247,9 +301,11 @@ void Database::BeginTrans()
 {
     if (inTransaction_)
         throw DaoError(QStringLiteral("Er loopt al een transactie."));
-    QSqlQuery begin(db_);
-    if (!begin.exec(dialect_->BeginStatement()))
-        Fail(QStringLiteral("De transactie kan niet beginnen"), begin.lastError());
+    Retrying([this] {
+        QSqlQuery begin(db_);
+        if (!begin.exec(dialect_->BeginStatement()))
+            Fail(QStringLiteral("De transactie kan niet beginnen"), begin.lastError());
+    });
     inTransaction_ = true;
 }
 
@@ -257,8 +313,13 @@ void Database::CommitTrans()
 {
     if (!inTransaction_)
         return;
-    if (!db_.commit())
-        Fail(QStringLiteral("De wijzigingen kunnen niet worden vastgelegd"), db_.lastError());
+    if (!db_.commit()) {
+        // Whether a commit whose connection broke was stored nobody can tell: not again.
+        const DaoError error = Error(QStringLiteral("De wijzigingen kunnen niet worden vastgelegd"), db_.lastError(), false);
+        if (error.Unreachable())
+            inTransaction_ = false;
+        throw error;
+    }
     inTransaction_ = false;
     schemaChangedInTransaction_ = false;
 }
@@ -294,26 +355,19 @@ void Database::PrepareSchemaChange()
 bool Database::TryLock(const QString &name)
 {
     if (dialect_->Kind() == Engine::Postgres) {
-        QSqlQuery query(db_);
-        query.prepare(QStringLiteral("SELECT pg_try_advisory_lock(7310, hashtext(?))"));
-        query.addBindValue(name);
-        if (!query.exec() || !query.next())
-            Fail(QStringLiteral("De vergrendeling '%1' kan niet worden gevraagd").arg(name), query.lastError());
-        return query.value(0).toBool();
+        const bool taken = Retrying([&] {
+            QSqlQuery query(db_);
+            query.prepare(QStringLiteral("SELECT pg_try_advisory_lock(7310, hashtext(?))"));
+            query.addBindValue(name);
+            if (!query.exec() || !query.next())
+                Fail(QStringLiteral("De vergrendeling '%1' kan niet worden gevraagd").arg(name), query.lastError());
+            return query.value(0).toBool();
+        });
+        if (taken)
+            heldLocks_.insert(name);
+        return taken;
     }
-    // Beside the file, so that every copy that opens it sees the lock; one left by a copy
-    // that crashed on this machine counts as gone.
-    if (fileLocks_.count(name))
-        return true;
-    auto lock = std::make_unique<QLockFile>(path_ + QLatin1Char('.') + name + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        fileLocks_[name] = std::move(lock);
-        return true;
-    }
-    if (lock->error() == QLockFile::LockFailedError)
-        return false;
-    throw DaoError(QStringLiteral("De vergrendeling '%1' kan niet worden gemaakt naast %2.").arg(name, path_));
+    throw DaoError(QStringLiteral("De vergrendeling '%1' kan alleen op een databaseserver worden gevraagd.").arg(name));
 }
 
 void Database::Unlock(const QString &name)
@@ -323,18 +377,41 @@ void Database::Unlock(const QString &name)
         query.prepare(QStringLiteral("SELECT pg_advisory_unlock(7310, hashtext(?))"));
         query.addBindValue(name);
         query.exec();  // the server lets go of it at the end of the connection in any case
-        return;
+        heldLocks_.remove(name);
     }
-    fileLocks_.erase(name);
 }
 
 void Database::Fail(const QString &what, const QSqlError &error) const
 {
-    QString detail = error.databaseText();
-    if (detail.isEmpty())
-        detail = error.text();
-    throw DaoError(QStringLiteral("%1 (%2): %3").arg(what, path_, detail.trimmed()),
-                   dialect_->IsContention(error.nativeErrorCode()));
+    throw Error(what, error, true);
+}
+
+DaoError Database::Error(const QString &what, const QSqlError &error, bool mayRetry) const
+{
+    const bool contention = dialect_->IsContention(error.nativeErrorCode());
+    if (dialect_->Kind() != Engine::Postgres) {
+        const QString detail = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+        if (detail.isEmpty())
+            return DaoError(QStringLiteral("%1 (%2).").arg(what, path_), contention);
+        return DaoError(QStringLiteral("%1 (%2): %3").arg(what, path_, detail), contention);
+    }
+    const QString reason = ServerReason(error);
+    LogServerText(path_, QStringLiteral("%1: %2").arg(what, reason));
+    ServerFault fault = ClassifyServerError(error);
+    if (fault == ServerFault::None && !StillConnected())
+        fault = ServerFault::Lost;
+    if (IsConnectionFault(fault))
+        lost_ = true;
+    if (fault == ServerFault::None) {
+        // The statement itself was refused (a rule of the table, a trigger): its reason is
+        // the news.
+        if (reason.isEmpty())
+            return DaoError(QStringLiteral("%1 (%2).").arg(what, path_), contention);
+        return DaoError(QStringLiteral("%1 (%2): %3").arg(what, path_, reason), contention);
+    }
+    // A save that lost its connection may be done again on a new one.
+    const bool again = mayRetry && IsConnectionFault(fault) && heldLocks_.isEmpty();
+    return DaoError(QStringLiteral("%1. %2").arg(what, ServerFaultText(fault, address_)), contention || again, fault);
 }
 
 }  // namespace dao

@@ -36,12 +36,23 @@ SnapshotRecordset::~SnapshotRecordset() { Close(); }
 
 void SnapshotRecordset::Fail(const QSqlQuery &query) const
 {
+    if (database_.EngineKind() == Engine::Postgres)
+        database_.Fail(QStringLiteral("De opdracht kan niet worden uitgevoerd"), query.lastError());
     throw DaoError(QStringLiteral("De opdracht kan niet worden uitgevoerd: %1\n%2")
                        .arg(query.lastError().databaseText(), statement_),
                    database_.Dialect().IsContention(query.lastError().nativeErrorCode()));
 }
 
 void SnapshotRecordset::Run()
+{
+    // A read outside a transaction may go to a new connection when the old one was lost.
+    if (database_.InTransaction())
+        RunOnce();
+    else
+        database_.Retrying([this] { RunOnce(); });
+}
+
+void SnapshotRecordset::RunOnce()
 {
     holding_ = false;
     CloseCursor();

@@ -31,6 +31,7 @@ public:
 
 private:
     void Run();
+    void RunOnce();
     // Moves to the next row of the result; false after the last.
     bool Step();
     void CloseCursor();

@@ -28,14 +28,18 @@ void TableRecordset::CheckColumn(int position) const
 
 bool TableRecordset::ReadRow(const QString &statement, const QVariantList &bindings)
 {
-    QSqlQuery &query = database_.Prepared(statement);
-    for (int i = 0; i < bindings.size(); ++i)
-        query.bindValue(i, bindings.at(i));
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        database_.Fail(QStringLiteral("De tabel %1 kan niet worden gelezen").arg(table_.name), error);
-    }
+    const auto run = [&]() -> QSqlQuery & {
+        QSqlQuery &query = database_.Prepared(statement);
+        for (int i = 0; i < bindings.size(); ++i)
+            query.bindValue(i, bindings.at(i));
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            query.finish();
+            database_.Fail(QStringLiteral("De tabel %1 kan niet worden gelezen").arg(table_.name), error);
+        }
+        return query;
+    };
+    QSqlQuery &query = database_.InTransaction() ? run() : database_.Retrying(run);
     const bool found = query.next();
     if (found) {
         rowid_ = query.value(0);

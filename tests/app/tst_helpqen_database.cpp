@@ -156,29 +156,35 @@ void TestHelpqenDatabase::serverThatCannotBeUsedEndsTheRun_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QStringList>("said");  // what the one line on stderr names
+    QTest::addColumn<QString>("logged");    // the server's own words, in helpqen.LOG alone
     const int port = PostgresServer::Shared().Port();
     QTest::newRow("password in the URL")
         << QStringLiteral("postgresql://helpqen:Geheim123@127.0.0.1:%1/kb").arg(port)
-        << QStringList{QStringLiteral("~/.pgpass"), QStringLiteral("PGPASSWORD"), QStringLiteral("wachtwoord")};
+        << QStringList{QStringLiteral("~/.pgpass"), QStringLiteral("PGPASSWORD"), QStringLiteral("wachtwoord")}
+        << QString();
     QTest::newRow("password as a parameter")
         << QStringLiteral("postgresql://helpqen@127.0.0.1:%1/kb?password=Geheim123").arg(port)
-        << QStringList{QStringLiteral("~/.pgpass"), QStringLiteral("PGPASSWORD")};
+        << QStringList{QStringLiteral("~/.pgpass"), QStringLiteral("PGPASSWORD")} << QString();
     const int closed = ClosedPort();
     QTest::newRow("nobody listens")
         << QStringLiteral("postgresql://helpqen@127.0.0.1:%1/kb").arg(closed)
-        << QStringList{QStringLiteral("127.0.0.1:%1/kb").arg(closed), QStringLiteral("niet bereikbaar")};
+        << QStringList{QStringLiteral("127.0.0.1:%1/kb").arg(closed), QStringLiteral("niet bereikbaar")}
+        << QStringLiteral("Connection refused");
     QTest::newRow("log-on refused")
         << QStringLiteral("postgresql://%1@127.0.0.1:%2/postgres").arg(PostgresServer::RefusedRole()).arg(port)
-        << QStringList{QStringLiteral("127.0.0.1:%1/postgres").arg(port), QStringLiteral("weigert de aanmelding")};
+        << QStringList{QStringLiteral("127.0.0.1:%1/postgres").arg(port), QStringLiteral("weigert de aanmelding")}
+        << QStringLiteral("pg_hba.conf rejects connection");
     QTest::newRow("no such database")
         << QStringLiteral("postgresql://helpqen@127.0.0.1:%1/bestaatniet").arg(port)
-        << QStringList{QStringLiteral("bestaatniet"), QStringLiteral("weigert de aanmelding")};
+        << QStringList{QStringLiteral("De database bestaatniet bestaat niet"), QStringLiteral("127.0.0.1:%1").arg(port)}
+        << QStringLiteral("database \"bestaatniet\" does not exist");
 }
 
 void TestHelpqenDatabase::serverThatCannotBeUsedEndsTheRun()
 {
     QFETCH(QString, url);
     QFETCH(QStringList, said);
+    QFETCH(QString, logged);
     TempProgramDir program;
     const QString helpqen = Install(program);
     const Run run = RunHelpqen(helpqen, {QStringLiteral("--generate"), QStringLiteral("--database"), url});
@@ -188,6 +194,11 @@ void TestHelpqenDatabase::serverThatCannotBeUsedEndsTheRun()
     for (const QString &part : said)
         QVERIFY2(run.err.contains(part), qPrintable(run.err));
     QVERIFY2(!run.err.contains(QStringLiteral("Geheim123")), qPrintable(run.err));
+    if (!logged.isEmpty()) {
+        QVERIFY2(!run.err.contains(logged), qPrintable(run.err));
+        const QString log = QString::fromLocal8Bit(ReadFileBytes(program.FilePath(QStringLiteral("helpqen.LOG"))));
+        QVERIFY2(log.contains(logged), qPrintable(log));
+    }
 }
 
 void TestHelpqenDatabase::generateWhileAnotherRunsDoesNothing_data()

@@ -30,6 +30,8 @@ private slots:
     void initTestCase();
     void search_data();
     void search();
+    void misuseSaysWhatIsWrong_data();
+    void misuseSaysWhatIsWrong();
     void missingKnowledgeBaseCannotBeSearched();
     void readOnlyKnowledgeBaseIsSearched();
     void readOnlyKnowledgeBaseWithoutAnIndexInStep_data();
@@ -93,7 +95,41 @@ void TestHelpqenSearch::search_data()
     QTest::newRow("query syntax is text") << QStringList{"--search", "\"agenda*\" OR -(x"} << "" << 1;
     QTest::newRow("apostrophe") << QStringList{"--search", "agenda's"} << "1\tOutlook\tAgenda's weg\n" << 0;
     QTest::newRow("no words") << QStringList{"--search"} << "" << 2;
-    QTest::newRow("with another option") << QStringList{"--search", "x", "--generate"} << "" << 2;
+    QTest::newRow("with another option") << QStringList{"--generate", "--search", "x"} << "" << 2;
+    // Everything after --search is what to look for.
+    QTest::newRow("a word beginning with -") << QStringList{"--search", "-agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
+    QTest::newRow("an option's name after --search is a word")
+        << QStringList{"--search", "weg", "--agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
+    // Searched, not handed to Qt with its value: nothing holds "style", and nothing is misuse.
+    QTest::newRow("a word that is one of Qt's options") << QStringList{"--search", "-style", "agenda"} << "" << 1;
+    QTest::newRow("-- right after --search")
+        << QStringList{"--search", "--", "--agenda"} << "1\tOutlook\tAgenda's weg\n" << 0;
+    QTest::newRow("--database before --search") << QStringList{"--database", "", "--search", "x"} << "" << 2;
+}
+
+void TestHelpqenSearch::misuseSaysWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("--search=word") << QStringList{"--search=agenda"} << "--search neemt geen waarde met '='";
+    QTest::newRow("--generate=x") << QStringList{"--generate=x"} << "--generate neemt geen waarde ('--generate=x')";
+    QTest::newRow("empty query") << QStringList{"--search", ""} << "geef na --search een of meer woorden; een lege tekst is geen zoekwoord";
+    QTest::newRow("spaces only") << QStringList{"--search", "  ", " "} << "geef na --search een of meer woorden; een lege tekst is geen zoekwoord";
+    QTest::newRow("punctuation only") << QStringList{"--search", "?!", "--"} << "'?! --' bevat geen woord om te zoeken";
+    QTest::newRow("nothing after --") << QStringList{"--search", "--"} << "geef na --search een of meer woorden";
+    QTest::newRow("--database without its URL") << QStringList{"--generate", "--database"} << "geef na --database een URL";
+}
+
+void TestHelpqenSearch::misuseSaysWhatIsWrong()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    int status = -1;
+    QString err;
+    QCOMPARE(Run(program_->Path(), arguments, &status, &err), QString());
+    QCOMPARE(status, 2);
+    QVERIFY2(err.startsWith("helpqen: " + said), qPrintable(err));
+    QVERIFY2(err.contains("Gebruik: helpqen"), qPrintable(err));
 }
 
 void TestHelpqenSearch::search()
@@ -115,8 +151,9 @@ void TestHelpqenSearch::missingKnowledgeBaseCannotBeSearched()
     int status = -1;
     QString err;
     QCOMPARE(Run(empty.Path(), {QStringLiteral("--search"), QStringLiteral("x")}, &status, &err), QString());
-    QCOMPARE(status, 2);
+    QCOMPARE(status, 1);  // a failure, not a misuse
     QVERIFY2(err.contains(QStringLiteral("dezizor.mdb")), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
 }
 
 // A search writes nothing: a knowledge base on a share or a copy that cannot be written is

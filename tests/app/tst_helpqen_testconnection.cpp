@@ -4,6 +4,7 @@
 #include "settings/ConnectionSettings.h"
 #include "settings/PasswordVault.h"
 #include "tests/publish/PyFtpServer.h"
+#include "tests/publish/TestCertificates.h"
 #include "tests/support/TempProgramDir.h"
 
 #include <QDir>
@@ -22,25 +23,37 @@ void TestHelpqenTestConnection::storedSettings_data()
 {
     QTest::addColumn<bool>("refuseActive");
     QTest::addColumn<QString>("modus");  // empty: no Verbinding table, as an older knowledge base
+    QTest::addColumn<bool>("refuseProtP");  // an FTPS server that secures only the control connection
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says");
-    QTest::newRow("older knowledge base, works") << false << "" << QStringList() << 0 << "werken zoals ze zijn";
-    QTest::newRow("active refused") << true << "" << QStringList() << 1 << "kies \"passief\" bij modus";
-    QTest::newRow("passive stored") << true << "passief" << QStringList() << 0 << "modus \"passief\", beveiliging";
-    QTest::newRow("misuse") << false << "" << QStringList{QStringLiteral("--search")} << 2 << "";
+    QTest::newRow("older knowledge base, works") << false << "" << false << QStringList() << 0 << "werken zoals ze zijn";
+    QTest::newRow("active refused") << true << "" << false << QStringList() << 1 << "kies \"passief\" bij modus";
+    QTest::newRow("passive stored") << true << "passief" << false << QStringList() << 0
+                                    << "modus \"passief\", beveiliging";
+    QTest::newRow("PROT P refused") << false << "passief" << true << QStringList() << 1
+                                    << "de server weigert de dataverbindingen te versleutelen (PROT P)";
+    QTest::newRow("misuse") << false << "" << false << QStringList{QStringLiteral("--search")} << 2 << "";
 }
 
 void TestHelpqenTestConnection::storedSettings()
 {
     QFETCH(bool, refuseActive);
     QFETCH(QString, modus);
+    QFETCH(bool, refuseProtP);
     QFETCH(QStringList, extra);
     QFETCH(int, status);
     QFETCH(QString, says);
     const QString password = QStringLiteral("Pw-in-de-kluis-7");
     PyFtpOptions options;
     options.refuseActive = refuseActive;
+    TestCertificates certificates;
+    if (refuseProtP) {
+        QString made;
+        QVERIFY2(certificates.Make(&made), qPrintable(made));
+        options.certificateFile = certificates.CertificateWithKey(certificates.Trusted());
+        options.refuseProtP = true;
+    }
     PyFtpServer server(QStringLiteral("qen"), password, options);
     QString error;
     QVERIFY2(server.Start(&error), qPrintable(error));
@@ -60,7 +73,9 @@ void TestHelpqenTestConnection::storedSettings()
                                    "'<html>', '</html>', '<html>', '</html>')"),
                     {program.FilePath(QStringLiteral("site")), server.HostSetting(), stored});
         if (!modus.isEmpty())
-            QVERIFY(StoreConnectionSettings(*db, *ConnectionSettings::FromTexts(modus, QStringLiteral("geen"), QString()))
+            QVERIFY(StoreConnectionSettings(*db, *ConnectionSettings::FromTexts(modus, refuseProtP ? QStringLiteral("ftps")
+                                                                                                   : QStringLiteral("geen"),
+                                                                                 QString()))
                         .ok());
     }
 
@@ -69,6 +84,8 @@ void TestHelpqenTestConnection::storedSettings()
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    if (refuseProtP)
+        env.insert(QStringLiteral("SSL_CERT_FILE"), certificates.CaFile());
     run.setProcessEnvironment(env);
     run.start(helpqen, QStringList{QStringLiteral("--test-connection")} + extra);
     QVERIFY(run.waitForFinished(60000));
@@ -76,6 +93,7 @@ void TestHelpqenTestConnection::storedSettings()
     const QString err = QString::fromLocal8Bit(run.readAllStandardError());
     QVERIFY2(run.exitCode() == status, qPrintable(out + err));
     QVERIFY2(out.contains(says), qPrintable(out + err));
+    QVERIFY2(!out.contains(QStringLiteral("Controleer usernaam en wachtwoord")), qPrintable(out));
     if (status == 2)
         QVERIFY(err.contains(QStringLiteral("Gebruik: helpqen")));
     else

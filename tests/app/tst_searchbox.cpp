@@ -42,6 +42,8 @@ private slots:
     void openingAHitAsksBeforeTypedTextsGo_data();
     void openingAHitAsksBeforeTypedTextsGo();
     void editActionsFollowTheHits();
+    void typedTextIsSearchedOnAPauseOrOnEnter_data();
+    void typedTextIsSearchedOnAPauseOrOnEnter();
 
 private:
     bool Open();
@@ -51,7 +53,9 @@ private:
         return MainWindowFixture::Control<T>(*window_, name);
     }
     QStringList Entries() const;
+    // Types into the search box and waits for the pause in typing to search it.
     void Type(const QString &text);
+    void WaitForSearch();
     void ClickRow(int row);
 
     std::unique_ptr<TempProgramDir> dir_;
@@ -104,6 +108,12 @@ void TestSearchBox::Type(const QString &text)
     auto *box = Control<QLineEdit>(QStringLiteral("txtZoeken"));
     box->setFocus();
     QTest::keyClicks(box, text);
+    WaitForSearch();
+}
+
+void TestSearchBox::WaitForSearch()
+{
+    QTRY_VERIFY(!Control<SearchBox>(QStringLiteral("txtZoeken"))->Pending());
 }
 
 void TestSearchBox::ClickRow(int row)
@@ -363,6 +373,7 @@ void TestSearchBox::manyHitsListTheBestAndSaySo()
     QCOMPARE(status->text(), QString());
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(Control<QLineEdit>(QStringLiteral("txtZoeken")), Qt::Key_Backspace);
+    WaitForSearch();
     QCOMPARE(Entries().size(), int(SearchBox::kListedHits));
     QVERIFY(!status->text().isEmpty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -456,6 +467,55 @@ void TestSearchBox::editActionsFollowTheHits()
     QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(printer_));
     for (QPushButton *button : enabledBefore)
         QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+}
+
+void TestSearchBox::typedTextIsSearchedOnAPauseOrOnEnter_data()
+{
+    QTest::addColumn<int>("key");  // 0: none, the pause searches
+    QTest::newRow("pause") << 0;
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Down") << int(Qt::Key_Down);
+}
+
+// Keys typed come through at once; the search waits for the pause, or for Enter or Down.
+void TestSearchBox::typedTextIsSearchedOnAPauseOrOnEnter()
+{
+    QFETCH(int, key);
+    QVERIFY(Open());
+    const QStringList applications = Entries();
+    auto *box = Control<SearchBox>(QStringLiteral("txtZoeken"));
+    box->setFocus();
+    QSignalSpy listed(box, &SearchBox::Listed);
+    QTest::keyClicks(box, QStringLiteral("printer"));
+    QCOMPARE(box->text(), QStringLiteral("printer"));
+    QVERIFY(box->Pending());
+    QCOMPARE(Entries(), applications);
+    const QStringList hits{QStringLiteral("Printer staat uit \u2014 Word [2]"), QStringLiteral("Grafiek naar printer \u2014 Excel [3]"),
+                           QStringLiteral("Papier loopt vast \u2014 Word [1]")};
+    if (key == 0) {
+        QTRY_COMPARE(listed.count(), 1);
+        QCOMPARE(Entries(), hits);
+        QCOMPARE(Control<QListWidget>(QStringLiteral("List1"))->currentRow(), -1);
+    } else {
+        QTest::keyClick(box, Qt::Key(key));
+        QCOMPARE(listed.count(), 1);
+        QCOMPARE(Entries(), hits);
+        QCOMPARE(Control<QListWidget>(QStringLiteral("List1"))->currentRow(), 0);
+    }
+    QVERIFY(!box->Pending());
+    // One search for the whole word, not one a letter.
+    QTest::qWait(2 * SearchBox::kPauseMs);
+    QCOMPARE(listed.count(), 1);
+    // Escape while the search still waits leaves nothing to search afterwards.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_S);
+    QVERIFY(box->Pending());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->Pending());
+    QCOMPARE(Entries(), applications);
+    QTest::qWait(2 * SearchBox::kPauseMs);
+    QCOMPARE(Entries(), applications);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
 }
 
 QTEST_MAIN(TestSearchBox)

@@ -60,6 +60,7 @@ private slots:
     void hitsCarryTitleAndApplication();
     void limitKeepsTheBestHits_data();
     void limitKeepsTheBestHits();
+    void limitedHitsAreTheFirstOfAllHits();
     void saveKeepsTheIndexInStep();
     void failedSaveLeavesTheIndexAsItWas();
     void rowsWrittenByTheShellAreFoundAfterReopening();
@@ -220,6 +221,36 @@ void TestSearch::limitKeepsTheBestHits()
              limit < 0 ? all : all.mid(0, std::min(limit, int(all.size()))));
 }
 
+// However the search bounds its work for a limit, what it lists is the start of the whole
+// ranking: over a corpus where some words fill many titles and others few.
+void TestSearch::limitedHitsAreTheFirstOfAllHits()
+{
+    const QStringList vocabulary{"printer", "papier", "scherm", "toner", "lade", "netwerk", "kabel", "driver"};
+    quint32 seed = 20261226;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(below));
+    };
+    const auto text = [&](int words) {
+        QStringList picked;
+        for (int i = 0; i < words; ++i)
+            picked << vocabulary.at(std::min(next(vocabulary.size()), next(vocabulary.size())));  // skewed
+        return picked.join(QLatin1Char(' '));
+    };
+    db_->BeginTrans();
+    for (int i = 0; i < 240; ++i)
+        AddProblem(*db_, word_, text(1 + next(3)), text(5 + next(30)), text(next(10)));
+    db_->CommitTrans();
+    for (const char *query : {"printer", "p", "pr", "driver", "kabel", "printer papier", "printer papier s",
+                              "toner lade netwerk"}) {
+        const Ids all = HitIds(kb::SearchProblems(*db_, QString::fromLatin1(query)));
+        QVERIFY2(!all.isEmpty(), query);
+        for (int limit : {1, 3, 10, 40, 100, 239})
+            QVERIFY2(HitIds(kb::SearchProblems(*db_, QString::fromLatin1(query), limit)) == all.mid(0, limit),
+                     qPrintable(QStringLiteral("%1, limit %2").arg(query).arg(limit)));
+    }
+}
+
 void TestSearch::saveKeepsTheIndexInStep()
 {
     auto index = kb::OpenSearchIndex(*db_);
@@ -328,6 +359,11 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening_data()
         << "UPDATE ZoekIndex SET tekst = 'iets anders'; UPDATE ZoekStand SET versie = 0;";
     QTest::newRow("every search table gone")
         << "DROP TABLE ZoekIndex; DROP TABLE ZoekWachtrij; DROP TABLE ZoekStand; DROP TRIGGER ZoekNaWijzigen;";
+    QTest::newRow("laid out by an earlier build, without prefixes")
+        << "CREATE TABLE t AS SELECT rowid AS id, titel, tekst FROM ZoekIndex; DROP TABLE ZoekIndex;"
+           " CREATE VIRTUAL TABLE ZoekIndex USING fts5(titel, tekst, tokenize = 'ascii');"
+           " INSERT INTO ZoekIndex (rowid, titel, tekst) SELECT id, titel, tekst FROM t; DROP TABLE t;"
+           " UPDATE ZoekStand SET versie = 1;";
 }
 
 void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
@@ -346,6 +382,10 @@ void TestSearch::missingOrStaleIndexIsRebuiltAtOpening()
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("cafe"))), Ids{id});
     QCOMPARE(Scalar(*db_, QStringLiteral("SELECT count(*) FROM ZoekIndex")).toInt(),
              Scalar(*db_, QStringLiteral("SELECT count(*) FROM Probleem")).toInt());
+    // Made anew as this build lays it out: a word being typed is found through its prefixes.
+    QVERIFY(Scalar(*db_, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ZoekIndex'"))
+                .toString()
+                .contains(QStringLiteral("prefix = '1 2 3'")));
     // The triggers are back: the next write by another program is seen.
     db_->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = 'thee' WHERE ProbleemID = ?"), {id});
     QCOMPARE(HitIds(kb::SearchProblems(*db_, QStringLiteral("thee"))), Ids{id});

@@ -161,6 +161,16 @@ void TestStatements::siteAndOverviewStatements()
     QCOMPARE(rows(kb::kSqlAllApplications, 2).first().toDate(), QDate(2020, 3, 2));
     QCOMPARE(rows(kb::kSqlOverview, 2).first().toString(), QStringLiteral("Excel"));
     QCOMPARE(rows(kb::kSqlOverview, 0).size(), 3);
+
+    // The overview's entries as the engine builds them: the same rows in the same order as
+    // the three columns joined by the program, with each row's application id.
+    QVariantList joined;
+    for (auto rs = db_->OpenRecordset(kb::kSqlOverview); !rs->Eof(); rs->MoveNext())
+        joined << rs->Fields(0).Text() + QLatin1Char(' ') + rs->Fields(1).Text() + QStringLiteral("; ")
+                      + rs->Fields(2).Text();
+    QCOMPARE(rows(kb::kSqlOverviewEntries, 1), joined);
+    QCOMPARE(rows(kb::kSqlOverviewEntries, 0), (QVariantList{excel, excel, word}));
+    QCOMPARE(rows(kb::kSqlApplicationNames, 1).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStatements)

@@ -25,6 +25,9 @@ class Handler(Base):
         with open(transcript, 'a') as f:
             f.write(('PASS ***' if cmd == 'PASS' else line) + '\n')
         super().pre_process_command(line, cmd, arg)
+    if len(sys.argv) > 11 and sys.argv[11] == '1':
+        def ftp_PROT(self, line):
+            self.respond('534 PROT P is not available here.')
     if refuse_active == '1':
         def ftp_PORT(self, line):
             self.respond('500 Active mode is not available here.')
@@ -91,7 +94,8 @@ bool PyFtpServer::Start(QString *error)
                    {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
                     options_.certificateFile, options_.tlsRequired ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.masqueradeAddress, options_.refuseActive ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(readLimit_), options_.permissions});
+                    QString::number(readLimit_), options_.permissions,
+                    options_.refuseProtP ? QStringLiteral("1") : QStringLiteral("0")});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

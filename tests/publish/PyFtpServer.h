@@ -18,6 +18,8 @@ struct PyFtpOptions {
     bool refuseActive = false;
     // The user's rights in pyftpdlib's letters; without "d" the server refuses DELE.
     QString permissions = QStringLiteral("elradfmwMT");
+    // With a certificate: PROT P refused, as from a server that secures only the control connection.
+    bool refuseProtP = false;
 };
 
 class PyFtpServer {

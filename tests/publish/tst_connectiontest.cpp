@@ -9,6 +9,7 @@
 #include "util/ClassAlgemeenCore.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QtTest>
@@ -18,7 +19,7 @@ namespace {
 const QString kUser = QStringLiteral("helpdesk");
 const QString kPassword = QStringLiteral("Geheim-42-wachtwoord");
 
-enum class Server { PyFtpd, PyFtpdTlsOffered, PyFtpdTlsRequired, PyFtpdNoActive, VsftpdPlain, VsftpdNoDelete,
+enum class Server { PyFtpd, PyFtpdTlsOffered, PyFtpdTlsRequired, PyFtpdNoActive, PyFtpdNoProtP, VsftpdPlain, VsftpdNoDelete,
                     VsftpdReadOnly, VsftpdFtps, Nobody };
 
 // Files in the server's directory that the test left.
@@ -53,8 +54,22 @@ void TstConnectionTest::initTestCase()
     qputenv("SSL_CERT_FILE", certificates_.CaFile().toLocal8Bit());
 }
 
+// The line `openssl x509 -noout -fingerprint -sha256` prints for a certificate file.
+QString OpensslFingerprintLine(const QString &certFile)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                              QStringLiteral("-sha256"), QStringLiteral("-in"), certFile});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return QStringLiteral("<openssl failed>");
+    return QString::fromLatin1(openssl.readAllStandardOutput());
+}
+
 QString TstConnectionTest::Fingerprint(const QString &which) const
 {
+    if (which.startsWith(QLatin1String("openssl:")))  // pasted as openssl prints it
+        return OpensslFingerprintLine(which == QLatin1String("openssl:self") ? certificates_.SelfSigned().certFile
+                                                                             : certificates_.Trusted().certFile);
     if (which == QLatin1String("trusted"))
         return certificates_.Trusted().fingerprint;
     if (which == QLatin1String("self"))
@@ -76,6 +91,9 @@ void TstConnectionTest::certificatesAreWhatTheySay()
         QCOMPARE(read.first().digest(QCryptographicHash::Sha256).toHex().toUpper(),
                  certificate->fingerprint.toLatin1().replace(":", ""));
         QCOMPARE(certificate->fingerprint.count(QLatin1Char(':')), 31);
+        const QString line = OpensslFingerprintLine(certificate->certFile);
+        QVERIFY2(line.contains("Fingerprint="), qPrintable(line));
+        QCOMPARE(ConnectionSettings::NormalFingerprint(line), certificate->fingerprint);
     }
     QCOMPARE(QSslCertificate::fromPath(certificates_.Trusted().certFile).first().issuerDisplayName(),
              ca.first().subjectDisplayName());
@@ -135,6 +153,13 @@ void TstConnectionTest::findings_data()
     QTest::newRow("self-signed and pinned")
         << Server::VsftpdFtps << "self" << ok << "passief" << "ftps" << "self" << true
         << QStringList{"werken zoals ze zijn"};
+    QTest::newRow("self-signed, pinned as openssl prints it")
+        << Server::VsftpdFtps << "self" << ok << "passief" << "ftps" << "openssl:self" << true
+        << QStringList{"werken zoals ze zijn"};
+    QTest::newRow("server refuses PROT P")
+        << Server::PyFtpdNoProtP << "trusted" << ok << "passief" << "ftps" << "" << false
+        << QStringList{"Het aanmelden als helpdesk lukt, maar de server weigert de dataverbindingen te versleutelen",
+                       "534", "Usernaam en wachtwoord zijn in orde"};
     QTest::newRow("pinned, but the server shows another")
         << Server::VsftpdFtps << "trusted" << ok << "passief" << "ftps" << "self" << false
         << QStringList{"niet het certificaat met de vingerafdruk", "fp:self", "fp:trusted"};
@@ -177,8 +202,9 @@ void TstConnectionTest::findings()
     QString ftpDirectory = QStringLiteral("\\www");
     QString error;
     PyFtpOptions options;
-    if (server == Server::PyFtpdTlsOffered || server == Server::PyFtpdTlsRequired)
+    if (server == Server::PyFtpdTlsOffered || server == Server::PyFtpdTlsRequired || server == Server::PyFtpdNoProtP)
         options.certificateFile = certificates_.CertificateWithKey(certificates_.Trusted());
+    options.refuseProtP = server == Server::PyFtpdNoProtP;
     options.tlsRequired = server == Server::PyFtpdTlsRequired;
     options.refuseActive = server == Server::PyFtpdNoActive;
     switch (server) {
@@ -186,6 +212,7 @@ void TstConnectionTest::findings()
     case Server::PyFtpdTlsOffered:
     case Server::PyFtpdTlsRequired:
     case Server::PyFtpdNoActive:
+    case Server::PyFtpdNoProtP:
         pyftpd = std::make_unique<PyFtpServer>(kUser, kPassword, options);
         QVERIFY2(pyftpd->Start(&error), qPrintable(error));
         QVERIFY(QDir(pyftpd->Root()).mkpath(QStringLiteral("www")));
@@ -249,6 +276,16 @@ void TstConnectionTest::findings()
     for (const QString &word : words)
         QVERIFY2(said.contains(word), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(word, said)));
     QVERIFY2(!said.contains(password), qPrintable(said));
+    // Only a refused USER or PASS sends the user to the user name and password.
+    const QString credentials = QStringLiteral("Controleer usernaam en wachtwoord.");
+    QVERIFY2(said.contains(credentials) == words.contains(credentials), qPrintable(said));
+    // A certificate the test could not check comes back to be trusted, if the user will.
+    if (said.contains(QStringLiteral("neem dan deze vingerafdruk over"))) {
+        QCOMPARE(report.uncheckedFingerprint.count(QLatin1Char(':')), 31);
+        QVERIFY2(said.contains(report.uncheckedFingerprint), qPrintable(said));
+    } else {
+        QCOMPARE(report.uncheckedFingerprint, QString());
+    }
     if (!directory.isEmpty()) {
         const QStringList left = ProbeFiles(directory);
         if (server == Server::VsftpdNoDelete) {

@@ -81,6 +81,11 @@ void TestAdditionSettings::connectionTexts_data()
     QTest::newRow("fingerprint without colons") << "actief" << "ftps" << QString(print).remove(':') << "vingerafdruk";
     QTest::newRow("SHA-1 fingerprint") << "actief" << "ftps" << QString("0F:").repeated(19) + "A0" << "vingerafdruk";
     QTest::newRow("not hex") << "actief" << "ftps" << QString("0G:").repeated(31) + "A0" << "vingerafdruk";
+    QTest::newRow("as openssl prints it") << "actief" << "ftps" << "sha256 Fingerprint=" + print << "";
+    QTest::newRow("as older openssl prints it") << "actief" << "ftps" << " SHA256 Fingerprint=" + print + "\n" << "";
+    QTest::newRow("openssl's SHA-1 line") << "actief" << "ftps" << "sha1 Fingerprint=" + QString("0F:").repeated(19) + "A0"
+                                          << "vingerafdruk";
+    QTest::newRow("openssl's label alone") << "actief" << "ftps" << "sha256 Fingerprint=" << "vingerafdruk";
 }
 
 void TestAdditionSettings::connectionTexts()
@@ -92,6 +97,8 @@ void TestAdditionSettings::connectionTexts()
     const Result<C> result = C::FromTexts(modus, beveiliging, vingerafdruk);
     if (refusedField.isEmpty()) {
         QVERIFY2(result, qPrintable(result.message()));
+        if (!vingerafdruk.isEmpty())
+            QCOMPARE(result->fingerprint, QString("0F:").repeated(31) + "A0");
     } else {
         QVERIFY(!result);
         QVERIFY2(result.message().contains("veld " + refusedField), qPrintable(result.message()));

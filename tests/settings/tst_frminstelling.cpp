@@ -46,9 +46,17 @@ private slots:
     void testVerbindingUsesTheBoxesAsTheyStand();
     void testVerbindingWithoutTesterOrWithBadValues();
     void windowClosedDuringTheTest();
+    void uncheckedCertificateMayBeTrusted_data();
+    void uncheckedCertificateMayBeTrusted();
+    void escapeLeavesAsAnnuleer();
 
 private:
     frmInstelling *Show();
+    void Text1Focus(int i)
+    {
+        window_->findChild<QWidget *>(QStringLiteral("Text1_%1").arg(i))->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window_->findChild<QWidget *>(QStringLiteral("Text1_%1").arg(i)));
+    }
     QLineEdit *Line(int i) { return window_->findChild<QLineEdit *>(QStringLiteral("Text1_%1").arg(i)); }
     QPlainTextEdit *Plain(int i) { return window_->findChild<QPlainTextEdit *>(QStringLiteral("Text1_%1").arg(i)); }
     void Click(int button)
@@ -629,6 +637,63 @@ void TestFrmInstelling::windowClosedDuringTheTest()
     QTRY_VERIFY(!window_);
     QVERIFY(MsgBox::TakeShown().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestFrmInstelling::uncheckedCertificateMayBeTrusted_data()
+{
+    QTest::addColumn<QString>("answer");  // to "Dit certificaat vertrouwen"; empty: Escape
+    QTest::addColumn<bool>("filledIn");
+    QTest::newRow("Ja") << "Ja" << true;
+    QTest::newRow("Nee") << "Nee" << false;
+    QTest::newRow("Escape") << "" << false;
+}
+
+void TestFrmInstelling::uncheckedCertificateMayBeTrusted()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, filledIn);
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    QVERIFY(Show());
+    const QString print = QString("3C:").repeated(31) + "9F";
+    window_->SetConnectionTester([&print](const ConnectionProbeInput &) {
+        ConnectionProbeReport report;
+        report.findings << "Het certificaat van de server wordt niet vertrouwd: door de server zelf ondertekend.";
+        report.uncheckedFingerprint = print;
+        return report;
+    });
+    Combo("cboBeveiliging")->setCurrentText("ftps");
+    MsgBox::QueueAnswer(QString());  // OK to the findings
+    if (!answer.isEmpty())
+        MsgBox::QueueAnswer(answer);
+    QTest::mouseClick(TestButton(), Qt::LeftButton);
+
+    const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 2);  // the findings, then the question
+    QCOMPARE(shown[1].title, QStringLiteral("Dit certificaat vertrouwen"));
+    QVERIFY2(shown[1].text.contains(print), qPrintable(shown[1].text));
+    QCOMPARE(shown[1].buttons, (QStringList{"Ja", "Nee"}));
+    QCOMPARE(Fingerprint()->text(), filledIn ? print : QString());
+    // Filled in, not stored: Bewaren stores it like anything typed.
+    QVERIFY(!TableInFile("Verbinding"));
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QCOMPARE(Rows("SELECT vingerafdruk FROM Verbinding").value(0).toString(), filledIn ? print : QString());
+}
+
+void TestFrmInstelling::escapeLeavesAsAnnuleer()
+{
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    const QVariantList before = f_->StoredRow();
+    QVERIFY(Show());
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    for (int box : {int(R::kHost), int(R::kPaginaHeader)}) {
+        Text1Focus(box);
+        QTest::keyClicks(QApplication::focusWidget(), "veranderd");
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!window_);
+    QCOMPARE(f_->StoredRow(), before);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
 }
 
 QTEST_MAIN(TestFrmInstelling)

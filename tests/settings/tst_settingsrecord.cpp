@@ -173,6 +173,11 @@ void TestSettingsRecord::storeRules_data()
     QTest::newRow("ftp 0.5") << int(R::kFtp) << "0.5" << QVariant(1);
     QTest::newRow("ftp -000") << int(R::kFtp) << "-000" << QVariant(0);
     QTest::newRow("ftp beyond any integer") << int(R::kFtp) << "0000000000000000000000000000001" << QVariant(1);
+    // The forms the program itself reads from the file are typed as well.
+    QTest::newRow("ftp Ja") << int(R::kFtp) << "Ja" << QVariant(1);
+    QTest::newRow("ftp nee") << int(R::kFtp) << "nee" << QVariant(0);
+    QTest::newRow("ftp YES") << int(R::kFtp) << "YES" << QVariant(1);
+    QTest::newRow("ftp No with spaces") << int(R::kFtp) << " No " << QVariant(0);
     QTest::newRow("html directory") << int(R::kHtmlDirectory) << "/var/www/qen" << QVariant("/var/www/qen");
     QTest::newRow("html directory emptied") << int(R::kHtmlDirectory) << "" << old[R::kHtmlDirectory];
     QTest::newRow("ftp directory of 255") << int(R::kFtpDirectory) << QString(255, 'd') << QVariant(QString(255, 'd'));
@@ -218,7 +223,8 @@ void TestSettingsRecord::refusedSaveStoresNothing_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ftp not yes/no") << int(R::kFtp) << "ja";
+    QTest::newRow("ftp not yes/no") << int(R::kFtp) << "misschien";
+    QTest::newRow("ftp ja with more after it") << int(R::kFtp) << "jawel";
     QTest::newRow("ftp empty") << int(R::kFtp) << "";
     QTest::newRow("ftp nan") << int(R::kFtp) << "nan";
     QTest::newRow("ftp inf") << int(R::kFtp) << "inf";
@@ -228,7 +234,6 @@ void TestSettingsRecord::refusedSaveStoresNothing_data()
     QTest::newRow("ftp decimal point only") << int(R::kFtp) << "1.";
     QTest::newRow("ftp no digits before the point") << int(R::kFtp) << ".5";
     QTest::newRow("ftp two signs") << int(R::kFtp) << "+-1";
-    QTest::newRow("ftp Yes is a stored form, not a typed one") << int(R::kFtp) << "Yes";
     QTest::newRow("cut-off no real day") << int(R::kVerwerking) << "31-02-2024";
     QTest::newRow("cut-off not a date") << int(R::kVerwerking) << "morgen";
     QTest::newRow("host of 256") << int(R::kHost) << QString(256, 'h');

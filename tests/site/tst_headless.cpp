@@ -4,6 +4,7 @@
 #include "settings/ConnectionSettings.h"
 #include "settings/PasswordVault.h"
 #include "tests/publish/PyFtpServer.h"
+#include "tests/site/HeadlessOutcome.h"
 #include "tests/site/SiteFixture.h"
 #include "util/ClassAlgemeenCore.h"
 
@@ -13,34 +14,11 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
-
-QStringList Lines(std::FILE *stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        bytes.append(chunk, qsizetype(n));
-    std::fclose(stream);
-    return QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+using Outcome = HeadlessOutcome;
 
 Outcome RunIn(const QString &programDir, const QStringList &arguments, const PublisherFactory &factory = {})
 {
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    Outcome outcome;
-    outcome.status = RunHeadlessIn(programDir, arguments, factory, out, err);
-    outcome.out = Lines(out);
-    outcome.err = Lines(err);
-    return outcome;
+    return RunHeadlessOutcome(programDir, arguments, factory);
 }
 
 class AnsweringPublisher : public SitePublisher {

@@ -12,6 +12,7 @@ class TestRunLock : public QObject {
 private slots:
     void secondHolderIsRefusedUntilTheFirstLetsGo();
     void runWhileAnotherRunsDoesNothing();
+    void userMayReleaseALockLeftBehind();
 };
 
 void TestRunLock::secondHolderIsRefusedUntilTheFirstLetsGo()
@@ -24,7 +25,9 @@ void TestRunLock::secondHolderIsRefusedUntilTheFirstLetsGo()
         QVERIFY2(first.ok(), qPrintable(first.message()));
         const auto second = kb::RunLock::Take(*theirs);
         QVERIFY(!second.ok());
-        QCOMPARE(second.message(), kb::kRunInProgress);
+        QVERIFY2(second.message().startsWith(kb::kRunInProgress), qPrintable(second.message()));
+        // The lock says whose run it is.
+        QVERIFY2(second.message().contains(kb::RunLockFile::ThisHost()), qPrintable(second.message()));
     }
     QVERIFY(kb::RunLock::Take(*theirs).ok());
 }
@@ -50,6 +53,27 @@ void TestRunLock::runWhileAnotherRunsDoesNothing()
     QVERIFY(f.Run());
     QVERIFY(f.feedback.warnings.isEmpty());
     QVERIFY(QFile::exists(f.PagePath(QStringLiteral("index.html"))));
+}
+
+// A lock from a computer that went down: the window asks, and on Ja the run goes ahead.
+// A server's lock ends with its connection, so nobody is asked there.
+void TestRunLock::userMayReleaseALockLeftBehind()
+{
+    SiteFixture f;
+    f.AddSettings();
+    auto elsewhere = f.dir.Open();
+    auto running = kb::RunLock::Take(*elsewhere);
+    QVERIFY(running.ok());
+    QVERIFY(!f.Run());
+    const bool onFile = elsewhere->EngineKind() == dao::Engine::Sqlite;
+    QCOMPARE(f.feedback.questions.size(), onFile ? 1 : 0);
+    if (!onFile)
+        return;
+    QVERIFY(f.feedback.questions[0].contains(kb::kReleaseQuestion));
+    f.feedback.warnings.clear();
+    f.feedback.answerYes = true;
+    QVERIFY(f.Run());
+    QVERIFY(f.feedback.warnings.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunLock)

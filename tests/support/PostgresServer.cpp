@@ -35,12 +35,30 @@ QString FindBinDir()
     return QString();
 }
 
+// Below the range the system hands out for port 0 and for outgoing connections, so that
+// the port Restart() lets go of for a moment is not taken by a socket another test opens;
+// where this process starts looking depends on its id, so servers of tests running at the
+// same time look in different places.
 int FreePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    int ephemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        ephemeral = range.readAll().simplified().split(' ').value(0).toInt();
+    constexpr int kFirst = 10000;
+    const int span = ephemeral - kFirst;
+    if (span < 1000) {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+    const int start = int((qint64(::getpid()) * 7919) % span);
+    for (int i = 0; i < span; ++i) {
+        const int port = kFirst + (start + i) % span;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+            return port;
+    }
+    return 0;
 }
 
 bool GiveTo(const QString &path, const passwd *user)
@@ -163,45 +181,77 @@ bool PostgresServer::Start(bool durable)
     }
     hba.write("local all all trust\n"
               "host all geweigerd 127.0.0.1/32 reject\n"
+              "host all metwachtwoord 127.0.0.1/32 scram-sha-256\n"
               "host all all 127.0.0.1/32 trust\n");
     hba.close();
+    durable_ = durable;
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = FreePort();
-        QStringList arguments{QStringLiteral("-D"), dataDir_, QStringLiteral("-p"), QString::number(port_),
-                              QStringLiteral("-k"), socketDir_, QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
-                              QStringLiteral("-c"), QStringLiteral("max_connections=60")};
-        if (!durable)
-            arguments << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
-                      << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
-        server_ = std::make_unique<QProcess>();
-        Prepare(*server_);
-        server_->setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")));
-        server_->setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
-        server_->start(binDir_ + QStringLiteral("/postgres"), arguments);
-        if (!server_->waitForStarted(10000)) {
-            error_ = server_->errorString();
-            server_.reset();
-            continue;
-        }
-        // Ready once it takes a log-on; it may still be starting up for a moment.
-        running_ = true;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 30000 && server_->state() == QProcess::Running) {
-            if (AdminExec(QStringLiteral("SELECT 1")))
-                return AdminExec(QStringLiteral("CREATE ROLE geweigerd LOGIN"));
-            QThread::msleep(100);
-        }
-        running_ = false;
-        ::kill(pid_t(server_->processId()), SIGQUIT);
-        server_->waitForFinished(10000);
-        server_.reset();
-        error_ = QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(ReadAll(dir_.filePath(QStringLiteral("server.log"))));
+        if (Launch())
+            return AdminExec(QStringLiteral("CREATE ROLE geweigerd LOGIN"));
     }
     return false;
 }
 
+bool PostgresServer::Launch()
+{
+    QStringList arguments{QStringLiteral("-D"), dataDir_, QStringLiteral("-p"), QString::number(port_),
+                          QStringLiteral("-k"), socketDir_, QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                          QStringLiteral("-c"), QStringLiteral("max_connections=60")};
+    if (!durable_)
+        arguments << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+                  << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
+    server_ = std::make_unique<QProcess>();
+    Prepare(*server_);
+    server_->setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    server_->setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    server_->start(binDir_ + QStringLiteral("/postgres"), arguments);
+    if (!server_->waitForStarted(10000)) {
+        error_ = server_->errorString();
+        server_.reset();
+        return false;
+    }
+    // Ready once it takes a log-on; it may still be starting up for a moment.
+    running_ = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000 && server_->state() == QProcess::Running) {
+        if (AdminExec(QStringLiteral("SELECT 1")))
+            return true;
+        QThread::msleep(100);
+    }
+    running_ = false;
+    ::kill(pid_t(server_->processId()), SIGQUIT);
+    server_->waitForFinished(10000);
+    server_.reset();
+    error_ = QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(ReadAll(dir_.filePath(QStringLiteral("server.log"))));
+    return false;
+}
+
+bool PostgresServer::Stop()
+{
+    if (!server_)
+        return true;
+    ::kill(pid_t(server_->processId()), SIGINT);
+    const bool stopped = server_->waitForFinished(30000);
+    server_.reset();
+    running_ = false;
+    if (!stopped)
+        error_ = QStringLiteral("the server did not stop");
+    return stopped;
+}
+
+bool PostgresServer::Restart()
+{
+    return Stop() && Launch();
+}
+
 bool PostgresServer::AdminExec(const QString &statement)
+{
+    return AdminExec(statement, QStringLiteral("postgres"));
+}
+
+bool PostgresServer::AdminExec(const QString &statement, const QString &database)
 {
     const QString name = QStringLiteral("pg-admin-%1").arg(port_);
     bool ok = false;
@@ -210,7 +260,7 @@ bool PostgresServer::AdminExec(const QString &statement)
         db.setHostName(QStringLiteral("127.0.0.1"));
         db.setPort(port_);
         db.setUserName(QStringLiteral("helpqen"));
-        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setDatabaseName(database);
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(statement);

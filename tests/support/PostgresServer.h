@@ -25,12 +25,24 @@ public:
     // Why the server did not start.
     QString Error() const { return error_; }
     int Port() const { return port_; }
+    // Where the server's programs are (psql among them).
+    QString BinDir() const { return binDir_; }
+
+    // Stops the server as an administrator does for an update (a fast shutdown: every
+    // connection ends), and starts it again on the same port, waiting until it takes a
+    // log-on. Both false, with Error() saying why, when that fails.
+    bool Stop();
+    bool Restart();
+    // Runs a statement as the administrator, in the named database.
+    bool AdminExec(const QString &statement, const QString &database);
 
     // A new, empty database; its URL for the test role. Empty when it cannot be made.
     QString CreateDatabase();
     QString Url(const QString &database, const QString &role = QStringLiteral("helpqen")) const;
     // The role that the server refuses to log on.
     static QString RefusedRole() { return QStringLiteral("geweigerd"); }
+    // The role that logs on with a password (scram-sha-256), once a test makes it.
+    static QString PasswordRole() { return QStringLiteral("metwachtwoord"); }
 
 private:
     bool Start(bool durable);
@@ -38,6 +50,9 @@ private:
     void Prepare(QProcess &process) const;
     bool Run(const QString &program, const QStringList &arguments);
     bool AdminExec(const QString &statement);
+    // Starts the server process on port_ and waits until it takes a log-on.
+    bool Launch();
+    bool durable_ = false;
 
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> server_;

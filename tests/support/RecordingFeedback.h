@@ -12,6 +12,11 @@ public:
     std::optional<QString> AskPassword(const QString &prompt) override;
     void ShowReport(const QString &title, const QStringList &lines) override { reports << title + QStringLiteral(": ") + lines.join(QLatin1Char('\n')); }
     void WriteLog(const QString &text) override { logLines << text; }
+    bool AskYesNo(const QString &title, const QString &question) override
+    {
+        questions << title + QStringLiteral(": ") + question;
+        return answerYes;
+    }
 
     QStringList statuses;
     QStringList warnings;
@@ -20,6 +25,8 @@ public:
     QList<bool> busyChanges;
     bool busyNow = false;
     QStringList prompts;
+    QStringList questions;
+    bool answerYes = false;  // what AskYesNo answers
     // What AskPassword answers; std::nullopt acts as the headless run (nobody to ask).
     std::optional<QString> passwordAnswer = QString();
 };
