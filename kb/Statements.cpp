@@ -27,15 +27,38 @@ const QString kSqlProblemTitlesOfApplication = QStringLiteral("SELECT Probleem.P
                                                + QStringLiteral(" WHERE (Applicatie.ApplicatieNaam = ?)")
                                                + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
 
+namespace {
+// "+ 0": the rows are found through the Datum index and sorted, instead of walking every
+// problem in application order; within an application by title as before.
+const QString kChangedSinceOrder =
+    QStringLiteral(" ORDER BY Probleem.ApplicatieID + 0, Probleem.Probleem, Probleem.ProbleemID");
+}  // namespace
+
 QString SqlProblemsChangedSince(const QDate &cutOff)
 {
     return QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing, "
                           "Probleem.Datum, Probleem.ApplicatieID")
            + QStringLiteral(" FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
            + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))")
-           // "+ 0": the rows are found through the Datum index and sorted, instead of walking
-           // every problem in application order; within an application by title as before.
-           + QStringLiteral(" ORDER BY Probleem.ApplicatieID + 0, Probleem.Probleem, Probleem.ProbleemID");
+           + kChangedSinceOrder;
+}
+
+QString SqlProblemKeysChangedSince(const QDate &cutOff)
+{
+    return QStringLiteral("SELECT Probleem.ProbleemID FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
+           + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))") + kChangedSinceOrder;
+}
+
+QString SqlProblemsWithIds(int count, bool textsAsBytes)
+{
+    QString sql = textsAsBytes
+                      ? QStringLiteral("SELECT Probleem.ProbleemID, CAST(Probleem.Probleem AS BLOB), "
+                                       "CAST(Probleem.Uitwerking AS BLOB), CAST(Probleem.Oplossing AS BLOB), ")
+                      : QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing, ");
+    sql += QStringLiteral("Probleem.Datum, Probleem.ApplicatieID FROM Probleem WHERE Probleem.ProbleemID IN (");
+    for (int i = 0; i < count; ++i)
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return sql + QStringLiteral(")");
 }
 
 const QString kSqlAllProblemsWithApplication =

@@ -19,6 +19,14 @@ extern const QString kSqlProblemTitlesOfApplication;
 // Problems saved after the cut-off date: ProbleemID, Probleem, Uitwerking, Oplossing,
 // Datum, ApplicatieID, by application id. The date literal carries a four-digit year.
 QString SqlProblemsChangedSince(const QDate &cutOff);
+// The ProbleemID of the same rows in the same order. Sorting only the keys keeps the engine
+// from sorting every text along with them (into temporary files, for a large knowledge base).
+QString SqlProblemKeysChangedSince(const QDate &cutOff);
+// The columns of SqlProblemsChangedSince for the problems whose ids are the count "?"
+// parameters, in no particular order. textsAsBytes (SQLite only): the three texts come as
+// their UTF-8 bytes, which the program decodes faster than the engine turns them into
+// UTF-16.
+QString SqlProblemsWithIds(int count, bool textsAsBytes = false);
 // Every problem with its application, by application name and title: ApplicatieNaam,
 // ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
 extern const QString kSqlAllProblemsWithApplication;

@@ -52,7 +52,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (!row)
         throw SiteError(row.message());
     run.settings = LoadSiteSettings(*row, run.runValues);
-    PageFile::RemoveUnfinished(run.runValues.strHtmlDir);
+    run.folderKnown = PageStore::TidyFolder(run.runValues.strHtmlDir, &run.onDisk);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
@@ -111,6 +111,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     }
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
+    run.writes.Finish();
     if (images)
         images->RetireUnused();
     DeleteRemovedPages(run);
@@ -222,6 +223,11 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
         failure = QString::fromStdString(error.what());
     }
     run.page.Abandon();
+    try {
+        run.writes.Finish();  // the pages finished before the stop go to disk whole
+    } catch (const SiteError &) {
+        // the run has already stopped with the failure that counts
+    }
     if (ownTransaction) {
         // The stamps made before the stop stay, as the pages written so far do.
         try {

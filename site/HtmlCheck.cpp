@@ -1,7 +1,7 @@
 #include "site/HtmlCheck.h"
 
 #include "kb/ImageData.h"
-
+#include "kb/RemovalRecord.h"
 #include "site/VisibleText.h"
 
 #include <QRegularExpression>
@@ -249,6 +249,17 @@ void HtmlChecker::CheckApplicationName(int ApplicatieID, const QString &naam)
     Add(0, ApplicatieID, naam, QStringLiteral("de naam"), naam, false);
 }
 
+void HtmlChecker::ApplicationListed(int ApplicatieID, const QString &naam)
+{
+    CheckApplicationName(ApplicatieID, naam);
+    indexLinks_.append({ApplicatieID, naam});
+}
+
+void HtmlChecker::PageDeleted(const QString &name)
+{
+    deletedPages_.insert(name);
+}
+
 void HtmlChecker::SitePage(int ProbleemID, int ApplicatieID)
 {
     problemPages_.insert(ProbleemID);
@@ -264,8 +275,18 @@ QVector<HtmlFinding> HtmlChecker::Findings() const
         if (exists)
             continue;
         HtmlFinding finding = pending.finding;
-        finding.what = QStringLiteral("verwijst naar %1, een pagina die de site niet heeft").arg(pending.link.href);
+        const QString page = pending.link.problemPage ? kb::ProblemPageName(pending.link.id)
+                                                      : kb::ApplicationPageName(pending.link.id);
+        finding.what = deletedPages_.contains(page)
+                           ? QStringLiteral("verwijst naar %1, een pagina die deze run heeft verwijderd").arg(pending.link.href)
+                           : QStringLiteral("verwijst naar %1, een pagina die de site niet heeft").arg(pending.link.href);
         all.append(finding);
+    }
+    for (const IndexLink &link : indexLinks_) {
+        const QString page = kb::ApplicationPageName(link.ApplicatieID);
+        if (deletedPages_.contains(page))
+            all.append({HtmlFault::DeadLink, 0, link.ApplicatieID, link.naam, QStringLiteral("de index"),
+                        QStringLiteral("verwijst naar %1, een pagina die deze run heeft verwijderd").arg(page)});
     }
     for (const PendingImage &pending : images_) {
         if (storedImages_.contains(pending.id))

@@ -4,7 +4,8 @@
 // <tr><td>...</td></tr>, titles and names inside <A>...</A> or <strong>), so a text must not
 // close that structure, and must not leave open what it opened, or the rest of the page
 // (the way back, the footer) lands inside it. Links to problem and application pages must
-// point at pages the site has. The check only reports: pages are written as typed.
+// point at pages the site has, and no page of a run may link to a page the run deleted. The
+// check only reports: pages are written as typed.
 #include "site/RunObserver.h"
 
 #include <QSet>
@@ -73,7 +74,8 @@ public:
         CheckProblemTitle(ProbleemID, ApplicatieID, title);
         CheckApplicationName(ApplicatieID, applicatieNaam);
     }
-    void ApplicationListed(int ApplicatieID, const QString &naam) override { CheckApplicationName(ApplicatieID, naam); }
+    void ApplicationListed(int ApplicatieID, const QString &naam) override;
+    void PageDeleted(const QString &name) override;
 
     void CheckProblem(int ProbleemID, int ApplicatieID, const QString &title, const QString &uitwerking,
                       const QString &oplossing);
@@ -106,6 +108,12 @@ private:
     QSet<int> checkedNames_;
     QSet<int> problemPages_;
     QSet<int> applicationPages_;
+    QSet<QString> deletedPages_;
+    struct IndexLink {
+        int ApplicatieID;
+        QString naam;
+    };
+    QVector<IndexLink> indexLinks_;  // the index page's links to application pages
 };
 
 // The report of a run's findings: at most limit lines, worst first, and the total.

@@ -2,6 +2,7 @@
 
 #include "kb/NameFolding.h"
 #include "kb/Statements.h"
+#include "site/RemovedPages.h"
 #include "site/SearchPage.h"
 #include "site/SiteError.h"
 #include "site/modern/ModernForm.h"
@@ -25,9 +26,12 @@ int WriteIndexPage(SiteRun &run)
         QVariant datum;
     };
     std::vector<ApplicationRow> rows;
+    // An application whose page this run deletes is not listed: its link would be dead.
+    const QSet<int> losingTheirPage = ApplicationsLosingTheirPage(run);
     auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllApplications);
     for (; !rs->Eof(); rs->MoveNext())
-        rows.push_back(ApplicationRow{rs->Value(0).toInt(), rs->Value(1).toString(), rs->Value(2)});
+        if (!losingTheirPage.contains(rs->Value(0).toInt()))
+            rows.push_back(ApplicationRow{rs->Value(0).toInt(), rs->Value(1).toString(), rs->Value(2)});
     rs->Close();
     // The engine orders by code point; the index lists the names by the Dutch alphabet.
     kb::StableSortDutch(rows, [](const ApplicationRow &row) { return row.naam; });

@@ -1,6 +1,6 @@
 #include "site/ProblemPages.h"
 
-#include "kb/Statements.h"
+#include "site/ChangedProblems.h"
 #include "site/SiteError.h"
 #include "site/modern/ModernForm.h"
 
@@ -18,17 +18,12 @@ void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerki
 
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
-    auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsChangedSince(run.settings.Verwerking));
-    const int idPos = rs->FieldPosition(QStringLiteral("ProbleemID"));
-    const int titlePos = rs->FieldPosition(QStringLiteral("Probleem"));
-    const int uitwerkingPos = rs->FieldPosition(QStringLiteral("Uitwerking"));
-    const int oplossingPos = rs->FieldPosition(QStringLiteral("Oplossing"));
-    const int applicatiePos = rs->FieldPosition(QStringLiteral("ApplicatieID"));
-
+    ChangedProblems problems(run.dbHelp, run.settings.Verwerking);
+    ChangedProblem problem;
     int count = 0;
-    while (!rs->Eof()) {
-        const qint16 ProbleemID = static_cast<qint16>(rs->Value(idPos).toInt());
-        const qint16 ApplicatieID = static_cast<qint16>(rs->Value(applicatiePos).toInt());
+    while (problems.Next(problem)) {
+        const qint16 ProbleemID = static_cast<qint16>(problem.ProbleemID);
+        const qint16 ApplicatieID = static_cast<qint16>(problem.ApplicatieID);
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
         PageWriter &file = run.StartPage(fileName);
 
@@ -41,9 +36,9 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
                                     .arg(run.PagePath(fileName), error.Message()));
             }
         }();
-        const QString title = rs->Value(titlePos).toString();
-        const QString uitwerking = rs->Value(uitwerkingPos).toString();
-        const QString oplossing = rs->Value(oplossingPos).toString();
+        const QString &title = problem.title;
+        const QString &uitwerking = problem.uitwerking;
+        const QString &oplossing = problem.oplossing;
         if (run.modern) {
             run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
         } else {
@@ -56,8 +51,6 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         if (!run.changedProblems || run.changedProblems->contains(ProbleemID))
             applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
-        rs->MoveNext();
     }
-    rs->Close();
     return count;
 }

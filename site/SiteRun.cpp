@@ -9,7 +9,7 @@ PageWriter &SiteRun::StartPage(const QString &fileName)
     // Between two pages is a safe point to stop at: every page on disk is whole.
     if (EventWait::StopRequested())
         throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
-    page.Create(PagePath(fileName));
+    page.Create(PagePath(fileName), !folderKnown || onDisk.contains(fileName));
     runValues.astrUploadFiles.append(fileName);
     return page.Writer();
 }

@@ -4,6 +4,7 @@
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
 #include "site/PageFile.h"
+#include "site/PageWrites.h"
 #include "site/RunObserver.h"
 #include "site/RunValues.h"
 #include "site/ShortDateText.h"
@@ -39,10 +40,14 @@ public:
     dao::Database &dbHelp;
     RunValues &runValues;
     SiteSettings settings;
-    PageFile page;
+    PageWrites writes;  // before page, which hands its pages to them
+    PageFile page{&writes};
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
+    // The names in the html directory when the run began (folderKnown: it could be read).
+    QSet<QString> onDisk;
+    bool folderKnown = false;
     // When every problem page is written again for a new page form: the problems saved since
     // the cut-off, the only ones that changed their application. Null: every page counts.
     const QSet<int> *changedProblems = nullptr;

@@ -1,5 +1,6 @@
 #include "site/Windows1252.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Windows1252 {
@@ -22,7 +23,8 @@ char ByteForHighCharacter(char16_t c)
     return 0;
 }
 
-void AppendReference(QByteArray &out, char32_t codePoint)
+// Writes "&#" + the code point's decimal digits + ";" at out; returns the end.
+char *WriteReference(char *out, char32_t codePoint)
 {
     char digits[12];
     int n = 0;
@@ -30,11 +32,17 @@ void AppendReference(QByteArray &out, char32_t codePoint)
         digits[n++] = static_cast<char>('0' + codePoint % 10);
         codePoint /= 10;
     } while (codePoint != 0);
-    out.append("&#", 2);
+    *out++ = '&';
+    *out++ = '#';
     while (n > 0)
-        out.append(digits[--n]);
-    out.append(';');
+        *out++ = digits[--n];
+    *out++ = ';';
+    return out;
 }
+
+// The most bytes one UTF-16 unit becomes: "&#" + five digits + ";" (a surrogate pair, two
+// units, becomes at most "&#1114111;").
+constexpr qsizetype kMostBytesPerUnit = 8;
 
 }  // namespace
 
@@ -42,41 +50,48 @@ void Append(QByteArray &out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
+    // Room for the worst case first, written through a pointer, then cut to what was
+    // written: one size check for the whole text instead of one per character.
+    const qsizetype start = out.size();
+    const qsizetype most = start + text.size() * kMostBytesPerUnit;
+    if (out.capacity() < most)
+        out.reserve(std::max(most, 2 * out.capacity()));
+    out.resize(most);
+    char *dst = out.data() + start;
     while (p < end) {
         // Plain ASCII goes through in runs: by far the most of every page.
-        const char16_t *run = p;
         while (end - p >= 4) {
             quint64 four;
             std::memcpy(&four, p, sizeof four);
             if (four & 0xFF80FF80FF80FF80ull)
                 break;
+            dst[0] = static_cast<char>(p[0]);
+            dst[1] = static_cast<char>(p[1]);
+            dst[2] = static_cast<char>(p[2]);
+            dst[3] = static_cast<char>(p[3]);
+            dst += 4;
             p += 4;
         }
         while (p < end && *p < 0x80)
-            ++p;
-        if (p != run) {
-            const qsizetype start = out.size();
-            out.resize(start + (p - run));
-            char *dst = out.data() + start;
-            while (run < p)
-                *dst++ = static_cast<char>(*run++);
-            continue;
-        }
+            *dst++ = static_cast<char>(*p++);
+        if (p == end)
+            break;
         const char16_t c = *p++;
         if (c >= 0xA0 && c <= 0xFF) {
-            out.append(static_cast<char>(c));
+            *dst++ = static_cast<char>(c);
         } else if (c >= 0x80 && c < 0xA0) {
             // C1 controls: the code page puts other characters at these bytes.
-            AppendReference(out, c);
+            dst = WriteReference(dst, c);
         } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-            AppendReference(out, QChar::surrogateToUcs4(c, *p));
+            dst = WriteReference(dst, QChar::surrogateToUcs4(c, *p));
             ++p;
         } else if (const char byte = ByteForHighCharacter(c)) {
-            out.append(byte);
+            *dst++ = byte;
         } else {
-            AppendReference(out, c);
+            dst = WriteReference(dst, c);
         }
     }
+    out.resize(dst - out.constData());
 }
 
 QString Decode(const QByteArray &bytes)

@@ -3,8 +3,9 @@
 // wrote. Without arguments it measures 300 x 10 and 300 x 100. Each run goes in a process
 // of its own, so that its peak memory is its own and not that of the filling.
 // bench_generate --fill <dir> <applications> <problems> and --run <dir> do the two halves
-// separately, for a profiler.
+// separately, for a profiler; --pages <dir> <rounds> times full runs against cp -r.
 #include "bench/generate/KnowledgeBaseFiller.h"
+#include "bench/generate/PageFigures.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/Schema.h"
 #include "platform/dao/DaoError.h"
@@ -283,11 +284,11 @@ QPair<qint64, QString> LargestOneWordQuery(const QString &htmlDir)
     return {largest, largestQuery};
 }
 
-// Search off, then on: a full run beside the run without search, and runs in which ten
-// problems changed, with what they wrote of the index.
+// Search off, then on: full runs alternated with runs in which ten problems changed, with
+// what the latter wrote of the index; medians of kRounds each.
 int MeasureSearch(const QString &programDir)
 {
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     auto db = kb::OpenKnowledgeBase(programDir);
     const QString htmlDir = programDir + QStringLiteral("/webs");
     QDir().mkpath(htmlDir);
@@ -295,58 +296,50 @@ int MeasureSearch(const QString &programDir)
     if (!StoreWebsiteSettings(*db, WebsiteSettings{false, false}).ok())
         return 1;
 
-    // Search off: the full run writes everything, each further run what ten saves changed.
+    // Search off: the full run writes everything, the next what ten saves changed.
     RunValues runValues;
-    double fullOff = -1;
-    for (int round = 0; round < kRounds; ++round) {
-        db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
-        const double s = TimedRun(*db, runValues);
-        if (s < 0)
-            return 1;
-        fullOff = round == 0 ? s : std::min(fullOff, s);
-    }
-    double incrementalOff = -1;
+    std::vector<double> fullOffRuns, incrementalOffRuns;
     int incrementalPages = 0;
     for (int round = 0; round < kRounds; ++round) {
+        db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
+        fullOffRuns.push_back(TimedRun(*db, runValues));
         ChangeTenProblems(*db, round);
-        const double s = TimedRun(*db, runValues);
-        if (s < 0)
-            return 1;
-        incrementalOff = round == 0 ? s : std::min(incrementalOff, s);
+        incrementalOffRuns.push_back(TimedRun(*db, runValues));
         incrementalPages = int(runValues.astrUploadFiles.size());
+        if (fullOffRuns.back() < 0 || incrementalOffRuns.back() < 0)
+            return 1;
     }
+    const double fullOff = Median(fullOffRuns);
+    const double incrementalOff = Median(incrementalOffRuns);
 
     // Search on: each full run into a directory without an index, so it builds it whole.
     if (!StoreWebsiteSettings(*db, WebsiteSettings{true, false}).ok())
         return 1;
-    double fullOn = -1;
-    for (int round = 0; round < kRounds; ++round) {
-        QDir(htmlDir).removeRecursively();
-        QDir().mkpath(htmlDir);
-        db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
-        const double s = TimedRun(*db, runValues);
-        if (s < 0)
-            return 1;
-        fullOn = round == 0 ? s : std::min(fullOn, s);
-    }
-    const IndexFigures fullIndex = IndexOnDisk(htmlDir);
-    double incrementalOn = -1;
+    std::vector<double> fullOnRuns, incrementalOnRuns;
+    IndexFigures fullIndex;
     IndexFigures written;
     int maxFiles = 0;
     qint64 maxBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
+        QDir(htmlDir).removeRecursively();
+        QDir().mkpath(htmlDir);
+        db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
+        fullOnRuns.push_back(TimedRun(*db, runValues));
+        fullIndex = IndexOnDisk(htmlDir);
         ChangeTenProblems(*db, 10 + round);
-        const double s = TimedRun(*db, runValues);
-        if (s < 0)
+        incrementalOnRuns.push_back(TimedRun(*db, runValues));
+        if (fullOnRuns.back() < 0 || incrementalOnRuns.back() < 0)
             return 1;
-        incrementalOn = round == 0 ? s : std::min(incrementalOn, s);
         written = IndexWritten(runValues, htmlDir);
         maxFiles = std::max(maxFiles, written.files);
         maxBytes = std::max(maxBytes, written.bytes);
     }
+    const double fullOn = Median(fullOnRuns);
+    const double incrementalOn = Median(incrementalOnRuns);
     const IndexFigures index = IndexOnDisk(htmlDir);
     const auto query = LargestOneWordQuery(htmlDir);
 
+    std::printf("  medians of %d rounds, each a full run and then one with 10 problems changed:\n", kRounds);
     std::printf("  search off, full run           : %8.3f s\n", fullOff);
     std::printf("  search off, 10 problems changed: %8.3f s  = %.3f x the full run   (%d pages)\n", incrementalOff,
                 incrementalOff / fullOff, incrementalPages);
@@ -433,6 +426,8 @@ int main(int argc, char **argv)
             return MeasureRun(arguments.at(1));
         if (arguments.size() == 2 && arguments.first() == QLatin1String("--search"))
             return MeasureSearch(arguments.at(1));
+        if (arguments.size() == 3 && arguments.first() == QLatin1String("--pages"))
+            return MeasurePages(arguments.at(1), arguments.at(2).toInt());
         if (arguments.size() == 4 && arguments.first() == QLatin1String("--fill"))
             return Fill(arguments.at(1), arguments.at(2).toInt(), arguments.at(3).toInt());
 

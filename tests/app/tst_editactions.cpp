@@ -417,12 +417,15 @@ void TestEditActions::htmlAfterRemovingDeletesThePage()
 
     Control<QLabel>(QStringLiteral("Label3"))->clear();
     QTest::keyClick(window_.get(), Qt::Key_H, Qt::AltModifier);
-    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("Applicaties: 3"));
+    // Excel, left without problems, loses its page and its line on the index.
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("Applicaties: 2"));
     QVERIFY(!QFile::exists(site + QStringLiteral("/qen%1.html").arg(chart_)));
     QVERIFY(!QFile::exists(site + QStringLiteral("/appl%1.html").arg(excel_)));
     QVERIFY(QFile::exists(site + QStringLiteral("/appl%1.html").arg(word_)));
+    QVERIFY(!ReadFileBytes(site + QStringLiteral("/index.html")).contains(QStringLiteral("appl%1.html").arg(excel_).toLatin1()));
     auto db = dir_->Open();
-    QCOMPARE(kb::RemovedPages(*db), QStringList());
+    // Its page stays on the record, so that later runs leave it off the index too.
+    QCOMPARE(kb::RemovedPages(*db), QStringList{QStringLiteral("appl%1.html").arg(excel_)});
 }
 
 void TestEditActions::removingASearchHit()

@@ -1,6 +1,7 @@
 // A knowledge base made before the program kept additions of its own (the three tables an
 // older build made, filled with the sqlite3 shell): it opens, gives the same pages byte for
 // byte as a new one with the same rows, and the shell can still write it afterwards.
+#include "site/PageDigest.h"
 #include "tests/support/TempProgramDir.h"
 
 #include <QDir>
@@ -88,8 +89,9 @@ void TestOlderKnowledgeBase::opensGivesTheSamePagesAndStaysWritable()
     }
     QCOMPARE(pages[0].keys(), pages[1].keys());
     QCOMPARE(pages[0].size(), 6);  // three problem pages, two application pages, the index
+    // The same bytes but for the credit footer's time, which may fall in another second.
     for (const QString &name : pages[0].keys())
-        QVERIFY2(pages[0][name] == pages[1][name], qPrintable(name));
+        QVERIFY2(PageDigest::SamePage(pages[0][name], pages[1][name]), qPrintable(name));
 
     // The shell still writes every table, and what it wrote is found.
     const QString written = Shell(older.KnowledgeBasePath(),

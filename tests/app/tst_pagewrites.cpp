@@ -37,10 +37,14 @@ void FillKnowledgeBase(const TempProgramDir &program, const QString &site, int p
     db->CommitTrans();
 }
 
-void ResetCutOff(const TempProgramDir &program)
+// The next run writes every page again, each different from the one on disk (a page
+// that only the credit time would change is left as it is).
+void ResetCutOff(const TempProgramDir &program, int round)
 {
     auto db = program.Open();
-    db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = '2000-01-01'"));
+    db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = '2000-01-01', paginaheader = ?, indexheader = ?"),
+                {QStringLiteral("<html><body><table><!-- run %1 -->").arg(round),
+                 QStringLiteral("<html><body><!-- run %1 -->").arg(round)});
 }
 
 // Every page in dir that is not whole, with what is wrong with it; hidden leftovers of a
@@ -182,7 +186,7 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
 
     QRandomGenerator random(20261222);
     for (int kill = 0; kill < 15; ++kill) {
-        ResetCutOff(program);
+        ResetCutOff(program, kill);
         QProcess run;
         run.setProcessEnvironment(HeadlessEnvironment());
         run.start(helpqen, {QStringLiteral("--generate")});
@@ -199,7 +203,7 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
     QCOMPARE(QDir(site).entryList({QStringLiteral("*.html")}, QDir::Files).size(), 3000 + 20 + 1);
 
     // The next whole run clears what the killed ones left half-written.
-    ResetCutOff(program);
+    ResetCutOff(program, 100);
     QProcess last;
     last.setProcessEnvironment(HeadlessEnvironment());
     last.start(helpqen, {QStringLiteral("--generate")});
@@ -207,6 +211,7 @@ void TestPageWrites::killedRunsLeaveEveryPageWhole()
     QCOMPARE(last.exitCode(), 0);
     QCOMPARE(QDir(site).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(BrokenPages(site).isEmpty());
+    QVERIFY(ReadFileBytes(site + QStringLiteral("/qen1.html")).contains("<!-- run 100 -->"));
 }
 
 void TestPageWrites::fullDiskLeavesEveryPageWhole()

@@ -1,6 +1,7 @@
 // The overview window as a window manager sees it: Xvfb with openbox, the window system
 // tools xprop and xdotool. It must be known as owned by the main window (WM_TRANSIENT_FOR),
 // be minimised with it, and fill its window at the first open exactly as after a resize.
+// A window manager under load takes seconds to answer: the waits are long, not the test.
 // Skipped, saying why, where those programs are not installed.
 #include "tests/support/TempProgramDir.h"
 
@@ -95,7 +96,7 @@ void TestOverviewDesktop::ownedMinimisedAndFilledAtFirstOpen()
     QMap<QString, QString> reported;
     while (!reported.contains(QStringLiteral("lijst"))) {
         if (!probe.canReadLine())
-            QVERIFY2(probe.waitForReadyRead(20000), "the probe reported nothing");
+            QVERIFY2(probe.waitForReadyRead(60000), "the probe reported nothing");
         while (probe.canReadLine()) {
             const QString line = QString::fromLocal8Bit(probe.readLine().trimmed());
             reported.insert(line.section(QLatin1Char(' '), 0, 0), line.section(QLatin1Char(' '), 1));
@@ -114,11 +115,11 @@ void TestOverviewDesktop::ownedMinimisedAndFilledAtFirstOpen()
     Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), reported.value(QStringLiteral("main"))}, display_);
     QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("xprop"), {QStringLiteral("-id"), lijst, QStringLiteral("WM_STATE")}, display_)
                                  .contains(QStringLiteral("Iconic")),
-                             5000);
+                             30000);
     Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), reported.value(QStringLiteral("main"))}, display_);
     QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("xprop"), {QStringLiteral("-id"), lijst, QStringLiteral("WM_STATE")}, display_)
                                  .contains(QStringLiteral("Normal")),
-                             5000);
+                             30000);
 
     probe.closeWriteChannel();
     QVERIFY(probe.waitForFinished(10000));

@@ -69,6 +69,8 @@ QVariant SiteFixture::ApplicationDate(int applicatieId) const
 bool SiteFixture::Run(SitePublisher *publisher)
 {
     runStart = QDateTime::currentDateTime();
+    if (!firstRunStart.isValid())
+        firstRunStart = runStart;
     const bool ok = GenerateWebSite(*db, runValues, feedback, publisher);
     runEnd = QDateTime::currentDateTime();
     return ok;
@@ -83,7 +85,7 @@ QByteArray SiteFixture::Page(const QString &name) const
     const qsizetype stampStart = bytes.lastIndexOf("\r\n", stampEnd) + 2;
     const QString stamp = QString::fromLatin1(bytes.mid(stampStart, stampEnd - stampStart));
     const QDateTime at = DateForms::ParseDateTime(stamp);
-    if (!at.isValid() || stamp != DateForms::GeneralDate(at) || at < runStart.addSecs(-1) || at > runEnd.addSecs(1))
+    if (!at.isValid() || stamp != DateForms::GeneralDate(at) || at < firstRunStart.addSecs(-1) || at > runEnd.addSecs(1))
         return bytes;  // shows the stamp as it is, so the comparison fails on it
     bytes.replace(stampStart, stampEnd - stampStart, "STAMP");
     return bytes;

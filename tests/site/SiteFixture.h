@@ -29,13 +29,15 @@ public:
     QString HtmlDir() const { return htmlDir_; }
     QString PagePath(const QString &name) const { return htmlDir_ + QLatin1Char('/') + name; }
     // The page's bytes with the credit footer's date and time replaced by "STAMP"; the
-    // stamp itself must be the general date form of a moment during the last run.
+    // stamp itself must be the general date form of a moment during this fixture's runs (a
+    // page that a run found unchanged keeps the time of the run that wrote it).
     QByteArray Page(const QString &name) const;
 
     TempProgramDir dir;
     std::unique_ptr<dao::Database> db;
     RunValues runValues;
     RecordingFeedback feedback;
+    QDateTime firstRunStart;
     QDateTime runStart;
     QDateTime runEnd;
 

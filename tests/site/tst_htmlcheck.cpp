@@ -62,6 +62,7 @@ private slots:
     void fragments();
     void linksToPagesTheSiteLacks_data();
     void linksToPagesTheSiteLacks();
+    void linksToPagesTheRunDeleted();
     void runReportsAtItsEndAndWritesAsTyped();
     void runWithoutFindingsSaysNothing();
     void headlessGenerateReportsOnStandardError();
@@ -142,6 +143,26 @@ void TestHtmlCheck::linksToPagesTheSiteLacks()
         found << f.what.section(QLatin1Char(' '), 2, 2).chopped(1);
     }
     QCOMPARE(found, dead);
+}
+
+void TestHtmlCheck::linksToPagesTheRunDeleted()
+{
+    HtmlChecker checker;
+    checker.ProblemListed(7, QStringLiteral("Word"), 1, QStringLiteral("Titel"));
+    checker.CheckProblem(1, 7, QStringLiteral("Titel"), QStringLiteral("<a href=\"appl8.html\">Excel</a>"), QString());
+    checker.ApplicationListed(7, QStringLiteral("Word"));
+    checker.ApplicationListed(8, QStringLiteral("Excel"));
+    checker.ApplicationListed(9, QStringLiteral("Access"));  // no page, none deleted: as the site always had it
+    checker.PageDeleted(QStringLiteral("appl8.html"));
+    checker.PageDeleted(QStringLiteral("qen5.html"));
+    QStringList found;
+    for (const HtmlFinding &f : checker.Findings()) {
+        QCOMPARE(f.fault, HtmlFault::DeadLink);
+        found << f.Text();
+    }
+    QCOMPARE(found, (QStringList{
+                        QStringLiteral("Probleem 1 \"Titel\": de uitwerking verwijst naar appl8.html, een pagina die deze run heeft verwijderd"),
+                        QStringLiteral("Applicatie 8 \"Excel\": de index verwijst naar appl8.html, een pagina die deze run heeft verwijderd")}));
 }
 
 void TestHtmlCheck::runReportsAtItsEndAndWritesAsTyped()

@@ -54,6 +54,8 @@ private slots:
     void namesOfAnotherFormAreLeftAlone();
     void aPageThatCannotBeDeletedStaysOnTheRecord();
     void withoutRemovalsNothingIsAdded();
+    void anEmptiedApplicationStaysOffTheIndex_data();
+    void anEmptiedApplicationStaysOffTheIndex();
 
 private:
     // Word (1) with Afdrukken (1) and Opslaan (2), Excel (2) with Grafiek (3), all saved
@@ -89,23 +91,29 @@ void TestRemovedPages::nextRunFollowsTheEdit_data()
     QTest::addColumn<QStringList>("untouched");
     // "page:text" that the page written again holds, or (with a leading "!") lacks.
     QTest::addColumn<QStringList>("content");
+    // What stays on the record: the page of an application left without problems.
+    QTest::addColumn<QStringList>("kept");
 
     QTest::newRow("remove one problem")
         << "removeProblem 1" << QStringList{"qen1.html"} << QStringList{"qen2.html", "qen3.html"}
-        << QStringList{"appl1.html:qen2.html", "!appl1.html:qen1.html", "index.html:appl1.html"};
+        << QStringList{"appl1.html:qen2.html", "!appl1.html:qen1.html", "index.html:appl1.html"} << QStringList{};
     QTest::newRow("remove the last problem of an application")
         << "removeProblem 3" << QStringList{"qen3.html", "appl2.html"} << QStringList{"qen1.html", "qen2.html"}
-        << QStringList{"appl1.html:qen1.html"};
+        << QStringList{"appl1.html:qen1.html", "index.html:appl1.html", "!index.html:appl2.html", "!index.html:Excel"}
+        << QStringList{"appl2.html"};
     QTest::newRow("remove an application with its problems")
         << "removeApplication 1" << QStringList{"qen1.html", "qen2.html", "appl1.html"} << QStringList{"qen3.html"}
-        << QStringList{"!index.html:appl1.html", "!index.html:Word", "index.html:appl2.html"};
+        << QStringList{"!index.html:appl1.html", "!index.html:Word", "index.html:appl2.html"} << QStringList{};
     QTest::newRow("rename an application")
         << "rename 1 Writer" << QStringList{} << QStringList{"qen3.html"}
         << QStringList{"qen1.html:Writer</a>", "qen2.html:Writer</a>", "appl1.html:* Writer *", "index.html:Writer",
-                       "!index.html:Word"};
+                       "!index.html:Word"}
+        << QStringList{};
     QTest::newRow("move a problem")
         << "move 3 1" << QStringList{"appl2.html"} << QStringList{"qen1.html", "qen2.html"}
-        << QStringList{"qen3.html:appl1.html", "qen3.html:Word</a>", "appl1.html:qen3.html", "index.html:appl2.html"};
+        << QStringList{"qen3.html:appl1.html", "qen3.html:Word</a>", "appl1.html:qen3.html", "index.html:appl1.html",
+                       "!index.html:appl2.html", "!index.html:Excel"}
+        << QStringList{"appl2.html"};
 }
 
 void TestRemovedPages::nextRunFollowsTheEdit()
@@ -114,6 +122,7 @@ void TestRemovedPages::nextRunFollowsTheEdit()
     QFETCH(QStringList, gone);
     QFETCH(QStringList, untouched);
     QFETCH(QStringList, content);
+    QFETCH(QStringList, kept);
     SiteFixture f;
     FirstRun(f);
 
@@ -144,7 +153,7 @@ void TestRemovedPages::nextRunFollowsTheEdit()
         QVERIFY2(bytes.contains(text) != lacks, qPrintable(item));
     }
     // Without ftp the local deletion is all there is to do.
-    QCOMPARE(kb::RemovedPages(*f.db), QStringList());
+    QCOMPARE(kb::RemovedPages(*f.db), kept);
     QCOMPARE(f.runValues.astrDeleteFiles, QStringList());
 }
 
@@ -182,7 +191,8 @@ void TestRemovedPages::serverConfirmationDecidesWhatStays()
     QVERIFY(kb::RemoveProblem(*f.db, 3).ok());
     QVERIFY(f.Run(&publisher));
     QCOMPARE(publisher.asked, (QStringList{"appl1.html", "appl2.html", "qen2.html", "qen3.html"}));
-    QCOMPARE(kb::RemovedPages(*f.db), QStringList());
+    // Excel is left without problems: its page stays on the record, off the index.
+    QCOMPARE(kb::RemovedPages(*f.db), QStringList{"appl2.html"});
     QCOMPARE(f.runValues.astrDeletedFiles, publisher.asked);
 }
 
@@ -264,6 +274,43 @@ void TestRemovedPages::withoutRemovalsNothingIsAdded()
     if (TestEngine() == dao::Engine::Sqlite)
         QVERIFY(!f.db->Table(QStringLiteral("Verwijderd")));
     QCOMPARE(QDir(f.HtmlDir()).entryList(QDir::Files).size(), 3 + 2 + 1);
+}
+
+void TestRemovedPages::anEmptiedApplicationStaysOffTheIndex_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::newRow("local site") << false;
+    QTest::newRow("published") << true;
+}
+
+void TestRemovedPages::anEmptiedApplicationStaysOffTheIndex()
+{
+    QFETCH(bool, ftp);
+    SiteFixture f;
+    QVariantMap settings;
+    if (ftp)
+        settings = {{QStringLiteral("ftp"), true},
+                    {QStringLiteral("host"), QStringLiteral("ftp.example.org")},
+                    {QStringLiteral("usernaam"), QStringLiteral("web")}};
+    FirstRun(f, settings);
+    QVERIFY(kb::MoveProblem(*f.db, 3, 1).ok());  // Excel keeps no problem
+    ConfirmingPublisher publisher;
+    // Every later run leaves Excel off the index too, while it has no page.
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(f.Run(&publisher));
+        QVERIFY(!QFile::exists(f.PagePath(QStringLiteral("appl2.html"))));
+        const QByteArray index = ReadFileBytes(f.PagePath(QStringLiteral("index.html")));
+        QVERIFY2(index.contains("appl1.html") && !index.contains("appl2.html") && !index.contains("Excel"), index.constData());
+        QCOMPARE(f.feedback.statuses.last(), QStringLiteral("Applicaties: 1"));
+        QCOMPARE(kb::RemovedPages(*f.db), QStringList{"appl2.html"});
+    }
+    // With a problem again it has its page and its line on the index.
+    const kb::SaveOutcome saved = kb::SaveProblem(*f.db, {QStringLiteral("Excel"), QStringLiteral("Nieuw"), {}, {}}, QString());
+    QVERIFY(saved.stored);
+    QVERIFY(f.Run(&publisher));
+    QVERIFY(ReadFileBytes(f.PagePath(QStringLiteral("appl2.html"))).contains("* Excel *"));
+    QVERIFY(ReadFileBytes(f.PagePath(QStringLiteral("index.html"))).contains("appl2.html"));
+    QCOMPARE(kb::RemovedPages(*f.db), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRemovedPages)

@@ -103,7 +103,9 @@ void TestRemovedPagesFtp::unreachableServerKeepsTheRecord()
     QVERIFY2(f.Run(&publisher), qPrintable(publisher.LastMessage()));
     QCOMPARE(Deletions(server), (QStringList{"DELE appl2.html", "DELE qen3.html"}));
     QCOMPARE(ServerPages(server), (QStringList{"appl1.html", "index.html", "qen1.html", "qen2.html"}));
-    QCOMPARE(kb::RemovedPages(*f.db), QStringList());
+    // Excel, left without problems, keeps its page on the record and stays off the index.
+    QCOMPARE(kb::RemovedPages(*f.db), QStringList{"appl2.html"});
+    QVERIFY(!ReadFileBytes(server.Root() + QStringLiteral("/index.html")).contains("appl2.html"));
 }
 
 void TestRemovedPagesFtp::refusedDeletionKeepsTheRecord()

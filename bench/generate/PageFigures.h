@@ -1,0 +1,11 @@
+#pragma once
+// Full generation runs beside `cp -r` of the same pages, alternated round by round so that
+// a busy machine disturbs both alike: into an empty folder, over an existing site with the
+// same pages, and over an existing site whose every page changed. Prints medians.
+#include <QString>
+#include <vector>
+
+int MeasurePages(const QString &programDir, int rounds);
+
+// The middle value (the mean of the middle two for an even count).
+double Median(std::vector<double> values);

@@ -1,0 +1,61 @@
+#include "site/ChangedProblems.h"
+
+#include "kb/Statements.h"
+#include "platform/dao/SqlDialect.h"
+
+namespace {
+
+// A text as the statement gave it: UTF-8 bytes, or already text.
+QString Text(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
+
+}  // namespace
+
+ChangedProblems::ChangedProblems(dao::Database &db, const QDate &cutOff, int batch) : db_(db), batch_(batch)
+{
+    auto rs = db_.OpenRecordset(kb::SqlProblemKeysChangedSince(cutOff));
+    for (; !rs->Eof(); rs->MoveNext())
+        ids_.append(rs->Value(0).toInt());
+    rs->Close();
+}
+
+void ChangedProblems::ReadBatch()
+{
+    texts_.clear();
+    const qsizetype end = std::min<qsizetype>(ids_.size(), next_ + batch_);
+    QVariantList parameters;
+    parameters.reserve(end - next_);
+    for (qsizetype i = next_; i < end; ++i)
+        parameters.append(ids_.at(i));
+    const bool asBytes = db_.Dialect().Kind() == dao::Engine::Sqlite;
+    auto rs = db_.OpenRecordset(kb::SqlProblemsWithIds(int(parameters.size()), asBytes), parameters);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        ChangedProblem problem;
+        problem.ProbleemID = rs->Value(0).toInt();
+        problem.title = Text(rs->Value(1));
+        problem.uitwerking = Text(rs->Value(2));
+        problem.oplossing = Text(rs->Value(3));
+        problem.ApplicatieID = rs->Value(5).toInt();
+        texts_.insert(problem.ProbleemID, std::move(problem));
+    }
+    rs->Close();
+    batchEnd_ = end;
+}
+
+bool ChangedProblems::Next(ChangedProblem &problem)
+{
+    while (next_ < ids_.size()) {
+        if (next_ == batchEnd_)
+            ReadBatch();
+        const auto found = texts_.find(ids_.at(next_++));
+        if (found == texts_.end())
+            continue;  // removed since the ids were read
+        problem = std::move(found.value());
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The problems saved after the cut-off date, in the order of kb::SqlProblemsChangedSince,
+// read in two steps: the ordered ids first, then the texts of a batch of them at a time.
+// One statement would have the engine sort every text with its keys; this way it sorts
+// the keys alone, and no more than one batch of texts is in memory.
+#include "platform/dao/Database.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+struct ChangedProblem {
+    int ProbleemID = 0;
+    int ApplicatieID = 0;
+    QString title;
+    QString uitwerking;
+    QString oplossing;
+};
+
+class ChangedProblems {
+public:
+    // Runs the statement of the ids at once. Throws dao::DaoError.
+    ChangedProblems(dao::Database &db, const QDate &cutOff, int batch = 256);
+
+    // The next problem; false after the last. Throws dao::DaoError.
+    bool Next(ChangedProblem &problem);
+
+private:
+    void ReadBatch();
+
+    dao::Database &db_;
+    const int batch_;
+    QVector<int> ids_;
+    qsizetype next_ = 0;      // in ids_
+    qsizetype batchEnd_ = 0;  // ids_ up to here have their texts in texts_
+    QHash<int, ChangedProblem> texts_;
+};

@@ -1,0 +1,114 @@
+#include "site/PageWrites.h"
+
+#include "site/SiteError.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+PageWrites::PageWrites(int threads) : limit_(std::size_t(4 * std::max(1, threads)))
+{
+    for (int i = 0; i < std::max(1, threads); ++i)
+        threads_.emplace_back([this] { Work(); });
+}
+
+PageWrites::~PageWrites()
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        WaitAll(lock);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread &thread : threads_)
+        thread.join();
+}
+
+int PageWrites::DefaultThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 2, 4);
+}
+
+void PageWrites::ThrowFailure()
+{
+    if (failure_.isEmpty())
+        return;
+    const QString failure = failure_;
+    failure_.clear();
+    throw SiteError(failure);
+}
+
+void PageWrites::Write(const QString &path, QByteArray page, bool mayExist)
+{
+    bool wake = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ThrowFailure();
+        if (jobs_.size() >= limit_) {
+            // Woken once the writers have caught up by half, not after every page.
+            waiting_ = true;
+            done_.wait(lock, [this] { return jobs_.size() <= limit_ / 2; });
+            waiting_ = false;
+        }
+        jobs_.push_back(Job{path, std::move(page), mayExist});
+        wake = idle_ > 0;
+    }
+    if (wake)
+        ready_.notify_one();
+}
+
+void PageWrites::WaitAll(std::unique_lock<std::mutex> &lock)
+{
+    waiting_ = true;
+    done_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+    waiting_ = false;
+}
+
+void PageWrites::Finish()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitAll(lock);
+    ThrowFailure();
+}
+
+QByteArray PageWrites::SpareBuffer()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty())
+        return QByteArray();
+    QByteArray buffer = std::move(spare_.back());
+    spare_.pop_back();
+    buffer.resize(0);  // keeps the capacity
+    return buffer;
+}
+
+void PageWrites::Work()
+{
+    PageStore store;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        ++idle_;
+        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        --idle_;
+        if (jobs_.empty())
+            return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++busy_;
+        lock.unlock();
+        QString failure;
+        try {
+            store.Store(job.path, job.page, job.mayExist);
+        } catch (const SiteError &error) {
+            failure = error.Message();
+        }
+        lock.lock();
+        --busy_;
+        if (!failure.isEmpty() && failure_.isEmpty())
+            failure_ = failure;
+        if (spare_.size() < limit_)
+            spare_.push_back(std::move(job.page));
+        if (waiting_ && (jobs_.size() <= limit_ / 2 || (jobs_.empty() && busy_ == 0)))
+            done_.notify_all();
+    }
+}

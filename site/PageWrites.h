@@ -1,0 +1,57 @@
+#pragma once
+// The page writes of a run, done by a few threads beside the one that makes the pages.
+// Most of a page's cost is the system's: making the file, linking or renaming it, and
+// those calls of several pages overlap. Each page is still put on disk whole (PageStore);
+// the order in which pages reach the disk is not the order they were handed over.
+#include "site/PageStore.h"
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class PageWrites {
+public:
+    explicit PageWrites(int threads = DefaultThreads());
+    // Waits for every page handed over; a failure then goes unreported.
+    ~PageWrites();
+    PageWrites(const PageWrites &) = delete;
+    PageWrites &operator=(const PageWrites &) = delete;
+
+    // Hands a whole page over; waits while many pages are still to be written. Throws the
+    // SiteError of an earlier page that failed, before taking this one.
+    void Write(const QString &path, QByteArray page, bool mayExist = true);
+    // Waits until every page handed over is on disk. Throws the SiteError of the first
+    // page that failed; the pages handed over before and after it are written.
+    void Finish();
+    // An empty buffer, with the memory of a page already written when there is one.
+    QByteArray SpareBuffer();
+
+    static int DefaultThreads();
+
+private:
+    struct Job {
+        QString path;
+        QByteArray page;
+        bool mayExist;
+    };
+    void Work();
+    void ThrowFailure();  // with mutex_ held
+    void WaitAll(std::unique_lock<std::mutex> &lock);
+
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a job waits, or the writes stop
+    std::condition_variable done_;   // a job is finished
+    std::deque<Job> jobs_;
+    std::vector<QByteArray> spare_;
+    int busy_ = 0;     // writers writing a page
+    int idle_ = 0;     // writers waiting for one
+    bool waiting_ = false;  // the thread that hands pages over waits for the writers
+    bool stopping_ = false;
+    QString failure_;
+    std::vector<std::thread> threads_;
+    std::size_t limit_;
+};

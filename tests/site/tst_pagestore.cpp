@@ -1,0 +1,138 @@
+// Putting pages on disk: a page that differs from the one there only in the credit time is
+// left alone (the same file, its bytes untouched); any other page replaces it whole, also
+// when the caller wrongly thought the place empty; the writers of a run put every page
+// handed to them and report the first that failed.
+#include "site/CreditFooter.h"
+#include "site/PageStore.h"
+#include "site/PageWrites.h"
+#include "site/SiteError.h"
+#include "tests/support/TempProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Page(const QString &body, const QString &time)
+{
+    QByteArray bytes;
+    PageWriter writer(bytes);
+    writer.WriteItem(body);
+    WriteCreditFooter(writer, time);
+    return bytes;
+}
+
+ino_t Inode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+void Put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class TestPageStore : public QObject {
+    Q_OBJECT
+private slots:
+    void storesOnlyWhatChanged_data();
+    void storesOnlyWhatChanged();
+    void writersPutEveryPageAndReportTheFirstFailure();
+    void tidyFolderKeepsOtherProgramsTemporaries();
+};
+
+void TestPageStore::storesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QByteArray>("old");  // empty: no page there
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("mayExist");
+    QTest::addColumn<bool>("written");
+    const QByteArray page = Page(QStringLiteral("<p>printer</p>"), QStringLiteral("2-1-2027 10:00:00"));
+    QTest::newRow("new page") << QByteArray() << page << false << true;
+    QTest::newRow("new page, looked for") << QByteArray() << page << true << true;
+    QTest::newRow("only the time differs")
+        << Page(QStringLiteral("<p>printer</p>"), QStringLiteral("31-12-2026 23:59:59")) << page << true << false;
+    QTest::newRow("the body differs")
+        << Page(QStringLiteral("<p>scanner</p>"), QStringLiteral("2-1-2027 10:00:00")) << page << true << true;
+    QTest::newRow("same page, thought absent")
+        << Page(QStringLiteral("<p>printer</p>"), QStringLiteral("1-1-2027 9:00:00")) << page << false << false;
+    QTest::newRow("other page, thought absent") << QByteArray("half a pa") << page << false << true;
+}
+
+void TestPageStore::storesOnlyWhatChanged()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, page);
+    QFETCH(bool, mayExist);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qen7.html"));
+    if (!old.isEmpty())
+        Put(path, old);
+    const ino_t before = Inode(path);
+
+    PageStore store;
+    store.Store(path, page, mayExist);
+
+    QCOMPARE(ReadFileBytes(path), written ? page : old);
+    if (!written)
+        QCOMPARE(Inode(path), before);  // not even replaced by a copy of itself
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("qen7.html")});
+}
+
+void TestPageStore::writersPutEveryPageAndReportTheFirstFailure()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    {
+        PageWrites writes(3);
+        for (int i = 1; i <= 200; ++i) {
+            paths << dir.filePath(QStringLiteral("qen%1.html").arg(i));
+            writes.Write(paths.last(), Page(QStringLiteral("<p>%1</p>").arg(i), QStringLiteral("t")), false);
+        }
+        writes.Write(dir.filePath(QStringLiteral("geen/appl1.html")), Page(QStringLiteral("weg"), QStringLiteral("t")), true);
+        writes.Write(dir.filePath(QStringLiteral("index.html")), Page(QStringLiteral("index"), QStringLiteral("t")), false);
+        QString failure;
+        try {
+            writes.Finish();
+        } catch (const SiteError &error) {
+            failure = error.Message();
+        }
+        QVERIFY2(failure.contains(dir.filePath(QStringLiteral("geen/appl1.html"))), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("de map of het bestand bestaat niet")), qPrintable(failure));
+        writes.Finish();  // reported once
+    }
+    for (int i = 1; i <= 200; ++i)
+        QCOMPARE(ReadFileBytes(paths.at(i - 1)), Page(QStringLiteral("<p>%1</p>").arg(i), QStringLiteral("t")));
+    QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("index.html"))), Page(QStringLiteral("index"), QStringLiteral("t")));
+}
+
+void TestPageStore::tidyFolderKeepsOtherProgramsTemporaries()
+{
+    QTemporaryDir dir;
+    // A writer that no longer runs (no process has an id this high), one that still does
+    // (this test), and names that only look alike.
+    const QStringList leftovers{QStringLiteral(".qen1.html.2147483646.tmp")};
+    const QStringList kept{QStringLiteral(".qen2.html.%1.tmp").arg(QCoreApplication::applicationPid()),
+                           QStringLiteral("qen3.html"), QStringLiteral(".qen4.html.x.tmp"), QStringLiteral("notes.tmp")};
+    for (const QString &name : leftovers + kept)
+        Put(dir.filePath(name), "x");
+    QSet<QString> names;
+    QVERIFY(PageStore::TidyFolder(dir.path(), &names));
+    for (const QString &name : kept)
+        QVERIFY2(names.contains(name) && QFile::exists(dir.filePath(name)), qPrintable(name));
+    QVERIFY(!names.contains(leftovers.first()));
+    QVERIFY(!QFile::exists(dir.filePath(leftovers.first())));
+    QVERIFY(!PageStore::TidyFolder(dir.filePath(QStringLiteral("geen")), &names));
+}
+
+QTEST_GUILESS_MAIN(TestPageStore)
+#include "tst_pagestore.moc"
