@@ -80,7 +80,7 @@ bool SaveActions::Store(const kb::ProblemTexts &texts, const QString &label2, bo
     bool stored = false;
     Guarded(window_.Window(), [&] {
         const bool shownProblem = loaded_ && label2 == QString::number(loaded_->id);
-        kb::SaveRequest request{texts, label2, shownProblem ? &*loaded_ : nullptr, rename};
+        kb::SaveRequest request{texts, label2, shownProblem ? &*loaded_ : nullptr, rename, images_};
         const kb::SaveOutcome outcome = kb::SaveProblem(window_.Db(), request);
         if (outcome.conflict != kb::SaveConflict::None)
             stored = SaveConflict(texts, label2, outcome.conflict, rename);
@@ -116,6 +116,12 @@ bool SaveActions::ShowOutcome(const kb::SaveOutcome &outcome)
     window_.SetCurrentProblem(outcome.stored && outcome.problemId > 0 ? QString::number(outcome.problemId)
                                                                    : outcome.label2);
     if (outcome.stored) {
+        // An image may have been stored under another number than its tag showed.
+        for (const int index : {2, 3}) {
+            const QString stored = ToBoxLineEnds(index == 2 ? outcome.elaboration : outcome.solution);
+            if (window_.BoxTexts()[index] != stored)
+                window_.FillBox(index, stored);
+        }
         window_.BoxesStored();
         // The stored problem is the shown one from now on: a second save changes it.
         const int id = outcome.problemId;
@@ -136,13 +142,13 @@ bool SaveActions::SaveConflict(const kb::ProblemTexts &texts, const QString &lab
     const ConflictDialog::Choice choice = ConflictDialog::Ask(conflict, window_.Window(), stored, texts);
     if (choice == ConflictDialog::Choice::Overwrite) {
         if (!removed)
-            return ShowOutcome(kb::SaveProblem(window_.Db(), kb::SaveRequest{texts, label2, nullptr, rename}));
+            return ShowOutcome(kb::SaveProblem(window_.Db(), kb::SaveRequest{texts, label2, nullptr, rename, images_}));
         // The problem is gone: the own text becomes a new problem under its own title.
         kb::ProblemTexts asNew = texts;
         if (!rename)
             asNew.title = loaded_->title;
         loaded_.reset();
-        return ShowOutcome(kb::SaveProblem(window_.Db(), kb::SaveRequest{asNew, QString(), nullptr, false}));
+        return ShowOutcome(kb::SaveProblem(window_.Db(), kb::SaveRequest{asNew, QString(), nullptr, false, images_}));
     }
     if (choice == ConflictDialog::Choice::Reload) {
         if (!stored) {

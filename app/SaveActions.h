@@ -25,6 +25,8 @@ public:
     // "&Bewaar" does. True when the caller may go on (no changes, Nee, or Ja and the save
     // succeeded); false leaves everything as it was.
     bool ConfirmLeavingProblem();
+    // The images waiting for a save (kb/PendingImages.h): each save stores those its texts show.
+    void UseImages(kb::PendingImages *images) { images_ = images; }
     // True while "Wijzigingen bewaren?" is open.
     bool Asking() const { return asking_; }
 
@@ -42,4 +44,5 @@ private:
     std::optional<kb::LoadedProblem> loaded_;
     int shownId_ = 0;  // the problem last shown, even when it is gone since
     bool asking_ = false;
+    kb::PendingImages *images_ = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "app/SaveActions.h"
 #include "app/SearchBox.h"
 #include "app/history/HistoryActions.h"
+#include "app/images/ImageActions.h"
+#include "app/preview/PreviewActions.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/ProblemStore.h"
 #include "kb/SearchIndex.h"
@@ -18,6 +20,7 @@
 #include "platform/dao/DaoError.h"
 #include "settings/frmInstelling.h"
 #include "site/GenerateWebSite.h"
+#include "util/LineEnds.h"
 #include "util/EventWait.h"
 #include "util/MsgBox.h"
 #include "util/Twips.h"
@@ -112,6 +115,17 @@ void frmHelpQEN::CreateControls()
     history_ = new HistoryActions(*this, this);
     AddRowButton(history_->HistoryButton());
     AddRowButton(history_->RemovedButton());
+
+    // Images into the elaboration and the solution, and the preview of the page.
+    const auto database = [this]() -> dao::Database & { return *dbHelp; };
+    images_ = new ImageActions(*this, {Text1_2, Text1_3}, markup_->Button(Markup::kButtonCount - 1), database);
+    save_->UseImages(&images_->Pending());
+    const auto previewTexts = [this] {
+        return PreviewTexts{Text1_0->text(), SaveActions::StoredTitle(Text1_1->text(), CurrentProblem().toInt()),
+                            ToStoredLineEnds(Text1_2->toPlainText()), ToStoredLineEnds(Text1_3->toPlainText())};
+    };
+    preview_ = new PreviewActions(*this, Command1[0], {Text1_0, Text1_1}, {Text1_2, Text1_3},
+                                  {previewTexts, database, &images_->Pending()});
 
     const double tpp = Twips::TwipsPerPixel(this);
     resize(Twips::ToPixels(MainLayout::kDesignWidth, tpp), Twips::ToPixels(MainLayout::kDesignHeight, tpp));

@@ -25,6 +25,8 @@ class QPushButton;
 class EditActions;
 class MarkupActions;
 class HistoryActions;
+class ImageActions;
+class PreviewActions;
 class SaveActions;
 class SearchBox;
 
@@ -137,6 +139,8 @@ private:
     EditActions *editActions_ = nullptr;
     MarkupActions *markup_ = nullptr;
     HistoryActions *history_ = nullptr;
+    ImageActions *images_ = nullptr;
+    PreviewActions *preview_ = nullptr;
     std::vector<QPushButton *> rowButtons_;  // under the status line, left to right
 
     std::array<QLabel *, 4> Label1{};

@@ -127,9 +127,11 @@ constexpr int kSaveAttempts = 5;
 
 // One attempt: the whole save inside one transaction. Returns the current problem after
 // it; throws Stop, Conflict or dao::DaoError, after which nothing is stored.
-QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &todayText, int &problemId)
+QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &todayText, SaveOutcome &outcome)
 {
-    const ProblemTexts &texts = request.texts;
+    // A copy: storing a waiting image may change its number in the texts.
+    ProblemTexts texts = request.texts;
+    int &problemId = outcome.problemId;
     const QString &label2 = request.label2;
     const LoadedProblem *loaded = request.loaded;
     QString currentProblem = label2;
@@ -198,6 +200,10 @@ QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &
                 problems->Fields(kProbleemTitel).SetValue(texts.title);
             problemId = id;
         }
+        if (request.images)
+            request.images->StoreShown(db, texts.elaboration, texts.solution);
+        outcome.elaboration = texts.elaboration;
+        outcome.solution = texts.solution;
         problems->Fields(kUitwerking).SetValue(texts.elaboration);
         problems->Fields(kOplossing).SetValue(texts.solution);
         problems->Fields(kDatum).SetValue(todayText);
@@ -219,9 +225,9 @@ QString StoreOnce(dao::Database &db, const SaveRequest &request, const QString &
 }  // namespace
 
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2, const QDate &today,
-                        const LoadedProblem *loaded)
+                        const LoadedProblem *loaded, PendingImages *images)
 {
-    return SaveProblem(db, SaveRequest{texts, label2, loaded, false}, today);
+    return SaveProblem(db, SaveRequest{texts, label2, loaded, false, images}, today);
 }
 
 SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDate &today)
@@ -240,7 +246,7 @@ SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDa
     const QString todayText = DateForms::ShortDate(today);
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome.label2 = StoreOnce(db, request, todayText, outcome.problemId);
+            outcome.label2 = StoreOnce(db, request, todayText, outcome);
             outcome.stored = true;
             return outcome;
         } catch (const Stop &stop) {

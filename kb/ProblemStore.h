@@ -1,5 +1,6 @@
 #pragma once
 // Reading and saving the problems of the knowledge base, as the main window needs them.
+#include "kb/PendingImages.h"
 #include "platform/dao/Database.h"
 
 #include <QDate>
@@ -75,6 +76,9 @@ struct SaveOutcome {
     bool warning = false;  // show the message with the warning icon
     SaveConflict conflict = SaveConflict::None;  // nothing was stored when not None
     int problemId = 0;  // the problem stored (new or changed) when stored
+    // The texts as stored: an image's number in a tag may have changed (PendingImages).
+    QString elaboration;
+    QString solution;
 };
 
 struct SaveRequest {
@@ -83,6 +87,8 @@ struct SaveRequest {
     const LoadedProblem *loaded = nullptr;
     // Writes the title too when the problem in label2 is changed (a rename).
     bool renameTitle = false;
+    // The waiting images the texts show are stored in the same transaction.
+    PendingImages *images = nullptr;
 };
 
 // Stores the texts: under the named application (made when new), as a change of the
@@ -92,8 +98,10 @@ struct SaveRequest {
 // someone else changed or removed since is not stored but reported as a conflict; the
 // caller may then save again without loaded to overwrite. A save that meets another
 // connection's save of the same moment (a new application both made) is done again.
+// With images, the waiting images the texts show are stored in the same transaction.
 SaveOutcome SaveProblem(dao::Database &db, const ProblemTexts &texts, const QString &label2,
-                        const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr);
+                        const QDate &today = QDate::currentDate(), const LoadedProblem *loaded = nullptr,
+                        PendingImages *images = nullptr);
 SaveOutcome SaveProblem(dao::Database &db, const SaveRequest &request, const QDate &today = QDate::currentDate());
 
 }  // namespace kb

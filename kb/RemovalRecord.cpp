@@ -1,5 +1,7 @@
 #include "kb/RemovalRecord.h"
 
+#include "kb/ImageData.h"
+
 #include <QRegularExpression>
 
 namespace kb {
@@ -18,7 +20,7 @@ bool IsRemovablePageName(const QString &name)
 {
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("(qen|appl)[1-9][0-9]{0,4}\\.html")));
-    return pattern.match(name).hasMatch();
+    return pattern.match(name).hasMatch() || IsImageFileName(name);
 }
 
 void RecordRemovedPage(dao::Database &db, const QString &pageName, const QDate &date)

@@ -13,8 +13,8 @@ namespace kb {
 // The bare page names of a problem and of an application, as the generator writes them.
 QString ProblemPageName(int problemId);
 QString ApplicationPageName(int applicationId);
-// True for a name of one of those two forms and nothing else: only such names are ever
-// turned into paths or sent to a server.
+// True for a name of one of those two forms, or an image's afb/N.png|jpg|gif, and nothing
+// else: only such names are ever turned into paths or sent to a server.
 bool IsRemovablePageName(const QString &name);
 
 // Records a page as removed on date (once, however often it is recorded). The table must

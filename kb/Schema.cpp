@@ -155,6 +155,28 @@ std::vector<Step> HistorySteps()
     return steps;
 }
 const std::vector<Step> kProbleemVersie = HistorySteps();
+// The images of the texts, one row per distinct image (kb/ImageStore.h); and the images the
+// site holds: written to htmldirectory and, when publishing, confirmed by the server, with
+// the target they went to, so that a run writes an image only when the site lacks it.
+const Step kAfbeelding[] = {
+    {SchemaObject::Table, "Afbeelding", "Afbeelding",
+     "CREATE TABLE IF NOT EXISTS Afbeelding ("
+     " AfbeeldingID INTEGER PRIMARY KEY AUTOINCREMENT,"
+     " Soort VARCHAR(10) NOT NULL,"
+     " Breedte INTEGER,"
+     " Hoogte INTEGER,"
+     " Gegevens BLOB NOT NULL,"
+     " Sha256 VARCHAR(64) NOT NULL,"
+     " Datum DATE)"},
+    {SchemaObject::Index, "Afbeelding", "AfbeeldingSha256",
+     "CREATE INDEX IF NOT EXISTS AfbeeldingSha256 ON Afbeelding (Sha256)"},
+    {SchemaObject::Table, "AfbeeldingSite", "AfbeeldingSite",
+     "CREATE TABLE IF NOT EXISTS AfbeeldingSite ("
+     " AfbeeldingID INTEGER NOT NULL PRIMARY KEY,"
+     " Bestand VARCHAR(255) NOT NULL,"
+     " Sha256 VARCHAR(64),"
+     " Doel VARCHAR(255))"},
+};
 
 // One row per file the server confirmed under its final name, for one host and ftpdirectory
 // (Doel): its size and the SHA-256 of its bytes without the credit time line, so that a page
@@ -182,6 +204,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::WebsiteVorm, false, kWebsiteVorm, int(std::size(kWebsiteVorm))},
     {Addition::ProbleemVersie, true, kProbleemVersie.data(), int(kProbleemVersie.size())},
     {Addition::Gepubliceerd, false, kGepubliceerd, int(std::size(kGepubliceerd))},
+    {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
 };
 
 bool Exists(dao::Database &db, const Step &step)

@@ -28,6 +28,7 @@ enum class Addition {
     WebsiteVorm,     // the page form with its title, header and footer, and the form the pages were written in
     ProbleemVersie,  // every earlier state of every problem, kept by triggers (kb/HistorySchema.h)
     Gepubliceerd,    // what the FTP server holds of the site: name, size, digest, when
+    Afbeelding,      // the images the texts show, and which of them the site holds
 };
 
 // Creates the tables of one addition when they are missing. Throws dao::DaoError.

@@ -1,5 +1,6 @@
 #include "site/GenerateWebSite.h"
 
+#include "kb/ImageStore.h"
 #include "kb/RunLock.h"
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
@@ -9,6 +10,7 @@
 #include "site/ProblemPages.h"
 #include "site/RemovedPages.h"
 #include "site/SearchPage.h"
+#include "site/SiteImages.h"
 #include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
@@ -39,7 +41,8 @@ enum class Phase { Pages, Publishing, CutOff };
 // not succeed (the publisher has reported why); throws where the run has to stop, with
 // phase telling how far it came. checker, when the check is on, holds its findings.
 bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool &ownTransaction, Phase &phase,
-               std::unique_ptr<HtmlChecker> &checker, std::unique_ptr<modern::ModernForm> &modernForm)
+               std::unique_ptr<HtmlChecker> &checker, std::unique_ptr<modern::ModernForm> &modernForm,
+               std::unique_ptr<SiteImages> &images)
 {
     dao::Database &dbHelp = run.dbHelp;
     auto rsInstellingen = dbHelp.OpenRecordset(QStringLiteral("Instellingen"));
@@ -59,6 +62,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     run.zoeken = website->zoeken;
     if (website->controle) {
         checker = std::make_unique<HtmlChecker>();
+        checker->KnowImages(kb::StoredImageIds(dbHelp));
         run.observers.push_back(checker.get());
     }
     // Pages of another form are written again, every one of them.
@@ -80,6 +84,10 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         search = std::make_unique<SiteSearchIndex>(run.runValues.strHtmlDir, target);
         run.observers.push_back(search.get());
     }
+
+    images = SiteImages::For(run);
+    if (images)
+        run.observers.push_back(images.get());
 
     if (run.settings.ftp) {
         // What the server lacks is made as well: a page linked from the site must be there.
@@ -110,6 +118,8 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
     run.writes.Finish();
+    if (images)
+        images->RetireUnused();
     DeleteRemovedPages(run);
     if (ownTransaction) {
         ownTransaction = false;
@@ -122,11 +132,15 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         const bool published = publisher->PublishSite(run.runValues, feedback);
         // Deletions the server confirmed count even when some upload failed.
         ForgetPagesDeletedOnServer(run);
+        if (images)
+            images->RecordWritten(published);
         if (!published)
             return false;
     }
     if (EventWait::StopRequested())
         throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
+    if (images && !run.settings.ftp)
+        images->RecordWritten(true);
 
     if (search)
         search->Commit();
@@ -206,8 +220,9 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     QString failure;
     std::unique_ptr<HtmlChecker> checker;
     std::unique_ptr<modern::ModernForm> modernForm;
+    std::unique_ptr<SiteImages> images;
     try {
-        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker, modernForm);
+        published = RunPhases(run, feedback, publisher, ownTransaction, phase, checker, modernForm, images);
     } catch (const AppError &error) {
         failure = error.Message();
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #include "site/HtmlCheck.h"
 
+#include "kb/ImageData.h"
 #include "kb/RemovalRecord.h"
 #include "site/VisibleText.h"
 
@@ -220,6 +221,8 @@ void HtmlChecker::Add(int ProbleemID, int ApplicatieID, const QString &title, co
         return;
     for (const HtmlLink &link : check.links)
         links_.append({{HtmlFault::DeadLink, ProbleemID, ApplicatieID, title, field, QString()}, link});
+    for (int id : kb::ImageRefs(text))
+        images_.append({{HtmlFault::MissingImage, ProbleemID, ApplicatieID, title, field, QString()}, id});
 }
 
 void HtmlChecker::CheckProblem(int ProbleemID, int ApplicatieID, const QString &title, const QString &uitwerking,
@@ -284,6 +287,13 @@ QVector<HtmlFinding> HtmlChecker::Findings() const
         if (deletedPages_.contains(page))
             all.append({HtmlFault::DeadLink, 0, link.ApplicatieID, link.naam, QStringLiteral("de index"),
                         QStringLiteral("verwijst naar %1, een pagina die deze run heeft verwijderd").arg(page)});
+    }
+    for (const PendingImage &pending : images_) {
+        if (storedImages_.contains(pending.id))
+            continue;
+        HtmlFinding finding = pending.finding;
+        finding.what = QStringLiteral("toont afb/%1, een afbeelding die niet in de tabel Afbeelding staat").arg(pending.id);
+        all.append(finding);
     }
     std::stable_sort(all.begin(), all.end(), [](const HtmlFinding &a, const HtmlFinding &b) {
         if (a.fault != b.fault)

@@ -21,6 +21,7 @@ enum class HtmlFault {
     LeavesTableOpen,    // <TABLE>, <TR> or <TD> not closed
     LeavesMarkupOpen,   // <A>, <FONT>, <B>, <I>, <U> or <UL> not closed
     DeadLink,           // a link to a qenN.html or applN.html the site does not have
+    MissingImage,       // an <IMG> of afb/N that the knowledge base does not hold
 };
 
 struct HtmlLink {
@@ -60,6 +61,8 @@ struct HtmlFinding {
 // texts of every page the run writes.
 class HtmlChecker : public RunObserver {
 public:
+    // The ids of table Afbeelding: an image a text shows that is not among them is a finding.
+    void KnowImages(QSet<int> storedImages) { storedImages_ = std::move(storedImages); }
     void ProblemPageWritten(int ProbleemID, int ApplicatieID, const QString &title, const QString &uitwerking,
                             const QString &oplossing) override
     {
@@ -95,6 +98,12 @@ private:
         HtmlLink link;
     };
     QVector<PendingLink> links_;
+    struct PendingImage {
+        HtmlFinding finding;
+        int id = 0;
+    };
+    QVector<PendingImage> images_;
+    QSet<int> storedImages_;
     QSet<int> checkedTitles_;
     QSet<int> checkedNames_;
     QSet<int> problemPages_;

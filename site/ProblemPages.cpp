@@ -24,6 +24,18 @@ bool ServerLacksProblemPages(SiteRun &run)
 
 }  // namespace
 
+void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerking, QStringView oplossing,
+                       int ApplicatieID, QStringView applicatieNaam)
+{
+    const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
+    file.WriteItem({u"<tr><td><center><strong> * ", title, u" * </strong></center></td></tr>"});
+    file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
+    file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
+    file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
+    file.WriteItem({applFile, u"\">"});
+    file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+}
+
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
     const bool fillGaps = ServerLacksProblemPages(run);
@@ -48,8 +60,6 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
                                     .arg(run.PagePath(fileName), error.Message()));
             }
         }();
-        const QString applFile = QStringLiteral("appl%1.html").arg(ApplicatieID);
-
         const QString &title = problem.title;
         const QString &uitwerking = problem.uitwerking;
         const QString &oplossing = problem.oplossing;
@@ -57,13 +67,7 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
             run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
         } else {
             file.WriteItem(run.settings.paginaheader);
-            file.WriteItem({u"<tr><td><center><strong> * ", title,
-                            u" * </strong></center></td></tr>"});
-            file.WriteItem({u"<tr><td>", uitwerking, u"</td></tr>"});
-            file.WriteItem({u"<tr><td>", oplossing, u"</td></tr>"});
-            file.WriteItem(u"<tr><td><center>Terug naar <a href=\"");
-            file.WriteItem({applFile, u"\">"});
-            file.WriteItem({applicatieNaam, u"</a></center></td></tr>"});
+            WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
         }
         run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });

@@ -94,4 +94,18 @@ void Append(QByteArray &out, QStringView text)
     out.resize(dst - out.constData());
 }
 
+QString Decode(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b >= 0x80 && b < 0xA0)
+            *out++ = kHighControls[b - 0x80] ? QChar(kHighControls[b - 0x80]) : QChar(QChar::ReplacementCharacter);
+        else
+            *out++ = QChar(b);
+    }
+    return text;
+}
+
 }  // namespace Windows1252

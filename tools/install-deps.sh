@@ -7,6 +7,8 @@ PACKAGES="build-essential cmake ninja-build qt6-base-dev libqt6sql6-sqlite libqt
 python3-pyftpdlib python3-openssl vsftpd lftp postgresql xvfb xauth openbox x11-utils xdotool curl sqlite3 \
 chromium qt6-translations-l10n openssl fonts-dejavu-core fonts-dejavu-extra dpkg-dev lintian desktop-file-utils appstream \
 e2fsprogs util-linux mount"
+# The clipboard test puts a screenshot on the clipboard of its own X server.
+PACKAGES="$PACKAGES xclip"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

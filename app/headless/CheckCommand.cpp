@@ -3,6 +3,7 @@
 // 1 when there are, 2 when the knowledge base cannot be read.
 #include "app/headless/HeadlessFeedback.h"
 #include "app/headless/HeadlessRun.h"
+#include "kb/ImageStore.h"
 #include "kb/KnowledgeBase.h"
 #include "kb/Statements.h"
 #include "platform/dao/DaoError.h"
@@ -12,6 +13,7 @@ namespace {
 
 void CheckKnowledgeBase(dao::Database &db, HtmlChecker &checker)
 {
+    checker.KnowImages(kb::StoredImageIds(db));
     auto problems = db.OpenRecordset(kb::kSqlCheckProblems);
     for (; !problems->Eof(); problems->MoveNext()) {
         const int ApplicatieID = problems->Value(1).toInt();

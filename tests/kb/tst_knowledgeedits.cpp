@@ -337,6 +337,11 @@ void TestKnowledgeEdits::onlyPageNamesOfTheSiteAreRemovable_data()
     QTest::newRow("line break") << QStringLiteral("qen1.html\r\nDELE x") << false;
     QTest::newRow("trailing line break") << QStringLiteral("qen1.html\n") << false;
     QTest::newRow("other case") << QStringLiteral("QEN1.HTML") << false;
+    QTest::newRow("image") << QStringLiteral("afb/7.png") << true;
+    QTest::newRow("jpeg image") << QStringLiteral("afb/12.jpg") << true;
+    QTest::newRow("image of another kind") << QStringLiteral("afb/7.bmp") << false;
+    QTest::newRow("image out of its folder") << QStringLiteral("afb/../7.png") << false;
+    QTest::newRow("image without folder") << QStringLiteral("7.png") << false;
 }
 
 void TestKnowledgeEdits::onlyPageNamesOfTheSiteAreRemovable()

@@ -18,6 +18,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "kb/ImageStore.h"
+#include "tests/support/ImageSamples.h"
+
 namespace {
 
 // Every row of every table, each as one line of its values' text, tables by name.
@@ -37,7 +40,10 @@ QStringList Dump(dao::Database &db)
             for (int i = 0; i < rs->FieldCount(); ++i) {
                 const QVariant v = rs->Value(i);
                 values << rs->FieldName(i) + QLatin1Char('=')
-                              + (v.isNull() ? QStringLiteral("NULL") : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+                              + (v.isNull()                             ? QStringLiteral("NULL")
+                                 : v.typeId() == QMetaType::QDate      ? v.toDate().toString(Qt::ISODate)
+                                 : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                       : v.toString());
             }
             rows << name + QStringLiteral(": ") + values.join(QLatin1Char('|'));
         }
@@ -84,6 +90,10 @@ void Fill(dao::Database &db, const QString &htmlDir)
     kb::EnsureAllAdditions(db);
     db.Execute(QStringLiteral("INSERT INTO Verbinding (modus, beveiliging) VALUES ('actief', 'geen')"));
     db.Execute(QStringLiteral("INSERT INTO Website (zoeken, controle) VALUES (?, ?)"), {true, false});
+    const Result<kb::ImageData> image = kb::ImageFromBytes(ImageSamples::Png(12, 8), QString());
+    const int id = kb::StoreImage(db, *image, 0);
+    db.Execute(QStringLiteral("UPDATE Probleem SET Oplossing = ? WHERE Probleem = 'Agenda'"),
+               {kb::ImageTag(id, *image, QStringLiteral("a.png"))});
 }
 
 // The pages of a run, each without its last line (the credit footer's moment).
@@ -167,6 +177,8 @@ void TestCopyDatabase::roundTripKeepsEverything()
     const QMap<QString, QByteArray> fromFile = Generate(*file, htmlDir);
     QVERIFY2(fromFile.contains(QStringLiteral("index.html")) && fromFile.size() >= 6, qPrintable(QStringList(fromFile.keys()).join(QLatin1Char(' '))));
     QCOMPARE(Generate(*server, htmlDir), fromFile);
+    // The image arrived with its bytes.
+    QCOMPARE(ReadFileBytes(htmlDir + QStringLiteral("/afb/1.png")), ImageSamples::Png(12, 8));
 
     // The counters stand where they stood: a removed id is not given out again.
     const qint64 next = NextApplicationId(*file);

@@ -2,7 +2,9 @@
 // check on (pages still as typed, one report at the end, every finding in the log); and
 // helpqen --check over the whole knowledge base.
 #include "app/headless/HeadlessRun.h"
+#include "kb/ImageStore.h"
 #include "settings/WebsiteSettings.h"
+#include "tests/support/ImageSamples.h"
 #include "site/HtmlCheck.h"
 #include "tests/site/SiteFixture.h"
 
@@ -65,6 +67,7 @@ private slots:
     void runWithoutFindingsSaysNothing();
     void headlessGenerateReportsOnStandardError();
     void checkCommandOverTheWholeKnowledgeBase();
+    void checkReportsAnImageTheTableLacks();
 };
 
 void TestHtmlCheck::fragments_data()
@@ -251,6 +254,24 @@ void TestHtmlCheck::checkCommandOverTheWholeKnowledgeBase()
 
     o = RunIn(site.dir.Path(), {QStringLiteral("--check"), QStringLiteral("--frobnicate")});
     QCOMPARE(o.status, 2);
+}
+
+void TestHtmlCheck::checkReportsAnImageTheTableLacks()
+{
+    SiteFixture site;
+    site.AddSettings();
+    const int app = site.AddApplication(QStringLiteral("Kantoor"));
+    const Result<kb::ImageData> image = kb::ImageFromBytes(ImageSamples::Gif(), QString());
+    site.db->BeginTrans();
+    const int stored = kb::StoreImage(*site.db, *image, 0);
+    site.db->CommitTrans();
+    const int id = site.AddProblem(app, QStringLiteral("Scherm"), kb::ImageTag(stored, *image, QStringLiteral("a.gif")),
+                                   QStringLiteral("<IMG SRC=\"afb/%1.png\">").arg(stored + 1), QDate(1999, 1, 1));
+    site.db.reset();
+    const Outcome o = RunIn(site.dir.Path(), {QStringLiteral("--check")});
+    QCOMPARE(o.status, 1);
+    QCOMPARE(o.out, QStringList{QStringLiteral("Probleem %1 \"Scherm\": de oplossing toont afb/%2, een afbeelding die niet "
+                                               "in de tabel Afbeelding staat").arg(id).arg(stored + 1)});
 }
 
 QTEST_GUILESS_MAIN(TestHtmlCheck)

@@ -13,6 +13,7 @@ private slots:
     void encodes();
     void nothingIsLostOrTurnedIntoQuestionMarks();
     void writerEndsEveryItemWithCrLf();
+    void decodesWhatItEncodes();
 };
 
 void TestWindows1252::encodes_data()
@@ -86,6 +87,17 @@ void TestWindows1252::writerEndsEveryItemWithCrLf()
     writer.WriteItem(QString());
     writer.WriteItem({u"a", QStringLiteral("\u20ac\r\n\u0141"), u"b"});
     QCOMPARE(buffer, QByteArray("<tr><td>\r\n\r\na\x80\r\n&#321;b\r\n"));
+}
+
+void TestWindows1252::decodesWhatItEncodes()
+{
+    // Every character of the code page comes back; others come back as their references.
+    const QString text = QStringLiteral("€ é ‘x’ ¼ Š ÿ \u0141 \u0080");
+    QByteArray bytes;
+    Windows1252::Append(bytes, text);
+    QCOMPARE(Windows1252::Decode(bytes), QStringLiteral("€ é ‘x’ ¼ Š ÿ &#321; &#128;"));
+    // A byte the code page leaves undefined.
+    QCOMPARE(Windows1252::Decode(QByteArray("a\x81" "b")), QStringLiteral("a\uFFFDb"));
 }
 
 QTEST_GUILESS_MAIN(TestWindows1252)
