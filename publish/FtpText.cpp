@@ -1,5 +1,6 @@
 #include "publish/FtpText.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -143,6 +144,26 @@ std::optional<qint64> ReadSizeReply(const Reply &reply)
     return size;
 }
 
+std::optional<quint16> ReadEpsvPort(const QString &text)
+{
+    static const QRegularExpression epsv(QStringLiteral("\\(([^0-9])\\1\\1([0-9]{1,5})\\1\\)"));
+    const QRegularExpressionMatch m = epsv.match(text);
+    const int port = m.hasMatch() ? m.captured(2).toInt() : 0;
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(port);
+}
+
+std::optional<quint16> ReadPasvPort(const QString &text)
+{
+    static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+    const QRegularExpressionMatch m = pasv.match(text);
+    const int port = m.hasMatch() ? m.captured(5).toInt() * 256 + m.captured(6).toInt() : 0;
+    if (port < 1 || port > 65535 || m.captured(5).toInt() >= 256 || m.captured(6).toInt() >= 256)
+        return std::nullopt;
+    return static_cast<quint16>(port);
+}
+
 std::optional<QString> BuildPortCommand(const QString &dottedAddress, quint16 port)
 {
     const QStringList parts = dottedAddress.split(QLatin1Char('.'));
@@ -176,6 +197,11 @@ QString PageFolder(const QString &name)
 {
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : name.left(slash);
+}
+
+QString Seconds(int ms)
+{
+    return QString::number(ms / 1000.0);
 }
 
 }  // namespace FtpText

@@ -54,6 +54,11 @@ QStringList ReadFeatures(const Reply &reply);
 // The size in a reply 213 to SIZE ("213 70000"), std::nullopt when it holds none.
 std::optional<qint64> ReadSizeReply(const Reply &reply);
 
+// The port in the text of an EPSV reply ("(|||port|)"), std::nullopt when it names none.
+std::optional<quint16> ReadEpsvPort(const QString &text);
+// The port in the text of a PASV reply ("h1,h2,h3,h4,p1,p2"); the address is not read.
+std::optional<quint16> ReadPasvPort(const QString &text);
+
 // "PORT a,b,c,d,p1,p2" for an IPv4 address in dotted form and a port; std::nullopt when
 // the address does not hold three dots or is the any-address 0.0.0.0.
 std::optional<QString> BuildPortCommand(const QString &dottedAddress, quint16 port);
@@ -68,5 +73,8 @@ bool BreaksCommand(const QString &text);
 bool IsPageName(const QString &name);
 // The folder of a page name, empty for a bare name.
 QString PageFolder(const QString &name);
+
+// Milliseconds as seconds in a message ("1.5").
+QString Seconds(int ms);
 
 }  // namespace FtpText

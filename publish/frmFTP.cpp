@@ -1,11 +1,12 @@
 #include "publish/frmFTP.h"
 
+#include "publish/FtpDataConnection.h"
 #include "publish/modDSSock.h"
 #include "publish/modFTP.h"
 
 using dssocket::DsSocket;
 
-frmFTP::frmFTP(modFTP &ftp, modDSSock &dssock) : ftp_(ftp), dssock_(dssock)
+frmFTP::frmFTP(modFTP &ftp, FtpDataConnection &data, modDSSock &dssock) : ftp_(ftp), data_(data), dssock_(dssock)
 {
     connect(&dsSocket1, &DsSocket::Connect, this, &frmFTP::dsSocket1_Connect);
     connect(&dsSocket1, &DsSocket::SendReady, this, &frmFTP::dsSocket1_SendReady);
@@ -17,13 +18,13 @@ frmFTP::frmFTP(modFTP &ftp, modDSSock &dssock) : ftp_(ftp), dssock_(dssock)
         connect(socket, &DsSocket::Connect, this, [this, i] { dsSocket2_Connect(i); });
         connect(socket, &DsSocket::SendReady, this, [this, i] { dsSocket2_SendReady(i); });
         connect(socket, &DsSocket::Accept, this, [this, i](int id) { dsSocket2_Accept(i, id); });
-        connect(socket, &DsSocket::Encrypted, this, [this, i] { ftp_.dsSocket2_Encrypted(i); });
+        connect(socket, &DsSocket::Encrypted, this, [this, i] { data_.dsSocket2_Encrypted(i); });
         connect(socket, &DsSocket::Close, this,
                 [this, i](int code, const QString &desc) { dsSocket2_Close(i, code, desc); });
-        connect(socket, &DsSocket::Receive, this, [this, i](const QByteArray &data) { ftp_.dsSocket2_Receive(i, data); });
-        connect(socket, &DsSocket::Delivered, this, [this, i] { ftp_.dsSocket2_Delivered(i); });
+        connect(socket, &DsSocket::Receive, this, [this, i](const QByteArray &data) { data_.dsSocket2_Receive(i, data); });
+        connect(socket, &DsSocket::Delivered, this, [this, i] { data_.dsSocket2_Delivered(i); });
         connect(socket, &DsSocket::NotDelivered, this,
-                [this, i](const QString &reason) { ftp_.dsSocket2_NotDelivered(i, reason); });
+                [this, i](const QString &reason) { data_.dsSocket2_NotDelivered(i, reason); });
     }
     Form_Load();
 }
@@ -54,21 +55,21 @@ void frmFTP::dsSocket1_Close(int ErrorCode, const QString &ErrorDesc)
 void frmFTP::dsSocket2_Connect(int Index)
 {
     dssock_.blnConnected = true;
-    ftp_.dsSocket2_Connect(Index);
+    data_.dsSocket2_Connect(Index);
 }
 
 void frmFTP::dsSocket2_SendReady(int Index)
 {
     dssock_.blnSendReady = true;
-    ftp_.dsSocket2_SendReady(Index);
+    data_.dsSocket2_SendReady(Index);
 }
 
 void frmFTP::dsSocket2_Accept(int Index, int SocketID)
 {
-    ftp_.dsSocket2_Accept(Index, SocketID);
+    data_.dsSocket2_Accept(Index, SocketID);
 }
 
 void frmFTP::dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc)
 {
-    ftp_.dsSocket2_Close(Index, ErrorCode, ErrorDesc);
+    data_.dsSocket2_Close(Index, ErrorCode, ErrorDesc);
 }

@@ -7,13 +7,14 @@
 #include <QObject>
 #include <array>
 
+class FtpDataConnection;
 class modDSSock;
 class modFTP;
 
 class frmFTP : public QObject {
     Q_OBJECT
 public:
-    frmFTP(modFTP &ftp, modDSSock &dssock);
+    frmFTP(modFTP &ftp, FtpDataConnection &data, modDSSock &dssock);
 
     dssocket::DsSocket dsSocket1;
     std::array<dssocket::DsSocket, 2> dsSocket2;
@@ -29,5 +30,6 @@ private:
     void dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc);
 
     modFTP &ftp_;
+    FtpDataConnection &data_;
     modDSSock &dssock_;
 };

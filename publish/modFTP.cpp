@@ -13,6 +13,7 @@
 
 using dssocket::DsSocket;
 using dssocket::DsSocketError;
+using FtpText::Seconds;
 
 namespace {
 
@@ -40,14 +41,10 @@ bool IsTransferWord(const QString &word)
 const int kTicketWaitMs = 3000;
 const int kDeliveryLookMs = 200;
 
-QString Seconds(int ms)
-{
-    return QString::number(ms / 1000.0);
-}
-
 }  // namespace
 
-modFTP::modFTP(modDSSock &dssock, ClassAlgemeenCore &objAlgemeen) : dssock_(dssock), objAlgemeen_(objAlgemeen)
+modFTP::modFTP(modDSSock &dssock, ClassAlgemeenCore &objAlgemeen)
+    : dssock_(dssock), objAlgemeen_(objAlgemeen), data_(*this, dssock, objAlgemeen)
 {
     lastProgress_.start();
 }
@@ -56,8 +53,10 @@ modFTP::~modFTP() = default;
 
 frmFTP &modFTP::Form()
 {
-    if (!form_)
-        form_ = std::make_unique<frmFTP>(*this, dssock_);
+    if (!form_) {
+        form_ = std::make_unique<frmFTP>(*this, data_, dssock_);
+        data_.Attach(*form_);
+    }
     return *form_;
 }
 
@@ -124,8 +123,7 @@ bool modFTP::LogOnServer(const QString &strHost, const QString &strUser, const Q
     ticketWaited_ = false;
     peerFingerprint_.clear();
     logOnError_.clear();
-    CloseDataConnection();
-    transfer_ = Transfer();
+    data_.Reset();
     strPendingCommand.clear();
     replies_.Reset();
 
@@ -189,8 +187,11 @@ bool modFTP::SendCommand(const QString &strCommand, bool blnMode, const QString 
     if (IsTransferWord(word)) {
         if (connection_.security == ConnectionSettings::Security::Ftps)
             WaitForSessionTicket();
-        if (!PrepareTransfer(strCommand))
+        QString error;
+        if (!data_.Prepare({strCommand, strFile, intBlockSize, timeouts.acceptMs}, &error)) {
+            Fail(error);
             return false;
+        }
     }
     strPendingCommand = strCommand;
     Begin(CommandLines(strCommand, blnMode), timeouts.commandMs,
@@ -225,7 +226,7 @@ void modFTP::Next()
         return;
     }
     if (line.awaits == Control::Port) {
-        line.text = OpenListener();
+        line.text = data_.OpenListener();
         if (line.text.isEmpty())
             return;
     }
@@ -287,7 +288,7 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     if (code < 200) {
         if ((code == 125 || code == 150) && control_ == Control::Transfer) {
             SetControl(Control::Transferring);
-            StartSendingWhenReady();
+            data_.StartSendingWhenReady();
         }
         return;
     }
@@ -355,11 +356,9 @@ void modFTP::OnReply(const FtpText::Reply &reply)
         OnTypeReply(current_, code, text);
         return;
     case Control::Epsv: {
-        static const QRegularExpression epsv(QStringLiteral("\\(([^0-9])\\1\\1([0-9]{1,5})\\1\\)"));
-        const QRegularExpressionMatch m = epsv.match(text);
-        const int port = m.hasMatch() ? m.captured(2).toInt() : 0;
-        if (code == 229 && port >= 1 && port <= 65535) {
-            ConnectPassive(static_cast<quint16>(port));
+        const std::optional<quint16> port = FtpText::ReadEpsvPort(text);
+        if (code == 229 && port) {
+            ConnectPassive(*port);
         } else if (code == 500 || code == 501 || code == 502) {
             epsvRefused_ = true;
             lines_.push_front({Control::Pasv, QStringLiteral("PASV")});
@@ -371,11 +370,9 @@ void modFTP::OnReply(const FtpText::Reply &reply)
     }
     case Control::Pasv: {
         // The address in the reply is ignored: behind NAT it is the server's private one.
-        static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
-        const QRegularExpressionMatch m = pasv.match(text);
-        const int port = m.hasMatch() ? m.captured(5).toInt() * 256 + m.captured(6).toInt() : 0;
-        if (code == 227 && port >= 1 && port <= 65535 && m.captured(5).toInt() < 256 && m.captured(6).toInt() < 256)
-            ConnectPassive(static_cast<quint16>(port));
+        const std::optional<quint16> port = FtpText::ReadPasvPort(text);
+        if (code == 227 && port)
+            ConnectPassive(*port);
         else
             Fail(text);
         return;
@@ -452,16 +449,16 @@ void modFTP::OnSizeReply(const FtpText::Reply &reply, const QString &text)
         sizeRefused_ = true;
         objAlgemeen_.WriteLogFile(QStringLiteral("SIZE %1 geweigerd (%2): de overdracht zelf is bewezen; %3 wordt "
                                                  "in deze sessie niet meer om groottes gevraagd")
-                                      .arg(transfer_.name, text, host_));
+                                      .arg(data_.Name(), text, host_));
         Next();
         return;
     }
     if (!size) {
-        Fail(QStringLiteral("de server noemt de grootte van %1 niet: %2").arg(transfer_.name, text));
+        Fail(QStringLiteral("de server noemt de grootte van %1 niet: %2").arg(data_.Name(), text));
         return;
     }
-    if (*size != transfer_.bytesHanded) {
-        Fail(QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden").arg(*size).arg(transfer_.name).arg(transfer_.bytesHanded));
+    if (*size != data_.BytesHanded()) {
+        Fail(QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden").arg(*size).arg(data_.Name()).arg(data_.BytesHanded()));
         return;
     }
     Next();
@@ -544,33 +541,22 @@ int modFTP::Look()
         ControlLost(QStringLiteral("geen verbinding met de server"));
         return 0;
     }
-    const bool dataDue = data_ == Data::Listening || data_ == Data::Connecting || data_ == Data::Securing;
-    // The system's buffers take a large part of a page at once, which then leaves long
-    // after the last write: the server taking it is progress too, so it is looked at.
-    if (data_ == Data::Sending || data_ == Data::Sent) {
-        const qint64 undelivered = Form().dsSocket2[1].Undelivered();
-        if (transfer_.undelivered >= 0 && undelivered < transfer_.undelivered)
-            Progress();
-        transfer_.undelivered = undelivered;
-    }
+    const bool dataDue = data_.Due();
+    if (data_.ServerTookBytes())
+        Progress();
     qint64 left = std::min<qint64>(timeouts.fileMs - lastProgress_.elapsed(), operationDeadline_.remainingTime());
     if (dataDue)
-        left = std::min(left, dataDeadline_.remainingTime());
+        left = std::min(left, data_.DueRemaining());
     if (left <= 0) {
         QString reason = QStringLiteral("geen antwoord van de server binnen %1 seconden").arg(Seconds(timeouts.fileMs));
         if (operationDeadline_.hasExpired())
             reason = deadlineText_;
-        else if (dataDue && dataDeadline_.hasExpired())
-            reason = data_ == Data::Listening
-                         ? QStringLiteral("de server maakte binnen %1 seconden geen dataverbinding").arg(Seconds(timeouts.acceptMs))
-                         : QStringLiteral("de dataverbinding met %1 poort %2 kwam niet tot stand binnen %3 seconden")
-                               .arg(Form().dsSocket1.RemoteDotAddr())
-                               .arg(transfer_.passivePort)
-                               .arg(Seconds(timeouts.acceptMs));
+        else if (dataDue && data_.DueExpired())
+            reason = data_.DueFailure();
         TimeOut(reason);
         return 0;
     }
-    if (transfer_.store)
+    if (data_.IsStore())
         left = std::min<qint64>(left, kDeliveryLookMs);
     return static_cast<int>(std::max<qint64>(left, 1));
 }
@@ -623,4 +609,42 @@ void modFTP::WaitForSessionTicket()
     if (!EventWait::WaitFor([&] { return !control.SessionTicket().isEmpty() || !control.IsConnected(); },
                             std::min(timeouts.acceptMs, kTicketWaitMs)))
         objAlgemeen_.WriteLogFile(QStringLiteral("Geen TLS-sessie van %1 om te hervatten").arg(host_));
+}
+
+// ---- The data connection ----
+
+void modFTP::ConnectPassive(quint16 port)
+{
+    SetControl(Control::DataConnect);
+    data_.ConnectPassive(port);
+}
+
+std::optional<dssocket::TlsSettings> modFTP::DataTls() const
+{
+    if (connection_.security != ConnectionSettings::Security::Ftps)
+        return std::nullopt;
+    // The data connection must show the very certificate the control connection's check
+    // accepted; comparing it is as strict as checking it again, and cheaper.
+    dssocket::TlsSettings tls = Tls();
+    tls.caFile.clear();
+    tls.pinnedFingerprint = peerFingerprint_;
+    tls.sessionTicket = form_->dsSocket1.SessionTicket();
+    return tls;
+}
+
+void modFTP::FinishTransfer(const QString &text)
+{
+    // The server's word and the data connection's proof arrive in either order.
+    if (data_.AwaitsProof()) {
+        finalText_ = text;
+        SetControl(Control::Delivering);
+        return;
+    }
+    const QString shortfall = data_.Shortfall(text);
+    if (!shortfall.isEmpty()) {
+        Fail(shortfall);
+        return;
+    }
+    CloseDataConnection();
+    Next();  // SIZE, or done
 }

@@ -6,7 +6,7 @@
 //
 // An operation (the log-on, one command with the TYPE and data connection it needs) is
 // built up front as its list of protocol lines. The control state names the reply the
-// client awaits; the data state says where the data connection stands.
+// client awaits; the data connection (FtpDataConnection) keeps its own state.
 //
 //   control state  line sent          final reply          then
 //   Greeting       (connected)        220                  next line; else log-on fails
@@ -40,12 +40,12 @@
 // and the continuation lines of a reply are not progress: only final replies and bytes on
 // the data connection restart the no-progress clock, and every operation also has an
 // overall deadline.
+#include "publish/FtpDataConnection.h"
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -55,9 +55,6 @@ class ClassAlgemeenCore;
 class Feedback;
 class frmFTP;
 class modDSSock;
-namespace dssocket {
-struct TlsSettings;
-}
 
 struct FtpTimeouts {
     int logOnMs = 15000;       // connecting, and again logging on once connected
@@ -67,7 +64,7 @@ struct FtpTimeouts {
     int commandMs = 600000;    // no command, transfer included, takes longer than this
 };
 
-class modFTP {
+class modFTP : private FtpDataConnection::Owner {
 public:
     static constexpr quint16 kControlPort = 21;
 
@@ -99,7 +96,7 @@ public:
     // transfer command, and SIZE after a STOR when the server offers it). False when it
     // could not even go out; otherwise its outcome follows, see WaitForOutcome.
     bool SendCommand(const QString &strCommand, bool blnMode, const QString &strFile = QString());
-    void CloseDataConnection();
+    void CloseDataConnection() { data_.Close(); }
 
     // Waits until the outcome of the last SendCommand is known: the server's final reply
     // to it (for STOR only after every byte went out on a cleanly closed data connection
@@ -127,9 +124,9 @@ public:
     // The SHA-256 fingerprint ("AB:CD:...") of the certificate the server showed in the
     // last TLS handshake of the control connection, accepted or refused; empty when none.
     QString PeerCertificateFingerprint() const { return peerFingerprint_; }
-    bool IsLocalFileOpen() const { return localFile_.isOpen(); }
+    bool IsLocalFileOpen() const { return data_.IsFileOpen(); }
     // What the last listing (MLSD, NLST, LIST) brought on its data connection.
-    QByteArray ListingData() const { return listing_; }
+    QByteArray ListingData() const { return data_.Listing(); }
     // Off: a STOR is not followed by SIZE (the run proves the sizes by a listing instead).
     void SetSizeAfterStore(bool on) { sizeAfterStore_ = on; }
     // False once the server refused SIZE after a proven store in this session.
@@ -138,18 +135,10 @@ public:
     // The hidden form with the sockets; made at first use, kept to the end.
     frmFTP &Form();
 
-    // Event handlers of the form's sockets.
+    // Event handlers of the form's control socket.
     void dsSocket1_Receive(const QByteArray &ReceiveData);
     void dsSocket1_Encrypted();
     void dsSocket1_Close(int ErrorCode, const QString &ErrorDesc);
-    void dsSocket2_Accept(int Index, int SocketID);
-    void dsSocket2_Connect(int Index);
-    void dsSocket2_Encrypted(int Index);
-    void dsSocket2_SendReady(int Index);
-    void dsSocket2_Close(int Index, int ErrorCode, const QString &ErrorDesc);
-    void dsSocket2_Receive(int Index, const QByteArray &ReceiveData);
-    void dsSocket2_Delivered(int Index);
-    void dsSocket2_NotDelivered(int Index, const QString &reason);
 
     FtpTimeouts timeouts;
 
@@ -163,36 +152,10 @@ public:
     qint16 intBlockSize = 0;
 
 private:
-    enum class Data {
-        None,        // no data connection
-        Listening,   // active: the server's connection awaited
-        Connecting,  // passive: connecting to the port the server named
-        Connected,   // carried; the server's 1xx awaited (TLS begins only after it)
-        Securing,    // the TLS handshake of the data connection
-        Open,        // carried (and secured), ready for the file
-        Sending,     // the file goes out
-        Sent,        // every byte queued, half-closed; the server's orderly close awaited
-        Done         // a store: proven delivered; a listing: the server closed
-    };
     struct Line {
         Control awaits;
         QString text;  // built when sent for PORT
     };
-    struct Transfer {
-        bool store = false;  // STOR or STOU: a local file goes out
-        QString name;        // the command's argument, for SIZE
-        qint64 fileSize = 0;
-        qint64 bytesRead = 0;
-        qint64 bytesHanded = 0;
-        QByteArray block;
-        bool eof = false;
-        bool asciiSkipLf = false;
-        bool asciiLineOpen = false;
-        quint16 passivePort = 0;
-        qint64 undelivered = -1;  // as last seen, -1 before
-        QString finalText;        // the server's 2xx, kept while the data connection is proven
-    };
-
     // The operations, as lists of lines.
     std::deque<Line> LogOnLines() const;
     std::deque<Line> CommandLines(const QString &strCommand, bool blnMode) const;
@@ -200,7 +163,6 @@ private:
     void Begin(std::deque<Line> lines, int deadlineMs, const QString &deadlineText);
     void Next();
     void SetControl(Control next);
-    void SetData(Data next);
     bool SendLine(const QString &text);
     bool AwaitsReply() const;
     void OnReply(const FtpText::Reply &reply);
@@ -215,25 +177,37 @@ private:
     QString CertificateRefusal(const QString &reason) const;
     dssocket::TlsSettings Tls() const;
 
-    bool PrepareTransfer(const QString &strCommand);
-    QString OpenListener();
     void ConnectPassive(quint16 port);
-    void StartSendingWhenReady();
-    void PumpFile();
-    bool ReadNextBlock();
     void FinishTransfer(const QString &text);
-    void CloseLocalFile();
     void WaitForSessionTicket();
     void Progress() { lastProgress_.start(); }
 
+    // What the data connection asks and tells.
+    bool TransferBegun() const override { return control_ == Control::Transferring; }
+    bool ControlIdle() const override { return control_ == Control::Idle; }
+    bool ImageMode() const override { return blnImageMode; }
+    std::optional<dssocket::TlsSettings> DataTls() const override;
+    void DataProgress() override { Progress(); }
+    void DataConnected() override
+    {
+        if (control_ == Control::DataConnect)
+            Next();  // the transfer command
+    }
+    void DataProven() override
+    {
+        if (control_ == Control::Delivering)
+            FinishTransfer(finalText_);
+    }
+    void DataFailed(const QString &reason) override { Fail(reason); }
+
     modDSSock &dssock_;
     ClassAlgemeenCore &objAlgemeen_;
+    FtpDataConnection data_;  // before the form: alive while the form's sockets close
     std::unique_ptr<frmFTP> form_;
 
     ConnectionSettings connection_;
     QString host_;  // the host of the last log-on, without its port
     Control control_ = Control::Closed;
-    Data data_ = Data::None;
     std::deque<Line> lines_;  // what the operation still has to send
     Line current_{Control::Closed, QString()};
     FtpText::ReplyAssembler replies_;
@@ -248,14 +222,11 @@ private:
     bool epsvRefused_ = false;
     bool sizeRefused_ = false;
     bool sizeAfterStore_ = true;
-    QByteArray listing_;
     bool ticketWaited_ = false;
     QString peerFingerprint_;
 
-    Transfer transfer_;
-    QFile localFile_;
+    QString finalText_;  // the server's 2xx, kept while the data connection is proven
     QElapsedTimer lastProgress_;
     QDeadlineTimer operationDeadline_;
     QString deadlineText_;
-    QDeadlineTimer dataDeadline_;
 };
