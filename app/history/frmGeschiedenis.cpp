@@ -6,6 +6,8 @@
 #include "kb/ProblemStore.h"
 #include "platform/dao/DaoError.h"
 #include "util/MsgBox.h"
+#include "util/OwnedPlacement.h"
+#include "util/OwnedWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,13 +35,14 @@ frmGeschiedenis *frmGeschiedenis::ShowFor(MainWindowPort &window, int problemId)
 {
     auto *form = new frmGeschiedenis(window, problemId);
     form->setAttribute(Qt::WA_DeleteOnClose);
+    OwnedPlacement::Place(form, QSize(1000, 500), QSize(600, 300));
     form->show();
     form->activateWindow();
     return form;
 }
 
 frmGeschiedenis::frmGeschiedenis(MainWindowPort &window, int problemId)
-    : QWidget(window.Window(), Qt::Window), window_(window), problemId_(problemId)
+    : QWidget(window.Window(), kOwnedWindow), window_(window), problemId_(problemId)
 {
     setObjectName(QStringLiteral("frmGeschiedenis"));
     setWindowTitle(QStringLiteral("Geschiedenis van probleem %1").arg(problemId));
@@ -68,7 +71,6 @@ frmGeschiedenis::frmGeschiedenis(MainWindowPort &window, int problemId)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(panes);
     layout->addLayout(buttons);
-    resize(1000, 500);
 
     connect(lstVersies_, &QListWidget::currentRowChanged, this, [this](int row) { ShowVersion(row); });
     connect(cmdTerugzetten_, &QPushButton::clicked, this, [this] { Restore(); });
