@@ -114,8 +114,10 @@ void frmGeschiedenis::ShowVersion(int row)
     const QString before[3] = {v.title, v.elaboration, v.solution};
     const QString now[3] = {current ? current->title : QString(), current ? current->elaboration : QString(),
                             current ? current->solution : QString()};
-    QString versionHtml = QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(v.applicationName.toHtmlEscaped());
-    QString currentHtml = current ? QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(current->applicationName.toHtmlEscaped())
+    // A move changes only the application: it is marked as the words of the texts are.
+    const QVector<kb::DiffPiece> application = kb::WordDiff(v.applicationName, current ? current->applicationName : QString());
+    QString versionHtml = QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(DiffHtml::Before(application));
+    QString currentHtml = current ? QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(DiffHtml::After(application))
                                   : QStringLiteral("<p><i>Het probleem is verwijderd.</i></p>");
     for (int i = 0; i < 3; ++i) {
         const QVector<kb::DiffPiece> pieces = kb::WordDiff(before[i], now[i]);

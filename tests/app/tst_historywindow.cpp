@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void restoreBesideTypedTextsListsTheRestoredTitle();
     void removedApplicationSaysHowManyProblems_data();
     void removedApplicationSaysHowManyProblems();
+    void versionMarksAChangedApplication_data();
+    void versionMarksAChangedApplication();
     void ownedWindowOpensBesideTheMainWindow_data();
     void ownedWindowOpensBesideTheMainWindow();
 
@@ -94,6 +97,21 @@ void TestHistoryWindow::ShowPrinting()
     Choose(list, entry);
     QTRY_COMPARE(Control<QLabel>(*window_, QStringLiteral("Label2"))->text(), QString::number(printing_));
 }
+
+namespace {
+
+// How the application's name is drawn in a pane of Geschiedenis (its first paragraph).
+QTextCharFormat ApplicationFormat(QTextBrowser *pane, const QString &name)
+{
+    for (auto it = pane->document()->firstBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().text().contains(name))
+            return it.fragment().charFormat();
+    qWarning("\"%s\" is not a piece of its own in: %s", qPrintable(name),
+             qPrintable(pane->document()->firstBlock().text()));
+    return QTextCharFormat();
+}
+
+}  // namespace
 
 QStringList TestHistoryWindow::Actions()
 {
@@ -238,6 +256,38 @@ void TestHistoryWindow::removedApplicationSaysHowManyProblems()
     auto *removed = Owned<QListWidget>(QStringLiteral("lstVerwijderd"));
     QTRY_COMPARE(removed->count(), 1);
     QVERIFY2(removed->item(0)->text().endsWith(said), qPrintable(removed->item(0)->text()));
+}
+
+void TestHistoryWindow::versionMarksAChangedApplication_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("then");  // the application the current texts are under
+    QTest::newRow("moved: both names marked") << true << "Excel";
+    QTest::newRow("saved: the name unmarked") << false << "Word";
+}
+
+void TestHistoryWindow::versionMarksAChangedApplication()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, then);
+    QVERIFY(Open());
+    ShowPrinting();
+    if (move) {
+        MsgBox::QueueAnswer(QStringLiteral("Excel"));
+        MsgBox::QueueAnswer(QStringLiteral("Ja"));
+        Press(QStringLiteral("MoveProblem"));
+        QTRY_VERIFY(MainWindowFixture::Entries(*window_).isEmpty());
+    } else {
+        Control<QPlainTextEdit>(*window_, QStringLiteral("Text1_3"))->setPlainText(QStringLiteral("nieuw"));
+        Press(QStringLiteral("Command1_2"));
+    }
+    QCOMPARE(Actions().size(), 1);
+    Press(QStringLiteral("History"));
+    QTRY_COMPARE(Owned<QListWidget>(QStringLiteral("lstVersies"))->currentRow(), 0);
+    const QTextCharFormat before = ApplicationFormat(Owned<QTextBrowser>(QStringLiteral("txtVersie")), QStringLiteral("Word"));
+    const QTextCharFormat now = ApplicationFormat(Owned<QTextBrowser>(QStringLiteral("txtHuidig")), then);
+    QCOMPARE(before.fontStrikeOut(), move);
+    QCOMPARE(now.fontUnderline(), move);
 }
 
 void TestHistoryWindow::ownedWindowOpensBesideTheMainWindow_data()
