@@ -6,6 +6,7 @@
 #include "settings/PasswordVault.h"
 
 #include <QDate>
+#include <QDir>
 #include <QVariant>
 #include <QVector>
 #include <optional>
@@ -18,11 +19,16 @@ const QString SettingsRecord::kDefaultFooter = QStringLiteral("</BODY></HTML>");
 namespace {
 
 // Windows reads environment variables in any letter case; here "temp" and "TEMP" differ.
+// Windows always sets it; this system seldom does, and an empty box would stop the first run
+// with "heeft geen waarde" though the user never publishes: the system's temporary folder
+// (TMPDIR, else /tmp) is what the variable names there.
 QString TempVariable()
 {
     QString value = qEnvironmentVariable("temp");
     if (value.isEmpty())
         value = qEnvironmentVariable("TEMP");
+    if (value.isEmpty())
+        value = QDir::tempPath();
     return value;
 }
 

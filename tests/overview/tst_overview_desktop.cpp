@@ -49,7 +49,7 @@ void TestOverviewDesktop::initTestCase()
                                           QStringLiteral("tcp")});
     QVERIFY(xvfb_.waitForStarted(10000));
     while (!xvfb_.canReadLine())
-        if (!xvfb_.waitForReadyRead(15000))
+        if (!xvfb_.waitForReadyRead(60000))
             QSKIP(qPrintable(QStringLiteral("Xvfb did not start here: %1")
                                  .arg(QString::fromLocal8Bit(xvfb_.readAllStandardError()).trimmed())));
     display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine().trimmed());
@@ -62,7 +62,7 @@ void TestOverviewDesktop::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
                                  display_)
                                  .contains(QStringLiteral("window id")),
-                             15000);
+                             60000);
 }
 
 void TestOverviewDesktop::cleanupTestCase()

@@ -94,7 +94,9 @@ void TestSettingsRecord::newRecordDefaults_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("temp") << QByteArray("/var/tmp/qen") << QByteArray("/ANDERS") << "/var/tmp/qen";
     QTest::newRow("TEMP when temp is unset") << QByteArray() << QByteArray("/TMP/QEN") << "/TMP/QEN";
-    QTest::newRow("neither") << QByteArray() << QByteArray() << "";
+    // Not set at all, as on most systems here: the system's temporary folder, so that the
+    // first run does not stop on an empty ftpdirectory the user never needs.
+    QTest::newRow("neither") << QByteArray() << QByteArray() << QDir::tempPath();
 }
 
 void TestSettingsRecord::newRecordDefaults()
