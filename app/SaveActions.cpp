@@ -16,7 +16,7 @@ TitleChoice AskTitleChanged(QWidget *parent)
 {
     const int answer = MsgBox::AskChoice(
         QStringLiteral("De titel is gewijzigd: dit probleem hernoemen, of als nieuw probleem bewaren?"),
-        {QStringLiteral("Hernoemen"), QStringLiteral("Nieuw probleem"), QStringLiteral("Annuleren")}, kCancel,
+        {QStringLiteral("&Hernoemen"), QStringLiteral("&Nieuw probleem"), QStringLiteral("Annuleren")}, kCancel,
         kCancel, parent);
     return answer < 0 ? kCancel : TitleChoice(answer);
 }

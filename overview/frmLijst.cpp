@@ -68,12 +68,6 @@ QSize OverviewList::MeasuredEntrySize(int row) const
     return itemDelegateForIndex(index)->sizeHint(option, index);
 }
 
-// An owned window of its own size, with the buttons of a main window. The window system
-// hears of its owner only for a window of the dialog kind (on X11: WM_TRANSIENT_FOR); the
-// window stays modeless all the same.
-const Qt::WindowFlags kOwnedWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                     | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
-
 frmLijst::frmLijst(QWidget *parent) : QWidget(parent, kOwnedWindow)
 {
     setObjectName(QStringLiteral("frmLijst"));

@@ -34,6 +34,18 @@ std::optional<QString> &GivenTitle()
     return title;
 }
 
+// A caption as it reads: "&Hernoemen" reads "Hernoemen", "&&" reads "&".
+QString Visible(const QString &caption)
+{
+    QString text;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
+
 }  // namespace
 
 QString ProgramTitle()
@@ -117,8 +129,10 @@ int AskChoice(const QString &text, const QStringList &buttons, int defaultIndex,
         shown.buttons = buttons;
         seam.shown.append(shown);
         const QString answer = seam.answers.isEmpty() ? QString() : seam.answers.dequeue();
-        const int index = buttons.indexOf(answer);
-        return index < 0 ? escapeIndex : index;
+        for (int i = 0; i < buttons.size(); ++i)
+            if (Visible(buttons.at(i)) == answer)
+                return i;
+        return escapeIndex;
     }
     QMessageBox box(QMessageBox::Question, boxTitle, text, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());

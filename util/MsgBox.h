@@ -25,8 +25,9 @@ enum class Answer { Ja, Nee, Annuleren };
 Answer Ask(const QString &text, const QString &title = QString(), bool withCancel = false, QWidget *parent = nullptr,
            Answer defaultAnswer = Answer::Ja);
 
-// A question with buttons of its own captions; returns the index of the one pressed, or
-// escapeIndex for Escape and the close box. Enter answers defaultIndex.
+// A question with buttons of its own captions ("&" before a caption's access key); returns
+// the index of the one pressed, or escapeIndex for Escape and the close box. Enter answers
+// defaultIndex.
 int AskChoice(const QString &text, const QStringList &buttons, int defaultIndex, int escapeIndex,
               QWidget *parent = nullptr);
 
@@ -47,13 +48,13 @@ struct Shown {
     Icon icon = Icon::None;
     QString defaultAnswer;
     bool masked = false;
-    QStringList buttons;  // of a question: "Ja", "Nee" and perhaps "Annuleren"
+    QStringList buttons;  // of a question: "Ja", "Nee" and perhaps "Annuleren"; of AskChoice as given
     QStringList items;    // of a choice
 };
 // While on, no box is shown: each is recorded, and an input box takes the next queued
 // answer (the empty text when none is queued). A question takes the next queued answer
-// as the button's text ("Ja", "Nee", "Annuleren"), a choice as the item; anything else,
-// or nothing queued, answers as Escape does.
+// as the button's text as it reads ("Ja", "Nee", "Hernoemen" for "&Hernoemen"), a
+// choice as the item; anything else, or nothing queued, answers as Escape does.
 void SetAnswering(bool on);
 void QueueAnswer(const QString &answer);
 QList<Shown> TakeShown();

@@ -5,6 +5,12 @@
 #include <QList>
 #include <QWidget>
 
+// The flags of an owned window with the buttons of a main window. The window system hears
+// of its owner only for a window of the dialog kind (on X11: WM_TRANSIENT_FOR); the window
+// stays modeless all the same.
+inline const Qt::WindowFlags kOwnedWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                            | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
 // The windows of type Window that owner owns; with no owner, the ownerless top-level ones.
 template <typename Window>
 QList<Window *> OwnedWindows(QWidget *owner)

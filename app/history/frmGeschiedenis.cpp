@@ -6,6 +6,8 @@
 #include "kb/ProblemStore.h"
 #include "platform/dao/DaoError.h"
 #include "util/MsgBox.h"
+#include "util/OwnedPlacement.h"
+#include "util/OwnedWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,13 +35,14 @@ frmGeschiedenis *frmGeschiedenis::ShowFor(MainWindowPort &window, int problemId)
 {
     auto *form = new frmGeschiedenis(window, problemId);
     form->setAttribute(Qt::WA_DeleteOnClose);
+    OwnedPlacement::Place(form, QSize(1000, 500), QSize(600, 300));
     form->show();
     form->activateWindow();
     return form;
 }
 
 frmGeschiedenis::frmGeschiedenis(MainWindowPort &window, int problemId)
-    : QWidget(window.Window(), Qt::Window), window_(window), problemId_(problemId)
+    : QWidget(window.Window(), kOwnedWindow), window_(window), problemId_(problemId)
 {
     setObjectName(QStringLiteral("frmGeschiedenis"));
     setWindowTitle(QStringLiteral("Geschiedenis van probleem %1").arg(problemId));
@@ -68,7 +71,6 @@ frmGeschiedenis::frmGeschiedenis(MainWindowPort &window, int problemId)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(panes);
     layout->addLayout(buttons);
-    resize(1000, 500);
 
     connect(lstVersies_, &QListWidget::currentRowChanged, this, [this](int row) { ShowVersion(row); });
     connect(cmdTerugzetten_, &QPushButton::clicked, this, [this] { Restore(); });
@@ -112,8 +114,10 @@ void frmGeschiedenis::ShowVersion(int row)
     const QString before[3] = {v.title, v.elaboration, v.solution};
     const QString now[3] = {current ? current->title : QString(), current ? current->elaboration : QString(),
                             current ? current->solution : QString()};
-    QString versionHtml = QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(v.applicationName.toHtmlEscaped());
-    QString currentHtml = current ? QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(current->applicationName.toHtmlEscaped())
+    // A move changes only the application: it is marked as the words of the texts are.
+    const QVector<kb::DiffPiece> application = kb::WordDiff(v.applicationName, current ? current->applicationName : QString());
+    QString versionHtml = QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(DiffHtml::Before(application));
+    QString currentHtml = current ? QStringLiteral("<p><b>Applicatie:</b> %1</p>").arg(DiffHtml::After(application))
                                   : QStringLiteral("<p><i>Het probleem is verwijderd.</i></p>");
     for (int i = 0; i < 3; ++i) {
         const QVector<kb::DiffPiece> pieces = kb::WordDiff(before[i], now[i]);

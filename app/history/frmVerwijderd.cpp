@@ -4,6 +4,8 @@
 #include "kb/KnowledgeEdits.h"
 #include "platform/dao/DaoError.h"
 #include "util/MsgBox.h"
+#include "util/OwnedPlacement.h"
+#include "util/OwnedWindow.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -34,12 +36,13 @@ frmVerwijderd *frmVerwijderd::ShowFor(MainWindowPort &window)
 {
     auto *form = new frmVerwijderd(window);
     form->setAttribute(Qt::WA_DeleteOnClose);
+    OwnedPlacement::Place(form, QSize(700, 400), QSize(450, 250));
     form->show();
     form->activateWindow();
     return form;
 }
 
-frmVerwijderd::frmVerwijderd(MainWindowPort &window) : QWidget(window.Window(), Qt::Window), window_(window)
+frmVerwijderd::frmVerwijderd(MainWindowPort &window) : QWidget(window.Window(), kOwnedWindow), window_(window)
 {
     setObjectName(QStringLiteral("frmVerwijderd"));
     setWindowTitle(QStringLiteral("Verwijderde problemen"));
@@ -58,7 +61,6 @@ frmVerwijderd::frmVerwijderd(MainWindowPort &window) : QWidget(window.Window(), 
     layout->addWidget(lblLeeg_);
     layout->addWidget(lstVerwijderd_);
     layout->addLayout(buttons);
-    resize(700, 400);
     connect(lstVerwijderd_, &QListWidget::currentRowChanged, this,
             [this](int row) { cmdTerugzetten_->setEnabled(row >= 0); });
     connect(cmdTerugzetten_, &QPushButton::clicked, this, [this] { Restore(); });

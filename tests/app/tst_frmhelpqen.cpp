@@ -474,7 +474,8 @@ void TestFrmHelpQEN::editedTitleAsksRenameOrNew()
     const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("De titel is gewijzigd: dit probleem hernoemen, of als nieuw probleem bewaren?"));
-    QCOMPARE(shown[0].buttons, (QStringList{"Hernoemen", "Nieuw probleem", "Annuleren"}));
+    // Alt+H and Alt+N answer; Escape is Annuleren.
+    QCOMPARE(shown[0].buttons, (QStringList{"&Hernoemen", "&Nieuw probleem", "Annuleren"}));
     // A second Bewaar changes what the first stored and asks nothing more.
     if (answer != QLatin1String("Annuleren")) {
         QTest::mouseClick(Control<QPushButton>(QStringLiteral("Command1_2")), Qt::LeftButton);

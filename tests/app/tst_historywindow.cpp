@@ -6,12 +6,15 @@
 #include "tests/kb/KbFixture.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/MsgBox.h"
+#include "util/OwnedPlacement.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -28,6 +31,10 @@ private slots:
     void restoreBesideTypedTextsListsTheRestoredTitle();
     void removedApplicationSaysHowManyProblems_data();
     void removedApplicationSaysHowManyProblems();
+    void versionMarksAChangedApplication_data();
+    void versionMarksAChangedApplication();
+    void ownedWindowOpensBesideTheMainWindow_data();
+    void ownedWindowOpensBesideTheMainWindow();
 
 private:
     bool Open()
@@ -41,6 +48,7 @@ private:
         return QTest::qWaitForWindowActive(window_.get());
     }
     void Choose(QListWidget *list, const QString &entry);
+    void ShowPrinting();
     void Press(const QString &button) { QTest::mouseClick(Control<QPushButton>(*window_, button), Qt::LeftButton); }
     QStringList Actions();
     template <typename T>
@@ -79,6 +87,31 @@ void TestHistoryWindow::Choose(QListWidget *list, const QString &entry)
     QVERIFY2(found.size() == 1, qPrintable(entry));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found.first()).center());
 }
+
+void TestHistoryWindow::ShowPrinting()
+{
+    auto *list = Control<QListWidget>(*window_, QStringLiteral("List1"));
+    Choose(list, QStringLiteral("Word"));
+    const QString entry = QStringLiteral("Afdrukken [%1]").arg(printing_);
+    QTRY_COMPARE(MainWindowFixture::Entries(*window_), QStringList{entry});
+    Choose(list, entry);
+    QTRY_COMPARE(Control<QLabel>(*window_, QStringLiteral("Label2"))->text(), QString::number(printing_));
+}
+
+namespace {
+
+// How the application's name is drawn in a pane of Geschiedenis (its first paragraph).
+QTextCharFormat ApplicationFormat(QTextBrowser *pane, const QString &name)
+{
+    for (auto it = pane->document()->firstBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().text().contains(name))
+            return it.fragment().charFormat();
+    qWarning("\"%s\" is not a piece of its own in: %s", qPrintable(name),
+             qPrintable(pane->document()->firstBlock().text()));
+    return QTextCharFormat();
+}
+
+}  // namespace
 
 QStringList TestHistoryWindow::Actions()
 {
@@ -223,6 +256,66 @@ void TestHistoryWindow::removedApplicationSaysHowManyProblems()
     auto *removed = Owned<QListWidget>(QStringLiteral("lstVerwijderd"));
     QTRY_COMPARE(removed->count(), 1);
     QVERIFY2(removed->item(0)->text().endsWith(said), qPrintable(removed->item(0)->text()));
+}
+
+void TestHistoryWindow::versionMarksAChangedApplication_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("then");  // the application the current texts are under
+    QTest::newRow("moved: both names marked") << true << "Excel";
+    QTest::newRow("saved: the name unmarked") << false << "Word";
+}
+
+void TestHistoryWindow::versionMarksAChangedApplication()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, then);
+    QVERIFY(Open());
+    ShowPrinting();
+    if (move) {
+        MsgBox::QueueAnswer(QStringLiteral("Excel"));
+        MsgBox::QueueAnswer(QStringLiteral("Ja"));
+        Press(QStringLiteral("MoveProblem"));
+        QTRY_VERIFY(MainWindowFixture::Entries(*window_).isEmpty());
+    } else {
+        Control<QPlainTextEdit>(*window_, QStringLiteral("Text1_3"))->setPlainText(QStringLiteral("nieuw"));
+        Press(QStringLiteral("Command1_2"));
+    }
+    QCOMPARE(Actions().size(), 1);
+    Press(QStringLiteral("History"));
+    QTRY_COMPARE(Owned<QListWidget>(QStringLiteral("lstVersies"))->currentRow(), 0);
+    const QTextCharFormat before = ApplicationFormat(Owned<QTextBrowser>(QStringLiteral("txtVersie")), QStringLiteral("Word"));
+    const QTextCharFormat now = ApplicationFormat(Owned<QTextBrowser>(QStringLiteral("txtHuidig")), then);
+    QCOMPARE(before.fontStrikeOut(), move);
+    QCOMPARE(now.fontUnderline(), move);
+}
+
+void TestHistoryWindow::ownedWindowOpensBesideTheMainWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Geschiedenis") << "History" << "frmGeschiedenis";
+    QTest::newRow("Verwijderde problemen") << "RemovedProblems" << "frmVerwijderd";
+}
+
+// The exact places are tst_ownedplacement's table; here, that both windows are owned and placed.
+void TestHistoryWindow::ownedWindowOpensBesideTheMainWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    QVERIFY(Open());
+    ShowPrinting();
+    Press(button);
+    auto *owned = Owned<QWidget>(window);
+    QTRY_VERIFY(owned->isVisible());
+    QCOMPARE(owned->parentWidget(), window_.get());
+    QCOMPARE(owned->windowType(), Qt::Dialog);  // so the window system hears of the owner
+    const QRect owner = window_->frameGeometry();
+    const QRect placed = owned->frameGeometry();
+    QVERIFY2(window_->screen()->availableGeometry().contains(placed),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+    QVERIFY(placed.left() > owner.right()
+            || placed.top() >= owner.top() + OwnedPlacement::kOverOffset);  // over it, its title bar in sight
 }
 
 QTEST_MAIN(TestHistoryWindow)

@@ -73,27 +73,33 @@ void TestMsgBox::choiceCancelled()
 void TestMsgBox::askChoiceAnswers_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("answer");
-    QTest::newRow("Enter: the default") << int(Qt::Key_Return) << 1;
-    QTest::newRow("Escape: the escape button") << int(Qt::Key_Escape) << 2;
+    QTest::newRow("Enter: the default") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Escape: the escape button") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 2;
+    QTest::newRow("Alt+H: the access key of &Hernoemen") << int(Qt::Key_H) << int(Qt::AltModifier) << 0;
+    QTest::newRow("Alt+N: the access key of &Nieuw probleem") << int(Qt::Key_N) << int(Qt::AltModifier) << 1;
 }
 
 void TestMsgBox::askChoiceAnswers()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(int, answer);
     QStringList captions;
     WhenOpen([&](QWidget *box) {
         for (QAbstractButton *button : box->findChildren<QPushButton *>())
             captions << button->text();
-        QTest::keyClick(box, Qt::Key(key));
+        QVERIFY(QTest::qWaitForWindowActive(box));  // access keys work in the active window only
+        QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!box->isVisible());  // an access key clicks as the mouse does, drawn pressed first
     });
     QCOMPARE(MsgBox::AskChoice(QStringLiteral("Hoe?"),
-                               {QStringLiteral("Hernoemen"), QStringLiteral("Nieuw probleem"), QStringLiteral("Annuleren")},
+                               {QStringLiteral("&Hernoemen"), QStringLiteral("&Nieuw probleem"), QStringLiteral("Annuleren")},
                                1, 2),
              answer);
     captions.sort();
-    QCOMPARE(captions, (QStringList{"Annuleren", "Hernoemen", "Nieuw probleem"}));
+    QCOMPARE(captions, (QStringList{"&Hernoemen", "&Nieuw probleem", "Annuleren"}));
 }
 
 QTEST_MAIN(TestMsgBox)
