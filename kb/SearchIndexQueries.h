@@ -3,6 +3,7 @@
 // (the engine layer's translation is for the program's statements, not the index's), fold a
 // problem's texts, and join the open transaction or run in one of their own.
 #include "platform/dao/Database.h"
+#include "platform/dao/Transaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,22 +24,6 @@ qint64 Scalar(const QSqlDatabase &connection, const QString &sql);
 // Elaboration and solution are one column of the index: a match in either counts alike.
 QString FoldedTexts(const QString &elaboration, const QString &solution);
 
-// Runs step in the open transaction, or in one of its own that a failure rolls back.
-template <typename Step>
-void InTransaction(dao::Database &db, Step step)
-{
-    if (db.InTransaction()) {
-        step();
-        return;
-    }
-    db.BeginTrans();
-    try {
-        step();
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-}
+using dao::InTransaction;
 
 }  // namespace kb::SearchIndexQueries

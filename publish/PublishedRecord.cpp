@@ -1,24 +1,16 @@
 #include "publish/PublishedRecord.h"
 
 #include "kb/Schema.h"
+#include "platform/dao/Transaction.h"
 
 #include <QDateTime>
 
 PublishedRecord::PublishedRecord(dao::Database &db, const QString &target) : db_(db), target_(target)
 {
-    const bool ownTransaction = !db_.InTransaction();
-    if (ownTransaction)
-        db_.BeginTrans();
-    try {
+    dao::InTransaction(db_, [&] {
         kb::EnsureAddition(db_, kb::Addition::Gepubliceerd);
         db_.Execute(QStringLiteral("DELETE FROM Gepubliceerd WHERE Doel <> ?"), {target_});
-        if (ownTransaction)
-            db_.CommitTrans();
-    } catch (...) {
-        if (ownTransaction)
-            db_.Rollback();
-        throw;
-    }
+    });
     auto rs = db_.OpenRecordset(QStringLiteral("SELECT Bestand, Grootte, Sha256 FROM Gepubliceerd WHERE Doel = ?"),
                                 {target_});
     while (!rs->Eof()) {
@@ -53,10 +45,7 @@ void PublishedRecord::Flush()
 {
     if (changed_.isEmpty())
         return;
-    const bool ownTransaction = !db_.InTransaction();
-    if (ownTransaction)
-        db_.BeginTrans();
-    try {
+    dao::InTransaction(db_, [&] {
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         for (auto it = changed_.cbegin(); it != changed_.cend(); ++it) {
             db_.Execute(QStringLiteral("DELETE FROM Gepubliceerd WHERE Doel = ? AND Bestand = ?"), {target_, it.key()});
@@ -65,12 +54,6 @@ void PublishedRecord::Flush()
                                            "VALUES (?, ?, ?, ?, ?)"),
                             {target_, it.key(), it.value()->size, it.value()->sha256, now});
         }
-        if (ownTransaction)
-            db_.CommitTrans();
-    } catch (...) {
-        if (ownTransaction)
-            db_.Rollback();
-        throw;
-    }
+    });
     changed_.clear();
 }

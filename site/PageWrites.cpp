@@ -29,10 +29,11 @@ int PageWrites::DefaultThreads()
     return std::clamp(QThread::idealThreadCount(), 2, 4);
 }
 
-void PageWrites::ThrowFailure()
+void PageWrites::ThrowFailure(std::unique_lock<std::mutex> &lock)
 {
     if (failure_.isEmpty())
         return;
+    WaitAll(lock);
     const QString failure = failure_;
     failure_.clear();
     throw SiteError(failure);
@@ -43,14 +44,14 @@ void PageWrites::Write(const QString &path, QByteArray page, bool mayExist)
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        ThrowFailure();
+        ThrowFailure(lock);
         if (jobs_.size() >= limit_) {
             // Woken once the writers have caught up by half, not after every page.
             waiting_ = true;
             done_.wait(lock, [this] { return jobs_.size() <= limit_ / 2; });
             waiting_ = false;
         }
-        jobs_.push_back(Job{path, std::move(page), mayExist});
+        jobs_.push_back(Job{path, std::move(page), mayExist, ++handedOver_});
         wake = idle_ > 0;
     }
     if (wake)
@@ -68,7 +69,7 @@ void PageWrites::Finish()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     WaitAll(lock);
-    ThrowFailure();
+    ThrowFailure(lock);
 }
 
 QByteArray PageWrites::SpareBuffer()
@@ -104,8 +105,10 @@ void PageWrites::Work()
         }
         lock.lock();
         --busy_;
-        if (!failure.isEmpty() && failure_.isEmpty())
+        if (!failure.isEmpty() && (failure_.isEmpty() || job.order < failureOrder_)) {
             failure_ = failure;
+            failureOrder_ = job.order;
+        }
         if (spare_.size() < limit_)
             spare_.push_back(std::move(job.page));
         if (waiting_ && (jobs_.size() <= limit_ / 2 || (jobs_.empty() && busy_ == 0)))

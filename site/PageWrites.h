@@ -22,7 +22,8 @@ public:
     PageWrites &operator=(const PageWrites &) = delete;
 
     // Hands a whole page over; waits while many pages are still to be written. Throws the
-    // SiteError of an earlier page that failed, before taking this one.
+    // SiteError of an earlier page that failed, before taking this one: of the pages handed
+    // over, the first that failed, whichever writer got there first.
     void Write(const QString &path, QByteArray page, bool mayExist = true);
     // Waits until every page handed over is on disk. Throws the SiteError of the first
     // page that failed; the pages handed over before and after it are written.
@@ -37,9 +38,13 @@ private:
         QString path;
         QByteArray page;
         bool mayExist;
+        quint64 order;  // handed over as the order-th page
     };
     void Work();
-    void ThrowFailure();  // with mutex_ held
+    // With the lock held: when a page failed, waits for the pages in flight, so that the
+    // failure of the first page handed over is the one thrown, not that of a writer that
+    // happened to be faster.
+    void ThrowFailure(std::unique_lock<std::mutex> &lock);
     void WaitAll(std::unique_lock<std::mutex> &lock);
 
     std::mutex mutex_;
@@ -52,6 +57,8 @@ private:
     bool waiting_ = false;  // the thread that hands pages over waits for the writers
     bool stopping_ = false;
     QString failure_;
+    quint64 failureOrder_ = 0;
+    quint64 handedOver_ = 0;
     std::vector<std::thread> threads_;
     std::size_t limit_;
 };

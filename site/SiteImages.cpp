@@ -3,33 +3,12 @@
 #include "kb/ImageStore.h"
 #include "kb/RemovalRecord.h"
 #include "kb/Schema.h"
+#include "platform/dao/Transaction.h"
 #include "site/SiteError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-
-namespace {
-
-// Runs step in a transaction of its own unless the run has one going.
-template <typename Step>
-void InTransaction(dao::Database &db, Step step)
-{
-    const bool own = !db.InTransaction();
-    if (own)
-        db.BeginTrans();
-    try {
-        step();
-        if (own)
-            db.CommitTrans();
-    } catch (...) {
-        if (own)
-            db.Rollback();
-        throw;
-    }
-}
-
-}  // namespace
 
 std::unique_ptr<SiteImages> SiteImages::For(SiteRun &run)
 {
@@ -108,7 +87,7 @@ void SiteImages::RetireUnused()
     if (unshown.isEmpty())
         return;
     const QSet<int> versions = kb::ImagesInVersions(db);
-    InTransaction(db, [&] {
+    dao::InTransaction(db, [&] {
         kb::EnsureAddition(db, kb::Addition::Verwijderd);
         for (int id : unshown) {
             QString file = onSite.value(id);
@@ -133,7 +112,7 @@ void SiteImages::RecordWritten(bool published)
     if (written_.isEmpty())
         return;
     dao::Database &db = run_.dbHelp;
-    InTransaction(db, [&] {
+    dao::InTransaction(db, [&] {
         for (const WrittenImage &image : written_) {
             const bool held = !run_.settings.ftp || published || !QFile::exists(run_.PagePath(image.file));
             if (!held)
