@@ -67,10 +67,17 @@ void TestSearchUpload::incrementalRunSendsOnlyChangedParts()
     QVERIFY(first.contains(QStringLiteral("zoekindex/wijzigingen.js")));
     QStringList onServer = QDir(server.Root() + QStringLiteral("/www/zoekindex")).entryList(QDir::Files);
     QCOMPARE(onServer.size(), first.size());
-    // The local copies went once the server had them; the state stays, not published.
+    // The local copies went once the server had them; what the index was made from is in
+    // the knowledge base, nothing of it beside the index or on the server.
     QVERIFY(!QFile::exists(site.PagePath(QStringLiteral("zoekindex/delen.js"))));
-    QVERIFY(QFile::exists(site.PagePath(QStringLiteral("zoekindex/.stand"))));
-    QVERIFY(!onServer.contains(QStringLiteral(".stand")));
+    QCOMPARE(QDir(site.PagePath(QStringLiteral("zoekindex"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    auto rows = site.db->OpenRecordset(QStringLiteral("SELECT count(*) FROM ZoekSiteProbleem"));
+    QCOMPARE(rows->Value(0).toInt(), 80);
+    rows->Close();
+    QCOMPARE(QDir(server.Root() + QStringLiteral("/www/zoekindex"))
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .filter(QRegularExpression(QStringLiteral("^\\."))),
+             QStringList());
 
     // One problem gets a new word and a new title.
     server.ClearTranscript();
