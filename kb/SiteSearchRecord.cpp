@@ -4,6 +4,7 @@
 #include "platform/dao/DaoError.h"
 #include "platform/dao/Transaction.h"
 
+#include <QSet>
 #include <QVariantList>
 
 namespace kb {
@@ -12,6 +13,7 @@ namespace {
 // Rows per statement: a first build writes every problem, which on a server is one round
 // trip per statement.
 constexpr int kRowsPerStatement = 64;
+constexpr int kReadOneByOne = 2048;
 
 QString Placeholders(int rows, int columns)
 {
@@ -71,10 +73,16 @@ std::optional<quint64> SiteSearchRecord::DigestValue(const QVariant &text)
 
 bool SiteSearchRecord::Prepare()
 {
+    // Known to the catalogue: nothing to ask the engine.
+    if (db_.Table(QStringLiteral("ZoekSite")) && db_.Table(QStringLiteral("ZoekSiteProbleem"))
+        && db_.Table(QStringLiteral("ZoekSiteBestand")))
+        return true;
+    // On a server the owner makes them when opening; a refused statement would end the
+    // transaction of the run that asks.
+    if (db_.EngineKind() == dao::Engine::Postgres)
+        return false;
     try {
         EnsureAddition(db_, Addition::ZoekSite);
-        auto rs = db_.OpenRecordset(QStringLiteral("SELECT count(*) FROM ZoekSite"));
-        rs->Close();
         return true;
     } catch (const dao::DaoError &) {
         return false;
@@ -142,6 +150,18 @@ void SiteSearchRecord::ReadProblems(const QVector<int> &ids, bool words, SiteSea
             wanted << id;
     const QString columns = words ? QStringLiteral("ProbleemID, Stand, Basis, Woorden, Titelwoorden")
                                   : QStringLiteral("ProbleemID, Stand, Basis");
+    if (wanted.size() > kReadOneByOne) {
+        // Most of the rows: one pass beats a statement per few hundred.
+        QSet<int> set;
+        for (const QVariant &id : wanted)
+            set.insert(id.toInt());
+        auto rs = db_.OpenRecordset(QStringLiteral("SELECT %1 FROM ZoekSiteProbleem").arg(columns));
+        for (; !rs->Eof(); rs->MoveNext())
+            if (set.contains(rs->Value(0).toInt()))
+                Take(*rs, words, into);
+        rs->Close();
+        return;
+    }
     for (qsizetype start = 0; start < wanted.size(); start += 256) {
         const QVariantList part = wanted.mid(start, 256);
         QStringList marks;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,20 +30,33 @@ quint64 Digest(const QByteArray &content)
     return digest;
 }
 
-// FNV-1a over what a title file is made from, so that an unchanged file is known without
+// A digest of what a title file is made from, so that an unchanged file is known without
 // making it: the titles as typed go through VisibleText only for the files that changed.
+// Eight bytes at a time, the same on every computer that shares the knowledge base.
 class SourceDigest {
 public:
     void Add(const void *data, qsizetype size)
     {
         const auto *bytes = static_cast<const unsigned char *>(data);
-        for (qsizetype i = 0; i < size; ++i)
-            value_ = (value_ ^ bytes[i]) * 0x100000001b3ull;
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes + i, 8);
+            Mix(word);
+        }
+        quint64 rest = 0;
+        std::memcpy(&rest, bytes + i, size_t(size - i));
+        Mix(rest ^ (quint64(size) << 56));
     }
-    void Add(qint32 number) { Add(&number, sizeof number); }
+    void Add(qint32 number) { Mix(quint64(quint32(number)) | 0x100000000ull); }
     quint64 Value() const { return value_ ? value_ : 1; }  // 0 stands for "none"
 
 private:
+    void Mix(quint64 word)
+    {
+        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ull;
+        value_ ^= value_ >> 29;
+    }
     quint64 value_ = 0xcbf29ce484222325ull;
 };
 
