@@ -9,6 +9,7 @@
 #include "kb/Statements.h"
 #include "platform/dao/DaoError.h"
 #include "platform/dao/ServerMessages.h"
+#include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
 #include "tests/site/HeadlessOutcome.h"
 #include "tests/support/KbRows.h"
@@ -112,10 +113,14 @@ void TestServerRoles::editorWritesAndRuns()
     QVERIFY(QDir().mkpath(site));
     KbRows::AddSettings(*db, {{QStringLiteral("htmldirectory"), site}, {QStringLiteral("ftpdirectory"), QStringLiteral("/")},
                               {QStringLiteral("ftp"), false}, {QStringLiteral("Verwerking"), QDate(2000, 1, 1)}});
+    // With the site's search, whose record of the index the editor keeps as well.
+    QVERIFY(StoreWebsiteSettings(*db, WebsiteSettings{true, false}).ok());
     RecordingFeedback feedback;
     RunValues runValues;
     QVERIFY2(GenerateWebSite(*db, runValues, feedback, nullptr), qPrintable(feedback.warnings.join(QLatin1Char('\n'))));
     QVERIFY(QFile::exists(site + QStringLiteral("/index.html")));
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT ProbleemID FROM ZoekSiteProbleem")), 2);
+    QVERIFY(!QFile::exists(site + QStringLiteral("/zoekindex/.bezig")));
 }
 
 void TestServerRoles::readerReadsAndIsToldWhyNotMore()
