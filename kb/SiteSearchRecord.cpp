@@ -145,9 +145,11 @@ void SiteSearchRecord::ReadChanged(SiteSearchProblems &into)
 void SiteSearchRecord::ReadProblems(const QVector<int> &ids, bool words, SiteSearchProblems &into)
 {
     QVariantList wanted;
-    for (int id : ids)
-        if (into.find(id) == into.end())
+    for (int id : ids) {
+        const auto found = into.find(id);
+        if (found == into.end() || (words && !found->second.hasWords))
             wanted << id;
+    }
     const QString columns = words ? QStringLiteral("ProbleemID, Stand, Basis, Woorden, Titelwoorden")
                                   : QStringLiteral("ProbleemID, Stand, Basis");
     if (wanted.size() > kReadOneByOne) {

@@ -50,11 +50,9 @@ public:
     QMap<QString, SiteSearchFile> ReadFiles();
     // The problems whose words the word parts have wrong, with their words.
     void ReadChanged(SiteSearchProblems &into);
-    // The rows of ids not in into yet; with their words when words is true.
+    // The rows of ids not in into yet (or there without the words asked for); with their
+    // words when words is true.
     void ReadProblems(const QVector<int> &ids, bool words, SiteSearchProblems &into);
-    // The words of every row that wanted accepts and into lacks.
-    template <typename Wanted>
-    void ReadAllWords(SiteSearchProblems &into, Wanted wanted);
 
     // Writes, in one transaction: the header, the rows of problems (none: the row goes), and
     // the files (none: the row goes). replaceProblems, replaceFiles: every row there was
@@ -69,19 +67,5 @@ private:
     void Take(dao::Recordset &rs, bool words, SiteSearchProblems &into);
     dao::Database &db_;
 };
-
-template <typename Wanted>
-void SiteSearchRecord::ReadAllWords(SiteSearchProblems &into, Wanted wanted)
-{
-    auto rs = db_.OpenRecordset(
-        QStringLiteral("SELECT ProbleemID, Stand, Basis, Woorden, Titelwoorden FROM ZoekSiteProbleem"));
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const int id = rs->Value(0).toInt();
-        const auto found = into.find(id);
-        if ((found == into.end() || !found->second.hasWords) && wanted(id))
-            Take(*rs, true, into);
-    }
-    rs->Close();
-}
 
 }  // namespace kb

@@ -220,14 +220,14 @@ IndexedProblems SiteSearchIndex::WordsOf(SiteRun &run, const QVector<int> &prese
         const auto row = rows_.find(id);
         return row != rows_.end() && row->second.stand && row->second.hasWords;
     };
-    if (recordUsable_ && !takenOver_) {
-        kb::SiteSearchRecord record(*db_);
-        record.ReadAllWords(rows_, [&](int id) { return IsListed(id) && !learnt_.count(id); });
-    }
     QVector<int> missing;
     for (int id : present)
         if (!known(id))
             missing.append(id);
+    if (recordUsable_ && !takenOver_ && !missing.isEmpty()) {
+        kb::SiteSearchRecord(*db_).ReadProblems(missing, true, rows_);
+        missing.erase(std::remove_if(missing.begin(), missing.end(), known), missing.end());
+    }
     FetchMissingWords(run, missing);
     IndexedProblems all;
     for (int id : present)

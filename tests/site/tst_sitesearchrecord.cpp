@@ -219,11 +219,15 @@ void TestSiteSearchRecord::runStoppedAfterItsWritesIsNotTrusted()
     QVERIFY(ReadIndex(site.HtmlDir()).words.contains(QStringLiteral("tijdelijk")));
 
     QVERIFY(QDir(index).removeRecursively());
+    // And what a writer killed meanwhile left (no process has that id).
+    const QString leftover = site.PagePath(QStringLiteral("zoekindex/.wijzigingen.js.2147483646.tmp"));
+    QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
     // Back as the record has it: only the files tell otherwise.
     site.db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'herstart', Datum = ? WHERE ProbleemID = ?"),
                      {Today(), ids_.at(2)});
     QVERIFY(site.Run());
     QVERIFY(!QFile::exists(site.PagePath(QStringLiteral("zoekindex/.bezig"))));
+    QVERIFY(!QFile::exists(leftover));
     CompareIndexes(ReadIndex(site.HtmlDir()), FullBuild(site));
 }
 
