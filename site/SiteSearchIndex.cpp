@@ -172,8 +172,7 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
     IndexFiles files;
     if (rebuilt_) {
         IndexedProblems all = WordsOf(run, present);
-        header_.keys = SearchIndexParts::PartKeys(all);
-        files = SearchIndexParts::WordFiles(all, header_.keys);
+        files = SearchIndexParts::WordParts(all, header_.keys);
         replaced.clear();
     }
     IndexedProblems changed;
