@@ -68,11 +68,15 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
     if (ftp_.IsControlConnected())  // left by a run that stopped before it published
         dssock_.CloseSocket(ftp_.Form().dsSocket1);
     blnPublishing_ = true;
+    recorded_.clear();
     std::optional<QSet<QString>> names;
     if (OpenSession(runValues, feedback)) {
         const std::optional<FtpListing::Files> files = listing_.Folder(QString());
-        if (files)
+        if (files) {
             names = QSet<QString>(files->keyBegin(), files->keyEnd());
+            if (const std::unique_ptr<PublishedRecord> record = OpenRecord(runValues))
+                recorded_ = record->Names();
+        }
     }
     blnPublishing_ = false;
     return names;

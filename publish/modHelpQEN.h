@@ -30,6 +30,9 @@ public:
     // open for the PublishSite that follows. std::nullopt when that failed (PublishSite
     // then says why).
     std::optional<QSet<QString>> PagesOnServer(RunValues &runValues, Feedback &feedback) override;
+    // After a PagesOnServer that listed the directory: the files the record says this
+    // program put on that host and directory.
+    QSet<QString> RecordedFiles() const override { return recorded_; }
     // The connection settings (mode, security, pinned certificate) of the next PublishSite
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
@@ -77,4 +80,5 @@ private:
     QString strLastMessage_;
     bool blnPublishing_ = false;
     dao::Database *dbHelp_ = nullptr;
+    QSet<QString> recorded_;
 };

@@ -14,6 +14,7 @@
 #include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
+#include "site/UnmadeFiles.h"
 #include "settings/WebsiteSettings.h"
 #include "site/modern/FormRecord.h"
 #include "site/modern/ModernForm.h"
@@ -115,6 +116,8 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         else
             WriteSearchPage(run);
     }
+    if (run.settings.ftp && run.serverPages)
+        RemoveUnmadeFiles(run, publisher->RecordedFiles(), search ? search->Files() : QSet<QString>());
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
     run.writes.Finish();

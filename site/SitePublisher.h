@@ -26,6 +26,9 @@ public:
     // Before the pages are made: the names of the files in the remote directory, so that the
     // run also makes the problem pages the server lacks. std::nullopt when not known.
     virtual std::optional<QSet<QString>> PagesOnServer(RunValues &, Feedback &) { return std::nullopt; }
+    // After PagesOnServer: the files an earlier run put in that directory, as far as the
+    // publisher keeps a record of them. A run deletes those it no longer makes, and no other.
+    virtual QSet<QString> RecordedFiles() const { return {}; }
     // After a PublishSite that returned false: why, on one line (empty when unknown).
     virtual QString LastMessage() const { return QString(); }
 };

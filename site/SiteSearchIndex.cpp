@@ -157,6 +157,14 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
             titleBlocks.insert(block);
     }
     files.merge(SearchIndexParts::TitleFiles(current_, applications_, stateKnown ? &titleBlocks : nullptr));
+    files_.clear();
+    if (!rebuilt_)
+        for (const auto &file : oldWordFiles)
+            files_.insert(Folder() + file.first);
+    for (const auto &file : files)
+        files_.insert(Folder() + file.first);
+    for (int block : blocksNow)
+        files_.insert(Folder() + QStringLiteral("t-%1.js").arg(block));
 
     QDir().mkpath(htmlDir_ + Folder());
     filesWritten_ = 0;
