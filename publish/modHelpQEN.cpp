@@ -76,10 +76,28 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
             names = QSet<QString>(files->keyBegin(), files->keyEnd());
             if (const std::unique_ptr<PublishedRecord> record = OpenRecord(runValues))
                 recorded_ = record->Names();
+            ListFoldersOfRecord(*names);
         }
     }
     blnPublishing_ = false;
     return names;
+}
+
+void modHelpQEN::ListFoldersOfRecord(QSet<QString> &names)
+{
+    // Only the images' folder is asked for: the run decides from it which images to send.
+    // A site that never sent one is not asked at all.
+    const QString folder = QStringLiteral("afb");
+    const bool recorded = std::any_of(recorded_.cbegin(), recorded_.cend(), [&](const QString &name) {
+        return FtpText::PageFolder(name) == folder;
+    });
+    if (!recorded)
+        return;
+    const std::optional<FtpListing::Files> files = listing_.Folder(folder);
+    if (!files)
+        return;
+    for (auto it = files->keyBegin(); it != files->keyEnd(); ++it)
+        names.insert(folder + QLatin1Char('/') + *it);
 }
 
 void modHelpQEN::StopPublishing()

@@ -28,7 +28,8 @@ public:
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
     // Logs on and lists the remote directory before the pages are made; the session stays
     // open for the PublishSite that follows. std::nullopt when that failed (PublishSite
-    // then says why).
+    // then says why). When the record holds images, their folder's files are among the
+    // names as "afb/<name>".
     std::optional<QSet<QString>> PagesOnServer(RunValues &runValues, Feedback &feedback) override;
     // After a PagesOnServer that listed the directory: the files the record says this
     // program put on that host and directory.
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
     void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
+    void ListFoldersOfRecord(QSet<QString> &names);
     void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
 

@@ -59,8 +59,9 @@ private:
 
 }  // namespace
 
-void RemoveUnmadeFiles(SiteRun &run, const QSet<QString> &recorded, const QSet<QString> &searchFiles)
+void RemoveUnmadeFiles(SiteRun &run, const QSet<QString> &searchFiles)
 {
+    const QSet<QString> &recorded = run.recordedFiles;
     if (recorded.isEmpty())
         return;
     SiteFiles site(run, searchFiles);

@@ -11,12 +11,12 @@
 #include <QString>
 
 // Call after the application pages and the search index are written and before the index,
-// so that the index leaves out an application whose page goes. recorded: the files the
-// publisher's record holds for this host and directory. searchFiles: the files of the
-// search index as it is now (empty without search).
+// so that the index leaves out an application whose page goes. Of run.recordedFiles, the
+// files the publisher's record holds for this host and directory, those the run no longer
+// makes go. searchFiles: the files of the search index as it is now (empty without search).
 //
 // A page of a problem or an application, or an image, goes on the record Verwijderd (and
 // leaves the server as a removed page does); any other file (a part of an older search
 // index, zoeken.html or qen.css of a form no longer used) goes to runValues.astrDeleteFiles.
 // Throws dao::DaoError.
-void RemoveUnmadeFiles(SiteRun &run, const QSet<QString> &recorded, const QSet<QString> &searchFiles);
+void RemoveUnmadeFiles(SiteRun &run, const QSet<QString> &searchFiles);

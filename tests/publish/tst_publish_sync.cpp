@@ -301,6 +301,10 @@ void TstPublishSync::whatTheSiteNoLongerMakesLeavesTheServer()
         QVERIFY2(reached.contains({kept, gone, QStringLiteral("zoeken.html"),
                                    QStringLiteral("qen.css"), QStringLiteral("zoekindex/t-0.js")}),
                  qPrintable(QStringList(reached.begin(), reached.end()).join(u' ')));
+        // An image deleted on the server by hand is sent again, and only that.
+        QVERIFY(QFile::remove(server_->Remote() + kept));
+        QCOMPARE(Run(true), QSet<QString>{kept});
+        QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     }
 
     // One problem of application 2, and every problem of application 3 (2, 5, ... 29),
