@@ -332,6 +332,17 @@ void TstPublishSync::whatTheSiteNoLongerMakesLeavesTheServer()
     QCOMPARE(deleted_, QSet<QString>());
     QCOMPARE(FilesIn(server_->Remote()), onServer);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+
+    if (everything) {
+        // Every solution reworded: the search index is built anew, and the parts of the old
+        // one that the new one does not use leave too.
+        db_->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'Zebra', Datum = ?"), {QDate::currentDate()});
+        Run(true);
+        const QStringList parts = QStringList(deleted_.begin(), deleted_.end()).filter(QStringLiteral("zoekindex/w-"));
+        QVERIFY2(!parts.isEmpty(), qPrintable(QStringList(deleted_.begin(), deleted_.end()).join(u' ')));
+        QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+        QCOMPARE(FilesIn(server_->Remote()) - ReachedFiles(server_->Remote()), own);
+    }
     db_.reset();
 }
 
