@@ -85,19 +85,22 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
 
 void modHelpQEN::ListFoldersOfRecord(QSet<QString> &names)
 {
-    // Only the images' folder is asked for: the run decides from it which images to send.
-    // A site that never sent one is not asked at all.
-    const QString folder = QStringLiteral("afb");
-    const bool recorded = std::any_of(recorded_.cbegin(), recorded_.cend(), [&](const QString &name) {
-        return FtpText::PageFolder(name) == folder;
-    });
-    if (!recorded)
-        return;
-    const std::optional<FtpListing::Files> files = listing_.Folder(folder);
-    if (!files)
-        return;
-    for (auto it = files->keyBegin(); it != files->keyEnd(); ++it)
-        names.insert(folder + QLatin1Char('/') + *it);
+    // The folders an earlier run sent files to (afb/, zoekindex/): the run decides from them
+    // which images to send, and which recorded files are still there to delete. A site that
+    // never sent to a folder is not asked about one.
+    QSet<QString> folders;
+    for (const QString &name : recorded_)
+        if (!FtpText::PageFolder(name).isEmpty())
+            folders.insert(FtpText::PageFolder(name));
+    QStringList sorted(folders.begin(), folders.end());
+    sorted.sort();
+    for (const QString &folder : sorted) {
+        const std::optional<FtpListing::Files> files = listing_.Folder(folder);
+        if (!files)
+            continue;
+        for (auto it = files->keyBegin(); it != files->keyEnd(); ++it)
+            names.insert(folder + QLatin1Char('/') + *it);
+    }
 }
 
 void modHelpQEN::StopPublishing()

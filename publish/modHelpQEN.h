@@ -28,8 +28,8 @@ public:
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
     // Logs on and lists the remote directory before the pages are made; the session stays
     // open for the PublishSite that follows. std::nullopt when that failed (PublishSite
-    // then says why). When the record holds images, their folder's files are among the
-    // names as "afb/<name>".
+    // then says why). The files of every folder the record holds files in are among the
+    // names as "folder/name".
     std::optional<QSet<QString>> PagesOnServer(RunValues &runValues, Feedback &feedback) override;
     // After a PagesOnServer that listed the directory: the files the record says this
     // program put on that host and directory.

@@ -104,13 +104,19 @@ void SiteImages::RetireUnused()
 {
     dao::Database &db = run_.dbHelp;
     const QSet<int> shown = kb::ImagesInProblems(db);
-    // The server may have lost an image of a page this run did not write.
-    if (run_.settings.ftp)
+    // The server may have lost an image of a page this run did not write. An image's row
+    // never changes its kind, so the id tells which file holds it.
+    if (run_.settings.ftp) {
+        QSet<int> held;
+        for (const QString &file : run_.recordedFiles)
+            if (kb::IsImageFileName(file) && run_.serverPages && run_.serverPages->contains(file))
+                held.insert(ImageId(file));
         for (int id : shown)
-            if (!seen_.contains(id)) {
+            if (!seen_.contains(id) && !held.contains(id)) {
                 seen_.insert(id);
                 WriteImage(id);
             }
+    }
     const QSet<int> unshown = kb::StoredImageIds(db) - shown;
     QStringList leaving;
     for (const QString &file : OnSite(run_))
