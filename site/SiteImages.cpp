@@ -30,17 +30,18 @@ int ImageId(const QString &file)
 
 }  // namespace
 
-QSet<QString> SiteImages::OnSite(SiteRun &run)
+QSet<QString> SiteImages::OnSite(SiteRun &run, const QSet<int> &stored)
 {
     QSet<QString> files;
     const QSet<QString> &names = run.settings.ftp ? run.recordedFiles : QSet<QString>();
     for (const QString &name : names)
         if (kb::IsImageFileName(name))
             files.insert(name);
-    // Without ftp, and with ftp for a run that stopped before its images were published.
+    // Without ftp, and with ftp for a run that stopped before its images were published; a
+    // file of an image the knowledge base does not hold is not one this program wrote.
     const QStringList local = QDir(run.PagePath(QStringLiteral("afb"))).entryList(QDir::Files);
     for (const QString &name : local)
-        if (kb::IsImageFileName(QStringLiteral("afb/") + name))
+        if (kb::IsImageFileName(QStringLiteral("afb/") + name) && stored.contains(ImageId(QStringLiteral("afb/") + name)))
             files.insert(QStringLiteral("afb/") + name);
     return files;
 }
@@ -53,7 +54,7 @@ std::unique_ptr<SiteImages> SiteImages::For(SiteRun &run)
     auto rs = run.dbHelp.OpenRecordset(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Afbeelding)"));
     const bool stored = !rs->Eof() && rs->Value(0).toBool();
     rs->Close();
-    if (!stored && OnSite(run).isEmpty())
+    if (!stored && OnSite(run, {}).isEmpty())
         return nullptr;
     return std::unique_ptr<SiteImages>(new SiteImages(run));
 }
@@ -117,9 +118,10 @@ void SiteImages::RetireUnused()
                 WriteImage(id);
             }
     }
-    const QSet<int> unshown = kb::StoredImageIds(db) - shown;
+    const QSet<int> stored = kb::StoredImageIds(db);
+    const QSet<int> unshown = stored - shown;
     QStringList leaving;
-    for (const QString &file : OnSite(run_))
+    for (const QString &file : OnSite(run_, stored))
         if (!shown.contains(ImageId(file)))
             leaving << file;
     if (unshown.isEmpty() && leaving.isEmpty())

@@ -40,8 +40,9 @@ private:
     explicit SiteImages(SiteRun &run) : run_(run) {}
     void WriteImage(int id);
     bool Holds(const QString &file, const QString &sha256) const;
-    // The image files the site holds now, by name ("afb/N.png").
-    static QSet<QString> OnSite(SiteRun &run);
+    // The image files the site holds now, by name ("afb/N.png"): those the record holds and,
+    // in htmldirectory, those of the stored images.
+    static QSet<QString> OnSite(SiteRun &run, const QSet<int> &stored);
 
     SiteRun &run_;
     QSet<int> seen_;  // shown by a page of this run
