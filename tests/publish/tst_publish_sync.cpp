@@ -93,7 +93,6 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     feedback_.statuses.clear();
     const bool ok = GenerateWebSite(*db_, runValues, feedback_, &publisher);
     [&] { QVERIFY2(ok == expectPublished, qPrintable(feedback_.statuses.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(ReadFileBytes(program_->FilePath("helpqen.LOG"))))); }();
-    QTest::qWait(100);  // the server logs the QUIT it has already answered
     const QStringList transcript = server_->Transcript();
     QSet<QString> stored;
     deleted_.clear();
