@@ -181,6 +181,16 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
             changed.emplace(id, WordsNow(id));
     files.merge(SearchIndexParts::ChangeFiles(replaced, changed, header_.keys));
     files.merge(TitleFiles(present));
+    files_.clear();
+    if (!rebuilt_) {
+        files_.insert(Folder() + QStringLiteral("delen.js"));
+        for (const QString &key : header_.keys)
+            files_.insert(Folder() + QStringLiteral("w-%1.js").arg(SearchIndexParts::KeyFileName(key)));
+    }
+    for (const auto &file : files)
+        files_.insert(Folder() + file.first);
+    for (auto it = titleSources_.cbegin(); it != titleSources_.cend(); ++it)
+        files_.insert(Folder() + it.key());
     WriteFiles(run, files);
     final_ = FinalRows();
 }
@@ -296,8 +306,10 @@ bool SiteSearchIndex::InPlace(const QString &name) const
 {
     if (!placed_.contains(name))
         return false;
-    // Published: the server keeps it, the local copy went.
-    return !target_.isEmpty() || onDisk_.contains(name);
+    // Published: the server keeps it (unless its listing says otherwise), the local copy went.
+    if (!target_.isEmpty())
+        return !onServer_ || onServer_->contains(name);
+    return onDisk_.contains(name);
 }
 
 void SiteSearchIndex::WriteFiles(SiteRun &run, const IndexFiles &files)
@@ -341,9 +353,14 @@ void SiteSearchIndex::Commit()
         header_.doel = doel_;
         header_.problems = presentBitmap_;
         QMap<QString, std::optional<kb::SiteSearchFile>> files;
-        if (replaceFiles_)
-            for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
+        // A part of an older index leaves the server; should it be part of the index again,
+        // it must be sent again.
+        for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) {
+            if (!files_.contains(Folder() + it.key()))
+                files.insert(it.key(), std::nullopt);
+            else if (replaceFiles_)
                 files.insert(it.key(), it.value());
+        }
         for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
             files.insert(it.key(), it.value());
         try {
@@ -391,6 +408,16 @@ void SiteSearchIndex::LoadState(SiteRun &run)
             if (headerKnown_)
                 placed_ = record.ReadFiles();
         }
+    }
+    onServer_.reset();
+    bool listedThere = false;  // the publisher lists the folders its record has files in
+    for (const QString &name : run.recordedFiles)
+        listedThere = listedThere || name.startsWith(Folder());
+    if (!target_.isEmpty() && run.serverPages && listedThere) {
+        onServer_.emplace();
+        for (const QString &name : *run.serverPages)
+            if (name.startsWith(Folder()))
+                onServer_->insert(name.mid(Folder().size()));
     }
     replaceFiles_ = takenOver_ || !headerKnown_ || !trusted_;
     if (!headerKnown_ || !trusted_)

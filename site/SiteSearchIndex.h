@@ -11,7 +11,7 @@
 //
 // A file is written, and listed for publishing as "zoekindex/<name>", only when its
 // content differs from what is in place: on the disk, or with ftp on, on the server as far
-// as the last published run put it there. While a run has written files that the record
+// as the last published run put it there and this run's listing shows. While a run has written files that the record
 // does not know yet, zoekindex/.bezig says so: a run that finds it trusts no file in place.
 // Without the record (a knowledge base that may not get its tables) the index is built
 // whole every run.
@@ -42,6 +42,9 @@ public:
     void WriteIndex(SiteRun &run);
     // After a run that succeeded (and published, with ftp on): remembers what is in place now.
     void Commit();
+    // After WriteIndex: every file the index consists of now, as "zoekindex/<name>", whether
+    // this run wrote it or found it in place. Parts of an older index are not among them.
+    const QSet<QString> &Files() const { return files_; }
 
     // What the last WriteIndex did, for the benchmark.
     int FilesWritten() const { return filesWritten_; }
@@ -86,6 +89,7 @@ private:
     bool replaceFiles_ = false;
     bool trusted_ = true;       // no run stopped between its writes and its commit
     QSet<QString> onDisk_;      // in zoekindex/ when the run began
+    std::optional<QSet<QString>> onServer_;  // with ftp: in zoekindex/ there, when this run listed it
     kb::SiteSearchHeader header_;
     QMap<QString, kb::SiteSearchFile> placed_;
     kb::SiteSearchProblems rows_;  // the record's rows that were read
@@ -98,6 +102,7 @@ private:
     QMap<QString, quint64> titleSources_;
     Rows final_;                   // rows to write at the commit
     QMap<QString, kb::SiteSearchFile> pending_;
+    QSet<QString> files_;
     int filesWritten_ = 0;
     qint64 bytesWritten_ = 0;
     qint64 indexBytes_ = 0;

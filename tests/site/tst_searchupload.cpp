@@ -96,6 +96,13 @@ void TestSearchUpload::incrementalRunSendsOnlyChangedParts()
     QVERIFY(site.Run(&publisher));
     QCOMPARE(IndexStores(server.Transcript()), QStringList());
 
+    // A part deleted on the server by hand is sent again, and only that one.
+    const QString titles = QStringLiteral("zoekindex/t-%1.js").arg(ids.at(3) / 32);
+    QVERIFY(QFile::remove(server.Root() + QStringLiteral("/www/") + titles));
+    server.ClearTranscript();
+    QVERIFY2(site.Run(&publisher), qPrintable(site.feedback.warnings.join(' ')));
+    QCOMPARE(IndexStores(server.Transcript()), QStringList{titles});
+
     // The site as the server holds it answers as the knowledge base stands.
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         QSKIP("chromium is not installed");
