@@ -7,19 +7,17 @@
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
 #include "site/SiteSearchStandFile.h"
-#include "site/VisibleText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 // Above this many problems without known words, one pass over all texts beats one query each.
 constexpr int kFetchOneByOne = 200;
-constexpr int kIdRange = 32768;
+constexpr int kIdRange = ListedProblems::kIdRange;
 
 quint64 Digest(const QByteArray &content)
 {
@@ -29,36 +27,6 @@ quint64 Digest(const QByteArray &content)
         digest = (digest << 8) | quint8(hash.at(i));
     return digest;
 }
-
-// A digest of what a title file is made from, so that an unchanged file is known without
-// making it: the titles as typed go through VisibleText only for the files that changed.
-// Eight bytes at a time, the same on every computer that shares the knowledge base.
-class SourceDigest {
-public:
-    void Add(const void *data, qsizetype size)
-    {
-        const auto *bytes = static_cast<const unsigned char *>(data);
-        qsizetype i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 word;
-            std::memcpy(&word, bytes + i, 8);
-            Mix(word);
-        }
-        quint64 rest = 0;
-        std::memcpy(&rest, bytes + i, size_t(size - i));
-        Mix(rest ^ (quint64(size) << 56));
-    }
-    void Add(qint32 number) { Mix(quint64(quint32(number)) | 0x100000000ull); }
-    quint64 Value() const { return value_ ? value_ : 1; }  // 0 stands for "none"
-
-private:
-    void Mix(quint64 word)
-    {
-        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ull;
-        value_ ^= value_ >> 29;
-    }
-    quint64 value_ = 0xcbf29ce484222325ull;
-};
 
 void SetProblemWords(IndexedProblem &problem, const QString &title, const QString &uitwerking, const QString &oplossing)
 {
@@ -94,28 +62,18 @@ void SiteSearchIndex::ProblemPageWritten(int ProbleemID, int, const QString &tit
 
 void SiteSearchIndex::ProblemListed(int ApplicatieID, const QString &applicatieNaam, int ProbleemID, const QString &title)
 {
-    if (ProbleemID < 0 || ProbleemID >= kIdRange)
-        return;  // the tables hold every id within range
-    if (listed_.empty())
-        listed_.resize(kIdRange);
-    Listed &problem = listed_[size_t(ProbleemID)];
-    if (!problem.listed)
-        listedOrder_.append(ProbleemID);
-    problem = Listed{title, ApplicatieID, true};
-    if (!applications_.contains(ApplicatieID))
-        applications_.insert(ApplicatieID, VisibleText(applicatieNaam).simplified());
+    listed_.Add(ApplicatieID, applicatieNaam, ProbleemID, title);
 }
 
 bool SiteSearchIndex::IsListed(int id) const
 {
-    return id >= 0 && size_t(id) < listed_.size() && listed_[size_t(id)].listed;
+    return listed_.Contains(id);
 }
 
 void SiteSearchIndex::WriteIndex(SiteRun &run)
 {
     LoadState(run);
-    QVector<int> present = listedOrder_;
-    std::sort(present.begin(), present.end());
+    const QVector<int> present = listed_.Sorted();
     presentBitmap_ = QByteArray(kIdRange / 8, '\0');
     for (int id : present)
         presentBitmap_[id / 8] = char(quint8(presentBitmap_.at(id / 8)) | (1 << (id % 8)));
@@ -278,28 +236,18 @@ IndexFiles SiteSearchIndex::TitleFiles(const QVector<int> &present)
     for (qsizetype start = 0; start < present.size();) {
         const int block = present.at(start) / SearchIndexParts::kTitleBlock;
         qsizetype end = start;
-        SourceDigest source;
-        for (; end < present.size() && present.at(end) / SearchIndexParts::kTitleBlock == block; ++end) {
-            const Listed &problem = listed_[size_t(present.at(end))];
-            source.Add(present.at(end));
-            source.Add(problem.ApplicatieID);
-            source.Add(qint32(problem.title.size()));
-            source.Add(problem.title.constData(), problem.title.size() * qsizetype(sizeof(QChar)));
-        }
+        while (end < present.size() && present.at(end) / SearchIndexParts::kTitleBlock == block)
+            ++end;
+        const quint64 source = listed_.BlockSource(present, start, end);
         const QString name = QStringLiteral("t-%1.js").arg(block);
-        titleSources_.insert(name, source.Value());
+        titleSources_.insert(name, source);
         const auto placed = placed_.constFind(name);
-        if (placed == placed_.cend() || placed->source != source.Value() || !InPlace(name)) {
-            for (qsizetype i = start; i < end; ++i) {
-                const Listed &problem = listed_[size_t(present.at(i))];
-                IndexedProblem &entry = wanted[present.at(i)];
-                entry.ApplicatieID = problem.ApplicatieID;
-                entry.title = VisibleText(problem.title).simplified();
-            }
-        }
+        if (placed == placed_.cend() || placed->source != source || !InPlace(name))
+            for (qsizetype i = start; i < end; ++i)
+                wanted.emplace(present.at(i), listed_.TitleEntry(present.at(i)));
         start = end;
     }
-    return SearchIndexParts::TitleFiles(wanted, applications_);
+    return SearchIndexParts::TitleFiles(wanted, listed_.Applications());
 }
 
 bool SiteSearchIndex::InPlace(const QString &name) const

@@ -16,6 +16,7 @@
 // Without the record (a knowledge base that may not get its tables) the index is built
 // whole every run.
 #include "kb/SiteSearchRecord.h"
+#include "site/ListedProblems.h"
 #include "site/RunObserver.h"
 #include "site/SearchIndexParts.h"
 
@@ -59,11 +60,6 @@ public:
     static QString BusyFileName() { return QStringLiteral(".bezig"); }
 
 private:
-    struct Listed {
-        QString title;  // as typed
-        int ApplicatieID = 0;
-        bool listed = false;
-    };
     using Rows = std::map<int, std::optional<kb::SiteSearchProblem>>;
 
     void LoadState(SiteRun &run);
@@ -94,9 +90,7 @@ private:
     QMap<QString, kb::SiteSearchFile> placed_;
     kb::SiteSearchProblems rows_;  // the record's rows that were read
     IndexedProblems learnt_;       // words of the problems this run wrote, or read from their texts
-    std::vector<Listed> listed_;   // by id
-    QVector<int> listedOrder_;
-    QMap<int, QString> applications_;
+    ListedProblems listed_;
     QVector<int> candidates_;      // the problems whose rows this run may change
     QByteArray presentBitmap_;
     QMap<QString, quint64> titleSources_;
