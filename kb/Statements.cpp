@@ -45,7 +45,7 @@ QString SqlProblemsChangedSince(const QDate &cutOff)
 
 QString SqlProblemKeysChangedSince(const QDate &cutOff)
 {
-    return QStringLiteral("SELECT Probleem.ProbleemID FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
+    return QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Datum FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
            + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))") + kChangedSinceOrder;
 }
 

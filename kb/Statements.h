@@ -19,7 +19,7 @@ extern const QString kSqlProblemTitlesOfApplication;
 // Problems saved after the cut-off date: ProbleemID, Probleem, Uitwerking, Oplossing,
 // Datum, ApplicatieID, by application id. The date literal carries a four-digit year.
 QString SqlProblemsChangedSince(const QDate &cutOff);
-// The ProbleemID of the same rows in the same order. Sorting only the keys keeps the engine
+// The ProbleemID and Datum of the same rows in the same order. Sorting only the keys keeps the engine
 // from sorting every text along with them (into temporary files, for a large knowledge base).
 QString SqlProblemKeysChangedSince(const QDate &cutOff);
 // The columns of SqlProblemsChangedSince for the problems whose ids are the count "?"

@@ -15,11 +15,15 @@ QString Text(const QVariant &value)
 
 }  // namespace
 
-ChangedProblems::ChangedProblems(dao::Database &db, const QDate &cutOff, int batch) : db_(db), batch_(batch)
+ChangedProblems::ChangedProblems(dao::Database &db, const QDate &cutOff, int batch, const Wanted &wanted)
+    : db_(db), batch_(batch)
 {
     auto rs = db_.OpenRecordset(kb::SqlProblemKeysChangedSince(cutOff));
-    for (; !rs->Eof(); rs->MoveNext())
-        ids_.append(rs->Value(0).toInt());
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int id = rs->Value(0).toInt();
+        if (!wanted || wanted(id, rs->Value(1).toDate()))
+            ids_.append(id);
+    }
     rs->Close();
 }
 

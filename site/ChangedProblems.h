@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 struct ChangedProblem {
     int ProbleemID = 0;
@@ -21,8 +22,12 @@ struct ChangedProblem {
 
 class ChangedProblems {
 public:
-    // Runs the statement of the ids at once. Throws dao::DaoError.
-    ChangedProblems(dao::Database &db, const QDate &cutOff, int batch = 256);
+    // Which of the rows to read: by ProbleemID and Datum, before any text is read.
+    using Wanted = std::function<bool(int ProbleemID, const QDate &Datum)>;
+
+    // Runs the statement of the ids at once; only the rows wanted (every row when null) are
+    // read further. Throws dao::DaoError.
+    ChangedProblems(dao::Database &db, const QDate &cutOff, int batch = 256, const Wanted &wanted = nullptr);
 
     // The next problem; false after the last. Throws dao::DaoError.
     bool Next(ChangedProblem &problem);

@@ -6,8 +6,8 @@
 
 namespace {
 
-// True when the server lacks the page of a problem: then every problem is read, and the
-// pages of those not changed since the cut-off date are written only where missing.
+// True when the server lacks the page of a problem: then the pages of those not changed
+// since the cut-off date are written too, where missing.
 bool ServerLacksProblemPages(SiteRun &run)
 {
     if (!run.serverPages)
@@ -39,16 +39,21 @@ void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerki
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
     const bool fillGaps = ServerLacksProblemPages(run);
-    ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : run.settings.Verwerking);
+    const QDate cutOff = run.settings.Verwerking;
+    // The texts are read only of the pages to make: the changed ones and, filling gaps, those
+    // the server lacks.
+    const ChangedProblems::Wanted missingOrChanged = [&](int ProbleemID, const QDate &Datum) {
+        return Datum > cutOff || !run.serverPages->contains(QStringLiteral("qen%1.html").arg(ProbleemID));
+    };
+    ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : cutOff, 256,
+                             fillGaps ? missingOrChanged : ChangedProblems::Wanted());
     ChangedProblem problem;
     int count = 0;
     while (problems.Next(problem)) {
         const qint16 ProbleemID = static_cast<qint16>(problem.ProbleemID);
         const qint16 ApplicatieID = static_cast<qint16>(problem.ApplicatieID);
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
-        const bool changed = !fillGaps || problem.Datum > run.settings.Verwerking;
-        if (!changed && run.serverPages->contains(fileName))
-            continue;
+        const bool changed = !fillGaps || problem.Datum > cutOff;
         PageWriter &file = run.StartPage(fileName);
 
         const QString applicatieNaam = [&] {
