@@ -30,6 +30,8 @@ QString SqlProblemsWithIds(int count, bool textsAsBytes = false);
 // Every problem with its application, by application name and title: ApplicatieNaam,
 // ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
 extern const QString kSqlAllProblemsWithApplication;
+// The same rows for the applications whose ids are the count "?" parameters.
+QString SqlProblemsOfApplicationsWithIds(int count);
 // All applications, the table's columns, by name.
 extern const QString kSqlAllApplications;
 // The texts of every problem: ProbleemID, Probleem, Uitwerking, Oplossing.

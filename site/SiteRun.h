@@ -1,6 +1,7 @@
 #pragma once
 // What the phases of one generation run share: the database, the run values, the settings
 // of this run and the one page being written.
+#include "kb/ApplicationChanges.h"
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
 #include "site/PageFile.h"
@@ -54,6 +55,12 @@ public:
     // When every problem page is written again for a new page form: the problems saved since
     // the cut-off, the only ones that changed their application. Null: every page counts.
     const QSet<int> *changedProblems = nullptr;
+    // The applications whose pages this run makes; none: every one.
+    std::optional<QSet<int>> applicationPages;
+    // The observers hear of every problem listed, also on pages that are not made again.
+    bool everyListing = false;
+    kb::ApplicationChanges::Record pageRecord;  // as the run found it
+    QString pageSources;  // the digest of what the pages are made from besides the problems
     modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };
