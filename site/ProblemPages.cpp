@@ -54,8 +54,10 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const qint16 ApplicatieID = static_cast<qint16>(problem.ApplicatieID);
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
         const bool changed = !fillGaps || problem.Datum > cutOff;
-        PageWriter &file = run.StartPage(fileName);
-
+        if (run.modern)
+            run.StartPage(fileName);
+        else
+            run.ListPage(fileName);
         const QString applicatieNaam = [&] {
             try {
                 return applicaties.GetApplicationName(ApplicatieID);
@@ -69,12 +71,20 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const QString &uitwerking = problem.uitwerking;
         const QString &oplossing = problem.oplossing;
         if (run.modern) {
+            PageWriter &file = run.page.Writer();
             run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
+            run.EndPage(run.settings.paginafooter);
         } else {
-            file.WriteItem(run.settings.paginaheader);
-            WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
+            // The texts are most of the site: a writer thread encodes them.
+            run.HandPage(
+                fileName,
+                [header = run.settings.paginaheader, title, uitwerking, oplossing, ApplicatieID,
+                 applicatieNaam](PageWriter &file) {
+                    file.WriteItem(header);
+                    WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
+                },
+                run.settings.paginafooter);
         }
-        run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
         if (changed && (!run.changedProblems || run.changedProblems->contains(ProbleemID)))

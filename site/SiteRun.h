@@ -28,6 +28,12 @@ public:
     // Ends the open page with footer and the credit footer and writes it to its file; in the
     // modern form with the form's own end instead.
     void EndPage(const QString &footer);
+    // Lists fileName for publishing, the first step of StartPage; throws when the program
+    // is ending.
+    void ListPage(const QString &fileName);
+    // After ListPage: the whole page fileName (classic form) made by a writer thread: build
+    // writes its items, then footer and the credit footer follow, as EndPage writes them.
+    void HandPage(const QString &fileName, PageWrites::Builder build, const QString &footer);
     // The path of a page in the html directory.
     QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
 
