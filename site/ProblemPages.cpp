@@ -45,8 +45,11 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
     const ChangedProblems::Wanted missingOrChanged = [&](int ProbleemID, const QDate &Datum) {
         return Datum > cutOff || !run.serverPages->contains(QStringLiteral("qen%1.html").arg(ProbleemID));
     };
+    // Nobody reads the texts on this thread: the writer threads decode them as they make the
+    // pages.
+    const bool textsHere = run.modern || !run.observers.empty();
     ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : cutOff, 256,
-                             fillGaps ? missingOrChanged : ChangedProblems::Wanted());
+                             fillGaps ? missingOrChanged : ChangedProblems::Wanted(), textsHere);
     ChangedProblem problem;
     int count = 0;
     while (problems.Next(problem)) {
@@ -78,10 +81,12 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
             // The texts are most of the site: a writer thread encodes them.
             run.HandPage(
                 fileName,
-                [header = run.settings.paginaheader, title, uitwerking, oplossing, ApplicatieID,
-                 applicatieNaam](PageWriter &file) {
+                [header = run.settings.paginaheader, texts = problem, ApplicatieID,
+                 applicatieNaam](PageWriter &file) mutable {
+                    texts.Decode();
                     file.WriteItem(header);
-                    WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
+                    WriteProblemItems(file, texts.title, texts.uitwerking, texts.oplossing, ApplicatieID,
+                                      applicatieNaam);
                 },
                 run.settings.paginafooter);
         }

@@ -19,17 +19,20 @@ void TestChangedProblems::sameRowsInTheSameOrder_data()
 {
     QTest::addColumn<int>("batch");
     QTest::addColumn<bool>("evenIdsOnly");
-    QTest::newRow("one at a time") << 1 << false;
-    QTest::newRow("a batch ends inside an application") << 3 << false;
-    QTest::newRow("all in one batch") << 256 << false;
-    QTest::newRow("some wanted, one at a time") << 1 << true;
-    QTest::newRow("some wanted, in one batch") << 256 << true;
+    QTest::addColumn<bool>("decode");
+    QTest::newRow("one at a time") << 1 << false << true;
+    QTest::newRow("a batch ends inside an application") << 3 << false << true;
+    QTest::newRow("all in one batch") << 256 << false << true;
+    QTest::newRow("some wanted, one at a time") << 1 << true << true;
+    QTest::newRow("some wanted, in one batch") << 256 << true << true;
+    QTest::newRow("decoded by the reader") << 3 << false << false;
 }
 
 void TestChangedProblems::sameRowsInTheSameOrder()
 {
     QFETCH(int, batch);
     QFETCH(bool, evenIdsOnly);
+    QFETCH(bool, decode);
     SiteFixture site;
     site.AddSettings();
     const int word = site.AddApplication(QStringLiteral("Word"));
@@ -63,11 +66,16 @@ void TestChangedProblems::sameRowsInTheSameOrder()
         datesAsked.append(Datum);
         return ProbleemID % 2 == 0;
     };
-    ChangedProblems problems(*site.db, cutOff, batch, evenIdsOnly ? even : ChangedProblems::Wanted());
+    ChangedProblems problems(*site.db, cutOff, batch, evenIdsOnly ? even : ChangedProblems::Wanted(), decode);
     ChangedProblem problem;
-    while (problems.Next(problem))
+    while (problems.Next(problem)) {
+        if (!decode) {  // the file gives the texts as bytes, which the reader decodes
+            QCOMPARE(problem.undecoded, TestEngine() == dao::Engine::Sqlite);
+            problem.Decode();
+        }
         read.append({QString::number(problem.ProbleemID), QString::number(problem.ApplicatieID), problem.title,
                      problem.uitwerking, problem.oplossing});
+    }
     QCOMPARE(read, expected);
     if (evenIdsOnly)  // the filter is asked once for every row, with its Datum
         QCOMPARE(datesAsked, everyDate);
