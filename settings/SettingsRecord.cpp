@@ -133,7 +133,7 @@ Result<SettingsRecord::Additions> SettingsRecord::ReadAdditions()
     const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp_);
     if (!website)
         return Failure{website.message()};
-    return Additions{*connection, *website};
+    return Additions{*connection, *website, std::nullopt};
 }
 
 Result<QVector<std::optional<QVariant>>> SettingsRecord::StoredValues(const QStringList &texts)
@@ -217,7 +217,7 @@ Status SettingsRecord::Store(const QStringList &texts, const std::optional<Addit
                 rsInstellingen->Fields(i).SetValue(*(*values)[i]);
         rsInstellingen->Update();
         if (additions) {
-            const Status connection = StoreConnectionSettings(dbHelp_, additions->connection);
+            const Status connection = StoreConnectionSettings(dbHelp_, additions->connection, additions->verbindingen);
             if (!connection) {
                 undo();
                 return connection;

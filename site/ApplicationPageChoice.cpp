@@ -24,6 +24,8 @@ QSet<int> ApplicationsWithProblems(dao::Database &db)
     return ids;
 }
 
+// The applications whose page is on the removal record: a run that does not write such a
+// page deletes it, so it is made whenever its application has problems.
 void AddRecordedPages(dao::Database &db, QSet<int> &ids)
 {
     static const QRegularExpression kApplicationPage(QStringLiteral("^appl(\\d+)\\.html$"));
@@ -34,8 +36,8 @@ void AddRecordedPages(dao::Database &db, QSet<int> &ids)
     }
 }
 
-}  // namespace
-
+// What the application pages are made from besides the problems and applications, as one
+// SHA-256 in hex.
 QString ApplicationPageSources(const SiteRun &run, const WebsiteSettings &website, const QString &keepers)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -61,6 +63,8 @@ QString ApplicationPageSources(const SiteRun &run, const WebsiteSettings &websit
     add(run.settings.ftp ? run.runValues.strFtpHost + QLatin1Char(' ') + run.runValues.strFtpDir : QString());
     return QString::fromLatin1(hash.result().toHex());
 }
+
+}  // namespace
 
 void ChooseApplicationPages(SiteRun &run, const WebsiteSettings &website)
 {

@@ -12,7 +12,3 @@
 void ChooseApplicationPages(SiteRun &run, const WebsiteSettings &website);
 // After a completed run: the changes read by ChooseApplicationPages are done with.
 void RememberApplicationPages(SiteRun &run);
-
-// What the application pages are made from besides the problems and applications, as one
-// SHA-256 in hex.
-QString ApplicationPageSources(const SiteRun &run, const WebsiteSettings &website, const QString &keepers);
