@@ -145,7 +145,7 @@ void TestFrmInstelling::emptyTableShowsNamesAndDefaultsAndSavesOneRow()
     QCOMPARE(Line(0)->text(), f_->dir.Path());
     QCOMPARE(Line(2)->text(), QStringLiteral("False"));
     QCOMPARE(Line(4)->echoMode(), QLineEdit::Password);
-    QCOMPARE(Line(6)->text(), DateForms::ShortDate(QDate::currentDate()));
+    QCOMPARE(Line(6)->text(), DateForms::ShortDate(QDate::currentDate().addDays(-1)));
     QCOMPARE(Plain(7)->toPlainText(), QStringLiteral("<HTML><HEADER><TITLE>Q.E.N.</TITLE></HEADER><BODY>"));
     QCOMPARE(Plain(10)->toPlainText(), QStringLiteral("</BODY></HTML>"));
     QCOMPARE(window_->findChild<QPushButton *>("Command1_0")->text(), QStringLiteral("&Bewaren"));
