@@ -1,5 +1,6 @@
 #include "kb/Schema.h"
 
+#include "kb/ApplicationChanges.h"
 #include "kb/HistorySchema.h"
 #include "platform/dao/DaoError.h"
 
@@ -142,11 +143,12 @@ const Step kWebsiteVorm[] = {
 };
 
 // Every earlier state of every problem, and the triggers that keep it (kb/HistorySchema.h).
-std::vector<Step> HistorySteps()
+std::vector<Step> HistorySteps(const HistorySchema::Object *objects = HistorySchema::kObjects,
+                               int count = HistorySchema::kObjectCount)
 {
     std::vector<Step> steps;
-    for (int i = 0; i < HistorySchema::kObjectCount; ++i) {
-        const HistorySchema::Object &object = HistorySchema::kObjects[i];
+    for (int i = 0; i < count; ++i) {
+        const HistorySchema::Object &object = objects[i];
         const SchemaObject kind = object.kind == HistorySchema::Object::Table   ? SchemaObject::Table
                                   : object.kind == HistorySchema::Object::Index ? SchemaObject::Index
                                                                                 : SchemaObject::Trigger;
@@ -155,6 +157,9 @@ std::vector<Step> HistorySteps()
     return steps;
 }
 const std::vector<Step> kProbleemVersie = HistorySteps();
+// The applications whose pages changed since the last run (kb/ApplicationChanges.h).
+const std::vector<Step> kApplicatieGewijzigd =
+    HistorySteps(ApplicationChanges::kObjects, ApplicationChanges::kObjectCount);
 // The images of the texts, one row per distinct image (kb/ImageStore.h). AfbeeldingSite held
 // the images the site had, before Gepubliceerd recorded every file the server took; it is
 // still made, since stored knowledge bases have it, but no run reads or writes it now.
@@ -234,6 +239,7 @@ const AdditionDefinition kAdditions[] = {
     {Addition::Gepubliceerd, false, kGepubliceerd, int(std::size(kGepubliceerd))},
     {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
     {Addition::ZoekSite, false, kZoekSite, int(std::size(kZoekSite))},
+    {Addition::ApplicatieGewijzigd, true, kApplicatieGewijzigd.data(), int(kApplicatieGewijzigd.size())},
 };
 
 bool Exists(dao::Database &db, const Step &step)

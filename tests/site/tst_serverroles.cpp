@@ -15,9 +15,11 @@
 #include "tests/support/KbRows.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/RecordingFeedback.h"
+#include "tests/support/TempProgramDir.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,6 +123,21 @@ void TestServerRoles::editorWritesAndRuns()
     QVERIFY(QFile::exists(site + QStringLiteral("/index.html")));
     QCOMPARE(Rows(*db, QStringLiteral("SELECT ProbleemID FROM ZoekSiteProbleem")), 2);
     QVERIFY(!QFile::exists(site + QStringLiteral("/zoekindex/.bezig")));
+
+    // The editor's change is recorded by the trigger, and the next run makes that page and
+    // forgets it.
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT ApplicatieID FROM ApplicatieGewijzigd")), 0);
+    db->Execute(QStringLiteral("UPDATE Probleem SET Probleem = ? WHERE Probleem = ?"),
+                {QStringLiteral("Bijlagen"), QStringLiteral("Bijlage")});
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT DISTINCT ApplicatieID FROM ApplicatieGewijzigd")), 1);
+    QVERIFY2(GenerateWebSite(*db, runValues, feedback, nullptr), qPrintable(feedback.warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT ApplicatieID FROM ApplicatieGewijzigd")), 0);
+    const int outlook = KbRows::Scalar(*db, QStringLiteral("SELECT ApplicatieID FROM Applicatie WHERE ApplicatieNaam = ?"),
+                                       {QStringLiteral("Outlook")})
+                            .toInt();
+    QCOMPARE(runValues.astrUploadFiles.toList().filter(QRegularExpression(QStringLiteral("^(appl\\d+|index)\\.html$"))),
+             (QStringList{QStringLiteral("appl%1.html").arg(outlook), QStringLiteral("index.html")}));
+    QVERIFY(ReadFileBytes(site + QStringLiteral("/appl%1.html").arg(outlook)).contains("Bijlagen"));
 }
 
 void TestServerRoles::readerReadsAndIsToldWhyNotMore()
