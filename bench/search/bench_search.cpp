@@ -139,16 +139,22 @@ void MeasureWindowQueries(dao::Database &db, const QStringList &vocabulary)
     for (const auto &[name, queries] : sets) {
         std::vector<qint64> ns;
         qint64 hits = 0;
+        qint64 slowestNs = 0;
+        QString slowest;
         QElapsedTimer timer;
         for (int round = 0; round < 3; ++round)
             for (const QString &query : queries) {
                 timer.start();
                 hits += kb::SearchProblems(db, query, SearchBox::kListedHits).size();
                 ns.push_back(timer.nsecsElapsed());
+                if (ns.back() > slowestNs) {
+                    slowestNs = ns.back();
+                    slowest = query;
+                }
             }
         const Figures f = Summarise(ns);
-        std::printf("window queries    : %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms\n", name,
-                    int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest);
+        std::printf("window queries    : %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms (\"%s\")\n",
+                    name, int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest, qPrintable(slowest));
     }
 }
 
