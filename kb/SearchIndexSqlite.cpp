@@ -37,6 +37,17 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
     " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
     " ORDER BY hits.intitel DESC, hits.score, hits.id");
+// Every hit ranked.
+const QString kSearchAll = QStringLiteral(
+    "SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
+    " FROM (SELECT rowid AS id,"
+    "  rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?) AS intitel,"
+    "  bm25(ZoekIndex, 3.0, 1.0) AS score"
+    "  FROM ZoekIndex WHERE ZoekIndex MATCH ?"
+    "  ORDER BY intitel DESC, score, id LIMIT ?) AS hits"
+    " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
+    " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
+    " ORDER BY hits.intitel DESC, hits.score, hits.id");
 // When more titles hold every word than are ranked, the newest of them ranked by how well
 // their title matches: the list holds title hits alone then, and ranking on the title keeps
 // FTS5 from merging the lists of every word in the texts that the word typed begins.
@@ -120,6 +131,8 @@ QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words, int limit
             firstHit = nth.next() ? nth.value(0).toLongLong() : 0;
         }
     }
+    if (firstHit == 0 && firstTitleHit == 0)
+        return Hits(Run(db_.Connection(), kSearchAll, {inTitle, anywhere, limit < 0 ? -1 : limit}));
     return Hits(Run(db_.Connection(), kSearch,
                     {inTitle, anywhere, std::min(firstHit, firstTitleHit), firstHit, firstTitleHit, limit < 0 ? -1 : limit}));
 }

@@ -6,7 +6,7 @@
 //  - the extra time of one save with the index kept in step,
 //  - helpqen --search as a whole process,
 //  - the window's own queries (at most 500 hits) for common words, prefixes of one to three
-//    letters and three common words,
+//    letters and three common words, beside the same with every hit ranked,
 //  - choosing the application of 5,000 problems, and typing a search key by key, in the real
 //    main window offscreen, until the box and then the list are drawn.
 // phases, comma-separated, picks some of: build, queries, save, process, window (for a
@@ -136,25 +136,33 @@ void MeasureWindowQueries(dao::Database &db, const QStringList &vocabulary)
         triples << common() + QLatin1Char(' ') + common() + QLatin1Char(' ') + common();
     const std::pair<const char *, QStringList> sets[] = {
         {"common words", words}, {"prefixes 1-3", prefixes}, {"three words", triples}};
+    // Beside each query the same with every hit ranked (ranked 0), alternated in the same run.
+    const auto index = kb::OpenSearchIndex(db);
     for (const auto &[name, queries] : sets) {
-        std::vector<qint64> ns;
-        qint64 hits = 0;
+        std::vector<qint64> ns, wholeNs;
         qint64 slowestNs = 0;
         QString slowest;
         QElapsedTimer timer;
         for (int round = 0; round < 3; ++round)
             for (const QString &query : queries) {
+                const QStringList words = kb::SearchText::QueryWords(query);
                 timer.start();
-                hits += kb::SearchProblems(db, query, SearchBox::kListedHits).size();
+                index->Search(words, SearchBox::kListedHits);
                 ns.push_back(timer.nsecsElapsed());
                 if (ns.back() > slowestNs) {
                     slowestNs = ns.back();
                     slowest = query;
                 }
+                timer.start();
+                index->Search(words, SearchBox::kListedHits, 0);
+                wholeNs.push_back(timer.nsecsElapsed());
             }
         const Figures f = Summarise(ns);
-        std::printf("window queries    : %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms (\"%s\")\n",
-                    name, int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest, qPrintable(slowest));
+        const Figures w = Summarise(wholeNs);
+        std::printf("window queries    : %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms (\"%s\");"
+                    " every hit ranked: median %7.2f ms, slowest %7.2f ms\n",
+                    name, int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest, qPrintable(slowest),
+                    w.median, w.slowest);
     }
 }
 
