@@ -52,6 +52,15 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
     " ORDER BY z.intitel DESC, z.score DESC, p.\"ProbleemID\""
     " LIMIT CAST(? AS bigint)");
+// Every hit ranked.
+const QString kSearchAll = QStringLiteral(
+    "SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
+    " FROM \"ZoekIndex\" z"
+    " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
+    " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
+    " WHERE z.alles @@ CAST(? AS tsquery)"
+    " ORDER BY z.titel @@ CAST(? AS tsquery) DESC, ts_rank(z.alles, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
+    " LIMIT CAST(? AS bigint)");
 // When more titles hold every word than are ranked, the newest of them ranked by how well
 // their title matches: only title hits are listed then.
 const QString kSearchTitles = QStringLiteral(
@@ -135,8 +144,10 @@ QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int lim
     // No limit is a null one.
     const QVariant all(QMetaType::fromType<qlonglong>());
     const QVariant most = limit < 0 ? all : QVariant(qlonglong(limit));
-    const QVariant bound = limit < 0 || ranked <= 0 ? all : QVariant(qlonglong(ranked));
-    if (limit > 0 && ranked > 0 && limit <= ranked
+    if (limit < 0 || ranked <= 0)
+        return Hits(Run(db_.Connection(), kSearchAll, {expression, expression, expression, most}));
+    const QVariant bound = qlonglong(ranked);
+    if (limit <= ranked
         && Scalar(Run(db_.Connection(), kCountTitles, {expression, expression, qlonglong(ranked) + 1})) > ranked)
         return Hits(Run(db_.Connection(), kSearchTitles, {expression, expression, bound, expression, most}));
     return Hits(Run(db_.Connection(), kSearch, {expression, bound, bound, most}));
