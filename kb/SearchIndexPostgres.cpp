@@ -37,20 +37,22 @@ const char *const kObjects[] = {
 };
 
 // Title matches first, then by how well the words match (the title weighs most). Ranked
-// are at most the newest so many hits and the newest so many title hits (null: all).
+// are at most the newest so many hits and the newest so many title hits. The hits are
+// found once through the GIN index, whatever the planner makes of the two limits.
 const QString kSearch = QStringLiteral(
-    "SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
-    " FROM (SELECT z.\"ProbleemID\", z.titel @@ q.t AS intitel, ts_rank(z.alles, q.t, 1) AS score"
-    "  FROM (SELECT CAST(? AS tsquery) AS t) AS q, \"ZoekIndex\" z"
-    "  WHERE z.\"ProbleemID\" IN ("
-    "   (SELECT n.\"ProbleemID\" FROM \"ZoekIndex\" n WHERE n.alles @@ q.t"
-    "    ORDER BY n.\"ProbleemID\" DESC LIMIT CAST(? AS bigint))"
-    "   UNION"
-    "   (SELECT n.\"ProbleemID\" FROM \"ZoekIndex\" n WHERE n.alles @@ q.t AND n.titel @@ q.t"
-    "    ORDER BY n.\"ProbleemID\" DESC LIMIT CAST(? AS bigint)))) AS z"
-    " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
+    "WITH q AS (SELECT CAST(? AS tsquery) AS t),"
+    " m AS MATERIALIZED (SELECT n.\"ProbleemID\" AS id, n.titel @@ q.t AS intitel"
+    "  FROM \"ZoekIndex\" n, q WHERE n.alles @@ q.t),"
+    " kept AS ((SELECT id FROM m ORDER BY id DESC LIMIT CAST(? AS bigint))"
+    "  UNION (SELECT id FROM m WHERE intitel ORDER BY id DESC LIMIT CAST(? AS bigint)))"
+    " SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
+    " FROM kept"
+    " INNER JOIN m ON m.id = kept.id"
+    " INNER JOIN \"ZoekIndex\" z ON z.\"ProbleemID\" = kept.id"
+    " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = kept.id"
     " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
-    " ORDER BY z.intitel DESC, z.score DESC, p.\"ProbleemID\""
+    " CROSS JOIN q"
+    " ORDER BY m.intitel DESC, ts_rank(z.alles, q.t, 1) DESC, p.\"ProbleemID\""
     " LIMIT CAST(? AS bigint)");
 // Every hit ranked.
 const QString kSearchAll = QStringLiteral(
@@ -66,16 +68,17 @@ const QString kSearchAll = QStringLiteral(
 const QString kSearchTitles = QStringLiteral(
     "SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
     " FROM (SELECT z.\"ProbleemID\", z.titel FROM \"ZoekIndex\" z"
-    "  WHERE z.alles @@ CAST(? AS tsquery) AND z.titel @@ CAST(? AS tsquery)"
+    "  WHERE z.titel @@ CAST(? AS tsquery)"
     "  ORDER BY z.\"ProbleemID\" DESC LIMIT CAST(? AS bigint)) AS z"
     " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
     " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
     " ORDER BY ts_rank(z.titel, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
     " LIMIT CAST(? AS bigint)");
-// Whether more titles than so many hold every word.
+// Whether more titles than so many hold every word. A title's words are all among alles,
+// so the titles alone are read, never the longer texts.
 const QString kCountTitles = QStringLiteral(
     "SELECT count(*) FROM (SELECT 1 FROM \"ZoekIndex\" z"
-    " WHERE z.alles @@ CAST(? AS tsquery) AND z.titel @@ CAST(? AS tsquery) LIMIT CAST(? AS bigint)) AS t");
+    " WHERE z.titel @@ CAST(? AS tsquery) LIMIT CAST(? AS bigint)) AS t");
 const QString kReadOne = QStringLiteral(
     "SELECT \"Probleem\", \"Uitwerking\", \"Oplossing\" FROM \"Probleem\" WHERE \"ProbleemID\" = ?");
 const QString kReadAll =
@@ -148,8 +151,8 @@ QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int lim
         return Hits(Run(db_.Connection(), kSearchAll, {expression, expression, expression, most}));
     const QVariant bound = qlonglong(ranked);
     if (limit <= ranked
-        && Scalar(Run(db_.Connection(), kCountTitles, {expression, expression, qlonglong(ranked) + 1})) > ranked)
-        return Hits(Run(db_.Connection(), kSearchTitles, {expression, expression, bound, expression, most}));
+        && Scalar(Run(db_.Connection(), kCountTitles, {expression, qlonglong(ranked) + 1})) > ranked)
+        return Hits(Run(db_.Connection(), kSearchTitles, {expression, bound, expression, most}));
     return Hits(Run(db_.Connection(), kSearch, {expression, bound, bound, most}));
 }
 
