@@ -1,16 +1,12 @@
 // helpqen: the electronic question box of the help desk.
+// The window is a library of its own, loaded only to show it (app/cli/WindowLibrary.h).
 #include "app/cli/CommandLine.h"
 #include "app/cli/DisplayCheck.h"
-#include "app/cli/StartFiles.h"
-#include "app/StartWindow.h"
-#include "app/frmHelpQEN.h"
+#include "app/cli/WindowLibrary.h"
 #include "app/headless/HeadlessRun.h"
-#include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
-#include "util/MsgBox.h"
-#include "util/QtDutch.h"
 
-#include <QApplication>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdio>
@@ -47,21 +43,5 @@ int main(int argc, char **argv)
         std::fputs(reason.toLocal8Bit().constData(), stderr);
         return 2;
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("helpqen"));
-    if (const Status dutch = InstallQtDutch(app); !dutch)
-        qWarning("%s", qPrintable(dutch.message()));
-    const Result<StartFiles> files = PrepareStartFiles(DecideFileLocations(QCoreApplication::applicationDirPath()), line);
-    if (!files) {
-        MsgBox::Show(files.message(), QString(), MsgBox::Icon::Warning, nullptr);
-        return 1;
-    }
-    frmHelpQEN window(files->where.knowledgeBaseDir);
-    if (!StartMainWindow(window, *files))
-        return 1;
-    window.SetPublisher(makePublisher(window.ObjAlgemeen()));
-    window.SetConnectionTester(
-        [&window](const ConnectionProbeInput &input) { return TestConnection(input, window.ObjAlgemeen()); });
-    window.show();
-    return app.exec();
+    return RunWindowLibrary(argc, argv, line);
 }

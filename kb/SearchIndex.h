@@ -22,6 +22,11 @@ struct SearchHit {
 // Called now and then while much is indexed: rows done, rows in all.
 using SearchProgress = std::function<void(int done, int total)>;
 
+// How many hits a limited search ranks at most, of the title hits and of all hits: scoring
+// every one of 20,000 hits of common words takes longer than a key may wait, and a list of
+// 500 is full long before.
+inline constexpr int kRankedHits = 2000;
+
 // One engine's index. Every operation throws dao::DaoError when the engine refuses;
 // the writing ones join the transaction that is open, or run in one of their own.
 class SearchIndex {
@@ -31,8 +36,9 @@ public:
     // The problems (whose application is stored) that hold every folded word in their title,
     // elaboration or solution, the last word as a prefix; best first: those whose title
     // holds every word, then by relevance; at most limit of them, all when it is negative.
-    // No words, no hits.
-    virtual QVector<SearchHit> Search(const QStringList &words, int limit = -1) = 0;
+    // With a limit, only the newest ranked hits and the newest ranked title hits are
+    // ranked; older ones are not listed. No words, no hits.
+    virtual QVector<SearchHit> Search(const QStringList &words, int limit = -1, int ranked = kRankedHits) = 0;
     // Takes in the problem as it is stored now, or drops it when it is no longer stored.
     virtual void Update(int problemId) = 0;
     virtual void Remove(int problemId) = 0;

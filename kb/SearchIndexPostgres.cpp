@@ -36,8 +36,26 @@ const char *const kObjects[] = {
     " ON \"Probleem\" FOR EACH ROW EXECUTE FUNCTION zoek_wachtrij()",
 };
 
-// Title matches first, then by how well the words match (the title weighs most).
+// Title matches first, then by how well the words match (the title weighs most). Ranked
+// are at most the newest so many hits and the newest so many title hits. The hits are
+// found once through the GIN index, whatever the planner makes of the two limits.
 const QString kSearch = QStringLiteral(
+    "WITH q AS (SELECT CAST(? AS tsquery) AS t),"
+    " m AS MATERIALIZED (SELECT n.\"ProbleemID\" AS id, n.titel @@ q.t AS intitel"
+    "  FROM \"ZoekIndex\" n, q WHERE n.alles @@ q.t),"
+    " kept AS ((SELECT id FROM m ORDER BY id DESC LIMIT CAST(? AS bigint))"
+    "  UNION (SELECT id FROM m WHERE intitel ORDER BY id DESC LIMIT CAST(? AS bigint)))"
+    " SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
+    " FROM kept"
+    " INNER JOIN m ON m.id = kept.id"
+    " INNER JOIN \"ZoekIndex\" z ON z.\"ProbleemID\" = kept.id"
+    " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = kept.id"
+    " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
+    " CROSS JOIN q"
+    " ORDER BY m.intitel DESC, ts_rank(z.alles, q.t, 1) DESC, p.\"ProbleemID\""
+    " LIMIT CAST(? AS bigint)");
+// Every hit ranked.
+const QString kSearchAll = QStringLiteral(
     "SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
     " FROM \"ZoekIndex\" z"
     " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
@@ -45,6 +63,22 @@ const QString kSearch = QStringLiteral(
     " WHERE z.alles @@ CAST(? AS tsquery)"
     " ORDER BY z.titel @@ CAST(? AS tsquery) DESC, ts_rank(z.alles, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
     " LIMIT CAST(? AS bigint)");
+// When more titles hold every word than are ranked, the newest of them ranked by how well
+// their title matches: only title hits are listed then.
+const QString kSearchTitles = QStringLiteral(
+    "SELECT p.\"ProbleemID\", p.\"Probleem\", a.\"ApplicatieNaam\""
+    " FROM (SELECT z.\"ProbleemID\", z.titel FROM \"ZoekIndex\" z"
+    "  WHERE z.titel @@ CAST(? AS tsquery)"
+    "  ORDER BY z.\"ProbleemID\" DESC LIMIT CAST(? AS bigint)) AS z"
+    " INNER JOIN \"Probleem\" p ON p.\"ProbleemID\" = z.\"ProbleemID\""
+    " INNER JOIN \"Applicatie\" a ON a.\"ApplicatieID\" = p.\"ApplicatieID\""
+    " ORDER BY ts_rank(z.titel, CAST(? AS tsquery), 1) DESC, p.\"ProbleemID\""
+    " LIMIT CAST(? AS bigint)");
+// Whether more titles than so many hold every word. A title's words are all among alles,
+// so the titles alone are read, never the longer texts.
+const QString kCountTitles = QStringLiteral(
+    "SELECT count(*) FROM (SELECT 1 FROM \"ZoekIndex\" z"
+    " WHERE z.titel @@ CAST(? AS tsquery) LIMIT CAST(? AS bigint)) AS t");
 const QString kReadOne = QStringLiteral(
     "SELECT \"Probleem\", \"Uitwerking\", \"Oplossing\" FROM \"Probleem\" WHERE \"ProbleemID\" = ?");
 const QString kReadAll =
@@ -87,19 +121,39 @@ void SearchIndexPostgres::EnsureObjects(dao::Database &db)
     db.ReloadCatalogue();
 }
 
-QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int limit)
+namespace {
+
+QVector<SearchHit> Hits(QSqlQuery query)
 {
     QVector<SearchHit> hits;
-    if (words.isEmpty() || limit == 0)
-        return hits;
-    Ensure();
-    const QString expression = QueryExpression(words);
-    // No limit is a null one.
-    const QVariant most = limit < 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(limit));
-    QSqlQuery query = Run(db_.Connection(), kSearch, {expression, expression, expression, most});
     while (query.next())
         hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
     return hits;
+}
+
+qint64 Scalar(QSqlQuery query)
+{
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+}  // namespace
+
+QVector<SearchHit> SearchIndexPostgres::Search(const QStringList &words, int limit, int ranked)
+{
+    if (words.isEmpty() || limit == 0)
+        return {};
+    Ensure();
+    const QString expression = QueryExpression(words);
+    // No limit is a null one.
+    const QVariant all(QMetaType::fromType<qlonglong>());
+    const QVariant most = limit < 0 ? all : QVariant(qlonglong(limit));
+    if (limit < 0 || ranked <= 0)
+        return Hits(Run(db_.Connection(), kSearchAll, {expression, expression, expression, most}));
+    const QVariant bound = qlonglong(ranked);
+    if (limit <= ranked
+        && Scalar(Run(db_.Connection(), kCountTitles, {expression, qlonglong(ranked) + 1})) > ranked)
+        return Hits(Run(db_.Connection(), kSearchTitles, {expression, bound, expression, most}));
+    return Hits(Run(db_.Connection(), kSearch, {expression, bound, bound, most}));
 }
 
 void SearchIndexPostgres::Write(int problemId, const QString &title, const QString &elaboration,

@@ -10,7 +10,7 @@ class SearchIndexPostgres : public SearchIndex {
 public:
     explicit SearchIndexPostgres(dao::Database &db) : db_(db) {}
 
-    QVector<SearchHit> Search(const QStringList &words, int limit = -1) override;
+    QVector<SearchHit> Search(const QStringList &words, int limit = -1, int ranked = kRankedHits) override;
     void Update(int problemId) override;
     void Remove(int problemId) override;
     void Rebuild(const SearchProgress &progress = {}) override;

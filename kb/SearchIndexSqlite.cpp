@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <limits>
 
 namespace kb {
 namespace {
@@ -21,8 +23,22 @@ constexpr int kIndexVersion = SearchText::kFoldingVersion * 100 + 2;
 
 // Ranked on the index alone, so that only the hits kept read their rows: those whose title
 // holds every word first, then by relevance, a title match counting three times a match
-// in the texts; ties in the order stored.
+// in the texts; ties in the order stored. Ranked are the hits from a first id on, and the
+// title hits from another first id on. One pass over the hits of all words: for a word
+// still being typed FTS5 merges the lists of every word it begins, which costs more than
+// the rest of the search.
 const QString kSearch = QStringLiteral(
+    "WITH titles AS MATERIALIZED (SELECT rowid AS id FROM ZoekIndex WHERE ZoekIndex MATCH ?)"
+    " SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
+    " FROM (SELECT rowid AS id, rowid IN titles AS intitel, bm25(ZoekIndex, 3.0, 1.0) AS score"
+    "  FROM ZoekIndex WHERE ZoekIndex MATCH ? AND rowid >= ?"
+    "  AND (rowid >= ? OR +rowid IN (SELECT id FROM titles WHERE id >= ?))"  // "+": a filter, not a lookup per row
+    "  ORDER BY intitel DESC, score, id LIMIT ?) AS hits"
+    " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
+    " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
+    " ORDER BY hits.intitel DESC, hits.score, hits.id");
+// Every hit ranked.
+const QString kSearchAll = QStringLiteral(
     "SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
     " FROM (SELECT rowid AS id,"
     "  rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?) AS intitel,"
@@ -32,21 +48,25 @@ const QString kSearch = QStringLiteral(
     " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
     " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
     " ORDER BY hits.intitel DESC, hits.score, hits.id");
-// The same when at least limit problems hold every word in their title: they are all that
-// is listed, so only they are ranked, the rest of the hits are never scored. Same scores,
-// same order, same rows as kSearch gives then.
+// When more titles hold every word than are ranked, the newest of them ranked by how well
+// their title matches: the list holds title hits alone then, and ranking on the title keeps
+// FTS5 from merging the lists of every word in the texts that the word typed begins.
 const QString kSearchTitles = QStringLiteral(
     "SELECT Probleem.ProbleemID, Probleem.Probleem, Applicatie.ApplicatieNaam"
     " FROM (SELECT rowid AS id, bm25(ZoekIndex, 3.0, 1.0) AS score"
-    "  FROM ZoekIndex WHERE ZoekIndex MATCH ?"
-    "  AND +rowid IN (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ?)"  // "+": a filter, not a lookup per row
+    "  FROM ZoekIndex WHERE ZoekIndex MATCH ? AND rowid >= ?"
     "  ORDER BY score, id LIMIT ?) AS hits"
     " INNER JOIN Probleem ON Probleem.ProbleemID = hits.id"
     " INNER JOIN Applicatie ON Applicatie.ApplicatieID = Probleem.ApplicatieID"
     " ORDER BY hits.score, hits.id");
-// Whether the title hits reach limit; stops counting there.
-const QString kCountTitles =
-    QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ? LIMIT ?)");
+// The newest hits, newest first.
+const QString kNewest =
+    QStringLiteral("SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ? ORDER BY rowid DESC LIMIT ?");
+// The id of the nth newest hit, none when there are fewer.
+const QString kNthNewest =
+    QStringLiteral("SELECT rowid FROM ZoekIndex WHERE ZoekIndex MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?");
+// Above every id: ranks none of that part.
+constexpr qint64 kBeyondAll = std::numeric_limits<qint64>::max();
 const QString kReadOne =
     QStringLiteral("SELECT Probleem, Uitwerking, Oplossing FROM Probleem WHERE ProbleemID = ?");
 const QString kReadAll = QStringLiteral("SELECT ProbleemID, Probleem, Uitwerking, Oplossing FROM Probleem");
@@ -74,27 +94,47 @@ QString SearchIndexSqlite::MatchExpression(const QStringList &words, const QStri
     return terms.join(QLatin1Char(' '));
 }
 
-QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words, int limit)
+namespace {
+
+QVector<SearchHit> Hits(QSqlQuery query)
 {
     QVector<SearchHit> hits;
-    if (words.isEmpty() || limit == 0)
-        return hits;
-    const QString inTitle = MatchExpression(words, QStringLiteral("titel"));
-    const QString anywhere = MatchExpression(words);
-    QSqlQuery query;
-    if (limit > 0 && TitleHitsReach(inTitle, limit))
-        query = Run(db_.Connection(), kSearchTitles, {anywhere, inTitle, limit});
-    else
-        query = Run(db_.Connection(), kSearch, {inTitle, anywhere, limit < 0 ? -1 : limit});
     while (query.next())
         hits.append(SearchHit{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
     return hits;
 }
 
-bool SearchIndexSqlite::TitleHitsReach(const QString &inTitle, int limit)
+}  // namespace
+
+QVector<SearchHit> SearchIndexSqlite::Search(const QStringList &words, int limit, int ranked)
 {
-    QSqlQuery count = Run(db_.Connection(), kCountTitles, {inTitle, limit});
-    return count.next() && count.value(0).toInt() >= limit;
+    if (words.isEmpty() || limit == 0)
+        return {};
+    const QString inTitle = MatchExpression(words, QStringLiteral("titel"));
+    const QString anywhere = MatchExpression(words);
+    // Without a limit every hit is ranked.
+    qint64 firstHit = 0;
+    qint64 firstTitleHit = 0;
+    if (limit > 0 && ranked > 0) {
+        QSqlQuery titles = Run(db_.Connection(), kNewest, {inTitle, ranked + 1});
+        int count = 0;
+        while (titles.next())
+            if (++count == ranked)
+                firstTitleHit = titles.value(0).toLongLong();
+        if (count > ranked && limit <= ranked)
+            return Hits(Run(db_.Connection(), kSearchTitles, {inTitle, firstTitleHit, limit}));
+        // When the title hits fill the list, the other hits are never listed.
+        if (count >= limit) {
+            firstHit = kBeyondAll;
+        } else {
+            QSqlQuery nth = Run(db_.Connection(), kNthNewest, {anywhere, ranked - 1});
+            firstHit = nth.next() ? nth.value(0).toLongLong() : 0;
+        }
+    }
+    if (firstHit == 0 && firstTitleHit == 0)
+        return Hits(Run(db_.Connection(), kSearchAll, {inTitle, anywhere, limit < 0 ? -1 : limit}));
+    return Hits(Run(db_.Connection(), kSearch,
+                    {inTitle, anywhere, std::min(firstHit, firstTitleHit), firstHit, firstTitleHit, limit < 0 ? -1 : limit}));
 }
 
 void SearchIndexSqlite::Write(int problemId, const QString &title, const QString &elaboration, const QString &solution)

@@ -9,7 +9,7 @@ class SearchIndexSqlite : public SearchIndex {
 public:
     explicit SearchIndexSqlite(dao::Database &db) : db_(db) {}
 
-    QVector<SearchHit> Search(const QStringList &words, int limit = -1) override;
+    QVector<SearchHit> Search(const QStringList &words, int limit = -1, int ranked = kRankedHits) override;
     void Update(int problemId) override;
     void Remove(int problemId) override;
     void Rebuild(const SearchProgress &progress = {}) override;
@@ -22,7 +22,6 @@ public:
 
 private:
     bool InStep();
-    bool TitleHitsReach(const QString &inTitle, int limit);
     void ApplyQueue();
     void Write(int problemId, const QString &title, const QString &elaboration, const QString &solution);
 

@@ -23,7 +23,10 @@ add_custom_target(package_files ALL DEPENDS ${staged}/dezizor.mdb ${staged}/help
 
 # Relocations bound and made read-only at start, as Debian builds its programs.
 target_link_options(helpqen PRIVATE -Wl,-z,relro -Wl,-z,now)
+target_link_options(helpqen_window PRIVATE -Wl,-z,relro -Wl,-z,now)
 install(TARGETS helpqen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window, loaded by helpqen from its own folder (app/cli/WindowLibrary.h).
+install(TARGETS helpqen_window LIBRARY DESTINATION ${HELPQEN_WINDOW_LIBDIR})
 install(FILES ${staged}/dezizor.mdb DESTINATION ${CMAKE_INSTALL_DATADIR}/helpqen)
 install(FILES ${packaging}/nl.qen.helpqen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/nl.qen.helpqen.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -84,6 +84,14 @@ for page in index.html appl1.html qen1.html; do
     test -s "$site/$page" || fail "--generate did not write $site/$page"
 done
 test -f "$home/.local/state/helpqen/helpqen.LOG" || fail "no log in $home/.local/state/helpqen/"
+# The window from its own library: still running when timeout ends it (124), where a library
+# that cannot be loaded ends it at once with 1.
+window=/usr/lib/x86_64-linux-gnu/helpqen/helpqen-window.so
+test -s "$window" || fail "$window is missing after the install"
+! readelf -d /usr/bin/helpqen | grep -q "libQt6Widgets" || fail "/usr/bin/helpqen links Qt's widget library"
+status=0
+as_user env QT_QPA_PLATFORM=offscreen timeout 5 helpqen || status=$?
+[ "$status" -eq 124 ] || fail "the window did not start from $window (exit $status)"
 for beside in /usr/bin/dezizor.mdb /usr/bin/helpqen.LOG; do
     test ! -e "$beside" || fail "$beside was written beside the program"
 done

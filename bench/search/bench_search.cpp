@@ -6,20 +6,24 @@
 //  - the extra time of one save with the index kept in step,
 //  - helpqen --search as a whole process,
 //  - the window's own queries (at most 500 hits) for common words, prefixes of one to three
-//    letters and three common words,
+//    letters and three common words, beside the same with every hit ranked,
 //  - choosing the application of 5,000 problems, and typing a search key by key, in the real
 //    main window offscreen, until the box and then the list are drawn.
 // phases, comma-separated, picks some of: build, queries, save, process, window (for a
-// profiler); all by default. keep leaves the knowledge base behind.
+// profiler); all by default. keep leaves the knowledge base behind; postgres (not by default)
+// runs the window's queries on a PostgreSQL server started here as well.
 #include "app/SearchBox.h"
 #include "app/frmHelpQEN.h"
 #include "bench/search/SearchFiller.h"
 #include "kb/KnowledgeBase.h"
+#include "kb/KnowledgeBaseCopy.h"
 #include "kb/ProblemStore.h"
 #include "kb/Schema.h"
 #include "kb/SearchIndex.h"
 #include "kb/SearchText.h"
+#include "platform/dao/DaoError.h"
 #include "platform/clock/DateForms.h"
+#include "tests/support/PostgresServer.h"
 #include "util/MsgBox.h"
 
 #include <QApplication>
@@ -122,7 +126,7 @@ void MeasureQueries(dao::Database &db, const QStringList &vocabulary)
 
 // What the window asks while someone types: at most its 500 hits, for the queries that hit
 // most: the commonest words, their first letters, and three common words together.
-void MeasureWindowQueries(dao::Database &db, const QStringList &vocabulary)
+void MeasureWindowQueries(dao::Database &db, const QStringList &vocabulary, const char *engine = "window queries")
 {
     std::mt19937 random(11);
     auto common = [&] { return vocabulary.at(std::uniform_int_distribution<int>(0, 30)(random)); };
@@ -136,19 +140,33 @@ void MeasureWindowQueries(dao::Database &db, const QStringList &vocabulary)
         triples << common() + QLatin1Char(' ') + common() + QLatin1Char(' ') + common();
     const std::pair<const char *, QStringList> sets[] = {
         {"common words", words}, {"prefixes 1-3", prefixes}, {"three words", triples}};
+    // Beside each query the same with every hit ranked (ranked 0), alternated in the same run.
+    const auto index = kb::OpenSearchIndex(db);
     for (const auto &[name, queries] : sets) {
-        std::vector<qint64> ns;
-        qint64 hits = 0;
+        std::vector<qint64> ns, wholeNs;
+        qint64 slowestNs = 0;
+        QString slowest;
         QElapsedTimer timer;
         for (int round = 0; round < 3; ++round)
             for (const QString &query : queries) {
+                const QStringList words = kb::SearchText::QueryWords(query);
                 timer.start();
-                hits += kb::SearchProblems(db, query, SearchBox::kListedHits).size();
+                index->Search(words, SearchBox::kListedHits);
                 ns.push_back(timer.nsecsElapsed());
+                if (ns.back() > slowestNs) {
+                    slowestNs = ns.back();
+                    slowest = query;
+                }
+                timer.start();
+                index->Search(words, SearchBox::kListedHits, 0);
+                wholeNs.push_back(timer.nsecsElapsed());
             }
         const Figures f = Summarise(ns);
-        std::printf("window queries    : %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms\n", name,
-                    int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest);
+        const Figures w = Summarise(wholeNs);
+        std::printf("%-18s: %-13s (%2d x 3, at most %d hits) median %7.2f ms, slowest %7.2f ms (\"%s\");"
+                    " every hit ranked: median %7.2f ms, slowest %7.2f ms\n",
+                    engine, name, int(queries.size()), int(SearchBox::kListedHits), f.median, f.slowest, qPrintable(slowest),
+                    w.median, w.slowest);
     }
 }
 
@@ -365,6 +383,29 @@ int main(int argc, char **argv)
         }
         if (phases.contains(QStringLiteral("save")))
             MeasureSave(*db);
+    }
+    // The same window queries on a PostgreSQL server started here, the knowledge base copied.
+    if (phases.contains(QStringLiteral("postgres"))) {
+        PostgresServer server(true);
+        if (!server.IsRunning()) {
+            std::fprintf(stderr, "PostgreSQL did not start: %s\n", qPrintable(server.Error()));
+            return 1;
+        }
+        const QString url = server.CreateDatabase();
+        const Result<QString> copied = kb::CopyKnowledgeBase(kb::KnowledgeBasePath(programDir), url);
+        if (!copied) {
+            std::fprintf(stderr, "%s\n", qPrintable(copied.message()));
+            return 1;
+        }
+        auto pg = kb::OpenKnowledgeBase(QString(), url);
+        kb::OpenSearchIndex(*pg)->CatchUp();
+        // As the server's autovacuum would have, soon after the copy.
+        QSqlQuery(pg->Connection()).exec(QStringLiteral("ANALYZE"));
+        try {
+            MeasureWindowQueries(*pg, fill.vocabulary, "PostgreSQL queries");
+        } catch (const dao::DaoError &error) {
+            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(error.Message()));
+        }
     }
     if (phases.contains(QStringLiteral("process")))
         MeasureProcess(programDir, QStringLiteral(HELPQEN_PROGRAM), fill.vocabulary);

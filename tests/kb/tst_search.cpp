@@ -61,6 +61,9 @@ private slots:
     void limitKeepsTheBestHits_data();
     void limitKeepsTheBestHits();
     void limitedHitsAreTheFirstOfAllHits();
+    void boundedRankingRanksTheNewestHits();
+    void boundedRankingListsTheBestTitleHitsFirst_data();
+    void boundedRankingListsTheBestTitleHitsFirst();
     void saveKeepsTheIndexInStep();
     void failedSaveLeavesTheIndexAsItWas();
     void rowsWrittenByTheShellAreFoundAfterReopening();
@@ -221,9 +224,11 @@ void TestSearch::limitKeepsTheBestHits()
              limit < 0 ? all : all.mid(0, std::min(limit, int(all.size()))));
 }
 
-// However the search bounds its work for a limit, what it lists is the start of the whole
-// ranking: over a corpus where some words fill many titles and others few.
-void TestSearch::limitedHitsAreTheFirstOfAllHits()
+namespace {
+
+// A corpus where some words fill many titles and others few: the title of every problem,
+// by id.
+QMap<int, QString> AddSkewedProblems(dao::Database &db, int applicationId, int count)
 {
     const QStringList vocabulary{"printer", "papier", "scherm", "toner", "lade", "netwerk", "kabel", "driver"};
     quint32 seed = 20261226;
@@ -237,18 +242,119 @@ void TestSearch::limitedHitsAreTheFirstOfAllHits()
             picked << vocabulary.at(std::min(next(vocabulary.size()), next(vocabulary.size())));  // skewed
         return picked.join(QLatin1Char(' '));
     };
-    db_->BeginTrans();
-    for (int i = 0; i < 240; ++i)
-        AddProblem(*db_, word_, text(1 + next(3)), text(5 + next(30)), text(next(10)));
-    db_->CommitTrans();
-    for (const char *query : {"printer", "p", "pr", "driver", "kabel", "printer papier", "printer papier s",
-                              "toner lade netwerk"}) {
+    QMap<int, QString> titles;
+    db.BeginTrans();
+    for (int i = 0; i < count; ++i) {
+        const QString title = text(1 + next(3));
+        titles.insert(AddProblem(db, applicationId, title, text(5 + next(30)), text(next(10))), title);
+    }
+    db.CommitTrans();
+    return titles;
+}
+
+const char *const kSkewedQueries[] = {"printer", "p", "pr", "driver", "kabel", "printer papier", "printer papier s",
+                                      "toner lade netwerk"};
+
+}  // namespace
+
+// However the search bounds its work for a limit, what it lists is the start of the whole
+// ranking while no more than the ranked hits are found.
+void TestSearch::limitedHitsAreTheFirstOfAllHits()
+{
+    AddSkewedProblems(*db_, word_, 240);
+    for (const char *query : kSkewedQueries) {
         const Ids all = HitIds(kb::SearchProblems(*db_, QString::fromLatin1(query)));
         QVERIFY2(!all.isEmpty(), query);
         for (int limit : {1, 3, 10, 40, 100, 239})
             QVERIFY2(HitIds(kb::SearchProblems(*db_, QString::fromLatin1(query), limit)) == all.mid(0, limit),
                      qPrintable(QStringLiteral("%1, limit %2").arg(query).arg(limit)));
     }
+}
+
+// Beyond the ranked hits, the list is the whole ranking of the newest hits and the newest
+// title hits; when more titles hold every word than are ranked and they fill the list, it
+// holds the newest title hits alone.
+void TestSearch::boundedRankingRanksTheNewestHits()
+{
+    const QMap<int, QString> titles = AddSkewedProblems(*db_, word_, 240);
+    auto index = kb::OpenSearchIndex(*db_);
+    index->ApplyChanges();
+    for (const char *query : kSkewedQueries) {
+        const QStringList words = kb::SearchText::QueryWords(QString::fromLatin1(query));
+        const Ids all = HitIds(index->Search(words));
+        QVERIFY2(!all.isEmpty(), query);
+        // The title hits, as the words of each title show them.
+        Ids inTitle;
+        for (int id : all) {
+            const QStringList stored = kb::SearchText::StoredWords(titles.value(id));
+            const bool holds = std::all_of(words.begin(), words.end() - 1, [&](const QString &w) { return stored.contains(w); })
+                               && std::any_of(stored.begin(), stored.end(), [&](const QString &w) { return w.startsWith(words.last()); });
+            if (holds)
+                inTitle << id;
+        }
+        Ids newest = all;
+        std::sort(newest.begin(), newest.end(), std::greater<int>());
+        Ids newestTitles = inTitle;
+        std::sort(newestTitles.begin(), newestTitles.end(), std::greater<int>());
+        for (int ranked : {1, 5, 30, 120}) {
+            for (int limit : {1, 4, 20, 60, 200}) {
+                const QString what = QStringLiteral("%1, limit %2, ranked %3").arg(query).arg(limit).arg(ranked);
+                const Ids listed = HitIds(index->Search(words, limit, ranked));
+                const QSet<int> rankedTitles(newestTitles.begin(), newestTitles.begin() + std::min<int>(ranked, newestTitles.size()));
+                if (inTitle.size() > ranked && limit <= ranked) {
+                    QCOMPARE(listed.size(), limit);
+                    for (int id : listed)
+                        QVERIFY2(rankedTitles.contains(id), qPrintable(what));
+                    continue;
+                }
+                QSet<int> set = rankedTitles;
+                for (int i = 0; i < std::min<int>(ranked, newest.size()); ++i)
+                    set.insert(newest.at(i));
+                Ids expected;
+                for (int id : all)
+                    if (set.contains(id) && expected.size() < limit)
+                        expected << id;
+                QVERIFY2(listed == expected, qPrintable(what));
+            }
+        }
+    }
+}
+
+void TestSearch::boundedRankingListsTheBestTitleHitsFirst_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("ranked");
+    QTest::addColumn<Ids>("expected");
+    // Title hits 1, 2, 7 (the shortest title matches best); text hits 3-6 and 8.
+    QTest::newRow("all ranked") << "printer papier" << 3 << 100 << Ids{1, 7, 2};
+    QTest::newRow("titles fill the list") << "printer papier" << 2 << 3 << Ids{1, 7};
+    QTest::newRow("older title hits before newer texts") << "printer papier" << 5 << 3 << Ids{1, 7, 2, 8, 6};
+    QTest::newRow("more titles than ranked, filling") << "printer papier" << 2 << 2 << Ids{7, 2};
+    QTest::newRow("more titles than ranked, not filling") << "printer papier" << 4 << 2 << Ids{7, 2, 8};
+    QTest::newRow("prefix, older title hits first") << "printer pap" << 5 << 3 << Ids{1, 7, 2, 8, 6};
+}
+
+void TestSearch::boundedRankingListsTheBestTitleHitsFirst()
+{
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    QFETCH(int, ranked);
+    QFETCH(Ids, expected);
+    const Rows rows{{"Printer papier", "", ""},
+                    {"Lade printer toner kabel papier driver", "", ""},
+                    {"Printer", "papier", ""},
+                    {"Iets", "printer papier", "lade toner"},
+                    {"Iets", "printer papier printer papier", ""},
+                    {"Iets", "printer", "papier"},
+                    {"Printer papier kabel", "", ""},
+                    {"Iets", "printer papier printer papier printer papier", ""},
+                    {"Iets", "printer", ""}};
+    for (const Row &row : rows)
+        AddProblem(*db_, word_, row.at(0), row.at(1), row.at(2));
+    auto index = kb::OpenSearchIndex(*db_);
+    index->ApplyChanges();
+    QCOMPARE(HitIds(index->Search(kb::SearchText::QueryWords(query), limit, ranked)), expected);
 }
 
 void TestSearch::saveKeepsTheIndexInStep()
