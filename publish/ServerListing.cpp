@@ -89,3 +89,31 @@ std::optional<bool> ServerListing::StillThere(const QString &name)
         return std::nullopt;
     return files->contains(BareName(name));
 }
+
+QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
+{
+    QStringList folders;
+    for (const QString &name : names)
+        if (!folders.contains(FtpText::PageFolder(name)))
+            folders << FtpText::PageFolder(name);
+    QHash<QString, qint64> listed;
+    for (const QString &folder : folders) {
+        const std::optional<FtpListing::Files> files = Relist(folder);
+        if (!files)
+            continue;
+        for (auto it = files->cbegin(); it != files->cend(); ++it)
+            listed.insert(folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key(), it.value());
+    }
+    return listed;
+}
+
+QString ServerListing::Shortfall(const QHash<QString, qint64> &listed, const QString &remote, const QString &name,
+                                 qint64 sent)
+{
+    const auto it = listed.constFind(remote);
+    if (it == listed.cend())
+        return QStringLiteral("de server toont %1 niet").arg(remote);
+    if (*it >= 0 && *it != sent)
+        return QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden").arg(*it).arg(name).arg(sent);
+    return QString();
+}

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TstPublishKilled : public QObject {
@@ -47,16 +48,17 @@ void TstPublishKilled::killedParallelRunIsCompletedByTheNext()
         passive.mode = ConnectionSettings::Mode::Passief;
         QVERIFY(StoreConnectionSettings(*db, passive).ok());
     }
-    const auto renamed = [&] { return server.Transcript().filter(QStringLiteral("RNTO ")).size(); };
+    // A first run stores the pages the server lacks under their own names.
+    const auto stored = [&] { return server.Transcript().filter(QRegularExpression(QStringLiteral("^(STOR|RNTO) "))).size(); };
 
     QProcess killed;
     killed.setWorkingDirectory(program.Path());
     killed.start(helpqen, {QStringLiteral("--generate")});
     QVERIFY(killed.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(renamed() >= 8, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(stored() >= 8, 60000);
     killed.kill();
     QVERIFY(killed.waitForFinished(60000));
-    QVERIFY(renamed() < problems);  // killed in the middle
+    QVERIFY(stored() < problems);  // killed in the middle
 
     QProcess next;
     next.setWorkingDirectory(program.Path());
