@@ -99,8 +99,20 @@ QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
     QHash<QString, qint64> listed;
     for (const QString &folder : folders) {
         const std::optional<FtpListing::Files> files = Relist(folder);
-        if (!files)
+        if (!files) {
+            // The listing itself failed: each page's SIZE, where the server offers it; else
+            // the data connection's proof stands alone, as with a server that has no SIZE.
+            for (const QString &name : names) {
+                if (FtpText::PageFolder(name) != folder || !ftp_.IsControlConnected())
+                    continue;
+                if (!ftp_.OffersSize()) {
+                    listed.insert(name, -1);
+                } else if (const std::optional<qint64> size = Size(name)) {
+                    listed.insert(name, *size);
+                }
+            }
             continue;
+        }
         for (auto it = files->cbegin(); it != files->cend(); ++it)
             listed.insert(folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key(), it.value());
     }

@@ -33,7 +33,8 @@ public:
         return Folder(folder);
     }
     // The sizes the server lists now for these names ("folder/name"), each folder listed
-    // afresh once; -1 where the listing tells no size, no entry where it lacks the name.
+    // afresh once; -1 where the listing tells no size, no entry where it lacks the name. A
+    // folder whose listing fails is asked SIZE for each of its names instead.
     QHash<QString, qint64> ListedSizes(const QStringList &names);
     // Empty when listed shows remote (the name a page went up under) with the bytes sent;
     // else why the page counts as not stored.

@@ -269,6 +269,13 @@ void TstPublishScripted::scenarios_data()
                + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "QUIT"}
         << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
         << QStringList{"Niet gepubliceerd: index.html: de server toont index.html niet"};
+    s.listing.clear();
+    s.replies["MLSD"] = "500 MLSD not understood.\r\n";
+    QTest::newRow("one connection, the listing refused: SIZE instead")
+        << s
+        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE qen1.html"}
+               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE index.html", "QUIT"}
+        << both << true << "Ready" << QStringList{};
 
     // Without SIZE the data connection itself must prove delivery.
     const QByteArray noSize = "211-Features:\r\n MDTM\r\n211 End\r\n";
