@@ -85,6 +85,8 @@ bool PageUpload::Store(const QString &name, const QString &path, QString *why)
 void PageUpload::StorePhase(const QStringList &names, const QString &htmlDir, ServerListing *proof,
                             const QHash<QString, qint64> &sizes, const Hooks &hooks)
 {
+    if (proof && !proof->WorthListing(names))
+        proof = nullptr;
     if (!proof) {
         for (const QString &name : names) {
             hooks.starting(name);

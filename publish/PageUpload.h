@@ -27,8 +27,9 @@ public:
         std::function<void(const QString &, const QString &)> failed;  // with why
     };
     // Stores the pages of one phase, one after the other. With proof (a server whose
-    // listing tells sizes) the stores go without SIZE, and one listing after them proves
-    // every page against sizes (the local files' bytes) before any is renamed or counted.
+    // listing tells sizes, where listing costs less than a SIZE a page) the stores go
+    // without SIZE, and one listing after them proves every page against sizes (the local
+    // files' bytes) before any is renamed or counted.
     void StorePhase(const QStringList &names, const QString &htmlDir, ServerListing *proof,
                     const QHash<QString, qint64> &sizes, const Hooks &hooks);
 

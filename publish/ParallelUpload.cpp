@@ -31,8 +31,6 @@ void ParallelUpload::ProveByListing(ServerListing &proof, QHash<QString, qint64>
 {
     proof_ = &proof;
     localSizes_ = std::move(localSizes);
-    for (modFTP *session : sessions_)
-        session->SetSizeAfterStore(false);
 }
 
 void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDir,
@@ -43,11 +41,14 @@ void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDi
     for (const QStringList &phase : phases) {
         renaming_ = false;
         unproven_.clear();
+        byListing_ = proof_ && proof_->WorthListing(phase);
+        for (modFTP *session : sessions_)
+            session->SetSizeAfterStore(!byListing_);
         queue_ = phase;
         Wave();
         // A rename refused during the renames sends the rest again under their own names:
         // those are proven by a further listing.
-        while (proof_ && !unproven_.isEmpty() && !EventWait::StopRequested())
+        while (byListing_ && !unproven_.isEmpty() && !EventWait::StopRequested())
             ProveWave();
     }
     for (modFTP *session : sessions_)
@@ -150,7 +151,7 @@ void ParallelUpload::Advance(size_t session)
         failed_.insert(job.name, ftp.OutcomeText());
         return;
     }
-    if (job.step == Step::Store && proof_) {
+    if (job.step == Step::Store && byListing_) {
         job.busy = false;
         unproven_ << job.name;  // counted (and renamed) once the listing shows its size
         return;

@@ -46,8 +46,8 @@ public:
     // stored is told of every page proven under its name, as it happens.
     void Run(const QList<QStringList> &phases, const QString &htmlDir, const std::function<void(const QString &)> &stored);
     // The sizes of a phase's pages proven by one listing on proof's session after their
-    // stores, against localSizes, instead of a SIZE after each; the renames follow for the
-    // pages that match.
+    // stores, against localSizes, instead of a SIZE after each (where that costs less:
+    // ServerListing::WorthListing); the renames follow for the pages that match.
     void ProveByListing(ServerListing &proof, QHash<QString, qint64> localSizes);
     // Pages not stored, with why.
     const QMap<QString, QString> &Failed() const { return failed_; }
@@ -78,6 +78,7 @@ private:
     QMap<QString, QString> failed_;
     const ServerListing &listing_;
     ServerListing *proof_ = nullptr;
+    bool byListing_ = false;  // this phase's sizes proven by a listing
     QHash<QString, qint64> localSizes_;
     bool renaming_ = false;   // the wave of renames after a phase's stores
     QStringList unproven_;    // stored, awaiting the listing

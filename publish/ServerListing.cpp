@@ -119,6 +119,22 @@ QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
     return listed;
 }
 
+bool ServerListing::WorthListing(const QStringList &names) const
+{
+    // A SIZE is one round trip; in the time of one, a link of a few Mbit/s carries some
+    // hundreds of listing lines.
+    const qsizetype kLinesPerRoundTrip = 500;
+    QHash<QString, qsizetype> pages;
+    for (const QString &name : names)
+        ++pages[FtpText::PageFolder(name)];
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        const auto listed = folders_.constFind(it.key());
+        if (listed != folders_.cend() && listed->size() > it.value() * kLinesPerRoundTrip)
+            return false;
+    }
+    return true;
+}
+
 QString ServerListing::Shortfall(const QHash<QString, qint64> &listed, const QString &remote, const QString &name,
                                  qint64 sent)
 {

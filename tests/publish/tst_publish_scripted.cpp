@@ -277,6 +277,19 @@ void TstPublishScripted::scenarios_data()
                + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE index.html", "QUIT"}
         << both << true << "Ready" << QStringList{};
 
+    // Two pages for a folder of over a thousand files: a SIZE each costs less than the
+    // listing that would prove them.
+    s = PeerScript();
+    s.client.stored = true;
+    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
+    for (int i = 1; i <= 1001; ++i)
+        s.held.insert(QStringLiteral("oud%1.html").arg(i), "<html></html>");
+    QTest::newRow("a few pages in a large folder: SIZE, no listing")
+        << s
+        << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD", "TYPE I"} + Store("qen1.html")
+               + Store("index.html") + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
+
     // Without SIZE the data connection itself must prove delivery.
     const QByteArray noSize = "211-Features:\r\n MDTM\r\n211 End\r\n";
     s = PeerScript();
