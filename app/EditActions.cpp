@@ -73,7 +73,7 @@ void EditActions::RemoveProblem()
     const std::optional<ChosenProblem> chosen = window_.Chosen();
     if (!buttons_[kRemoveProblem]->isEnabled() || !chosen)
         return;
-    if (MsgBox::Ask(QStringLiteral("Het probleem %1 verwijderen?").arg(Quoted(chosen->entry)), QString(), false,
+    if (MsgBox::Ask(QStringLiteral("Het probleem %1 verwijderen?").arg(Quoted(chosen->title)), QString(), false,
                     window_.Window(), MsgBox::Answer::Nee)
         != MsgBox::Answer::Ja)
         return;
@@ -162,7 +162,7 @@ void EditActions::MoveProblem()
             return;
         }
         const QString target = MsgBox::ChooseItem(
-            QStringLiteral("Naar welke applicatie moet het probleem %1?").arg(Quoted(chosen->entry)),
+            QStringLiteral("Naar welke applicatie moet het probleem %1?").arg(Quoted(chosen->title)),
             MsgBox::ProgramTitle(), others, window_.Window());
         if (target.isEmpty())
             return;
@@ -173,7 +173,7 @@ void EditActions::MoveProblem()
         }
         // A wrong choice in the list is easily made: the move names both ends first.
         if (MsgBox::Ask(QStringLiteral("Het probleem %1 verplaatsen van %2 naar %3?")
-                            .arg(Quoted(chosen->entry), Quoted(chosen->applicationName), Quoted(application->name)),
+                            .arg(Quoted(chosen->title), Quoted(chosen->applicationName), Quoted(application->name)),
                         QString(), false, window_.Window(), MsgBox::Answer::Nee)
             != MsgBox::Answer::Ja)
             return;

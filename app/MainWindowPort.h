@@ -19,6 +19,7 @@ enum class ListMode { Applications, Problems, SearchHits };
 struct ChosenProblem {
     int id = 0;
     QString entry;            // the list entry as shown
+    QString title;            // the problem's own title, without what the list adds to it
     QString applicationName;  // the application it is listed under
 };
 

@@ -154,12 +154,16 @@ std::optional<ChosenProblem> ProblemList::Chosen() const
         const kb::SearchHit *hit = search_->HitAt(row);
         if (!hit)
             return std::nullopt;
-        return ChosenProblem{hit->id, List1->item(row)->text(), hit->applicationName};
+        return ChosenProblem{hit->id, List1->item(row)->text(), hit->title, hit->applicationName};
     }
     if (mode_ != ListMode::Problems)
         return std::nullopt;
     const QString entry = List1->item(row)->text();
-    return ChosenProblem{kb::ParseProblemID(entry), entry, listedApplication_};
+    const int id = kb::ParseProblemID(entry);
+    // The entry is the title with " [id]" after it.
+    const QString suffix = kb::ProblemEntryText(QString(), id);
+    const QString title = entry.endsWith(suffix) ? entry.chopped(suffix.size()) : entry;
+    return ChosenProblem{id, entry, title, listedApplication_};
 }
 
 void ProblemList::ApplicationRenamed(const QString &from, const QString &to)

@@ -61,6 +61,7 @@ frmHelpQEN::~frmHelpQEN()
     // The key preview and the list's signals reach the window's parts; none may run
     // once the members below start to go.
     qApp->removeEventFilter(this);
+    images_->StopWatching();
     for (QObject *sender : std::initializer_list<QObject *>{List1, List1->selectionModel(), txtZoeken, Text1_0,
                                                              Text1_1, Text1_2, Text1_3})
         sender->blockSignals(true);

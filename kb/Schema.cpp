@@ -155,9 +155,9 @@ std::vector<Step> HistorySteps()
     return steps;
 }
 const std::vector<Step> kProbleemVersie = HistorySteps();
-// The images of the texts, one row per distinct image (kb/ImageStore.h); and the images the
-// site holds: written to htmldirectory and, when publishing, confirmed by the server, with
-// the target they went to, so that a run writes an image only when the site lacks it.
+// The images of the texts, one row per distinct image (kb/ImageStore.h). AfbeeldingSite held
+// the images the site had, before Gepubliceerd recorded every file the server took; it is
+// still made, since stored knowledge bases have it, but no run reads or writes it now.
 const Step kAfbeelding[] = {
     {SchemaObject::Table, "Afbeelding", "Afbeelding",
      "CREATE TABLE IF NOT EXISTS Afbeelding ("

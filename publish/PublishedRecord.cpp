@@ -28,6 +28,11 @@ std::optional<PublishedRecord::Entry> PublishedRecord::Find(const QString &name)
     return *it;
 }
 
+QSet<QString> PublishedRecord::Names() const
+{
+    return QSet<QString>(entries_.keyBegin(), entries_.keyEnd());
+}
+
 void PublishedRecord::Stored(const QString &name, qint64 size, const QString &sha256)
 {
     entries_.insert(name, Entry{size, sha256});

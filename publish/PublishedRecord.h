@@ -7,6 +7,7 @@
 #include "platform/dao/Database.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -22,6 +23,7 @@ public:
     PublishedRecord(dao::Database &db, const QString &target);
 
     std::optional<Entry> Find(const QString &name) const;
+    QSet<QString> Names() const;
     // A file proven under its final name; written at the next Flush.
     void Stored(const QString &name, qint64 size, const QString &sha256);
     // A file whose deletion the server confirmed (or that it no longer lists).

@@ -69,14 +69,39 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
     if (ftp_.IsControlConnected())  // left by a run that stopped before it published
         dssock_.CloseSocket(ftp_.Form().dsSocket1);
     blnPublishing_ = true;
+    recorded_.clear();
     std::optional<QSet<QString>> names;
     if (OpenSession(runValues, feedback)) {
         const std::optional<FtpListing::Files> files = listing_.Folder(QString());
-        if (files)
+        if (files) {
             names = QSet<QString>(files->keyBegin(), files->keyEnd());
+            if (const std::unique_ptr<PublishedRecord> record = OpenRecord(runValues))
+                recorded_ = record->Names();
+            ListFoldersOfRecord(*names);
+        }
     }
     blnPublishing_ = false;
     return names;
+}
+
+void modHelpQEN::ListFoldersOfRecord(QSet<QString> &names)
+{
+    // The folders an earlier run sent files to (afb/, zoekindex/): the run decides from them
+    // which images to send, and which recorded files are still there to delete. A site that
+    // never sent to a folder is not asked about one.
+    QSet<QString> folders;
+    for (const QString &name : recorded_)
+        if (!FtpText::PageFolder(name).isEmpty())
+            folders.insert(FtpText::PageFolder(name));
+    QStringList sorted(folders.begin(), folders.end());
+    sorted.sort();
+    for (const QString &folder : sorted) {
+        const std::optional<FtpListing::Files> files = listing_.Folder(folder);
+        if (!files)
+            continue;
+        for (auto it = files->keyBegin(); it != files->keyEnd(); ++it)
+            names.insert(folder + QLatin1Char('/') + *it);
+    }
 }
 
 void modHelpQEN::StopPublishing()

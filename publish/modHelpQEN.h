@@ -28,8 +28,12 @@ public:
     bool PublishSite(RunValues &runValues, Feedback &feedback) override;
     // Logs on and lists the remote directory before the pages are made; the session stays
     // open for the PublishSite that follows. std::nullopt when that failed (PublishSite
-    // then says why).
+    // then says why). The files of every folder the record holds files in are among the
+    // names as "folder/name".
     std::optional<QSet<QString>> PagesOnServer(RunValues &runValues, Feedback &feedback) override;
+    // After a PagesOnServer that listed the directory: the files the record says this
+    // program put on that host and directory.
+    QSet<QString> RecordedFiles() const override { return recorded_; }
     // The connection settings (mode, security, pinned certificate) of the next PublishSite
     // come from this knowledge base's Verbinding table; without one handed over, the FTP
     // client keeps what was set on it (active and plain unless set).
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
     void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
+    void ListFoldersOfRecord(QSet<QString> &names);
     void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
 
@@ -77,4 +82,5 @@ private:
     QString strLastMessage_;
     bool blnPublishing_ = false;
     dao::Database *dbHelp_ = nullptr;
+    QSet<QString> recorded_;
 };

@@ -129,7 +129,7 @@ Result<ConnectionSettings> ReadConnectionSettings(dao::Database &db)
     }
 }
 
-Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &settings)
+Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &settings, std::optional<int> verbindingen)
 {
     const bool ownTransaction = !db.InTransaction();
     try {
@@ -143,8 +143,9 @@ Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &sett
         }();
         kb::EnsureAddition(db, kb::Addition::Verbinding);
         // The row's number of sessions stays what it was (empty: one); a new row gets several.
-        const QVariant connections = hadRow ? QVariant(StoredConnections(db).value_or(1))
-                                            : QVariant(ConnectionSettings::kNewRowConnections);
+        const QVariant connections = verbindingen ? QVariant(std::clamp(*verbindingen, 1, 8))
+                                     : hadRow     ? QVariant(StoredConnections(db).value_or(1))
+                                                  : QVariant(ConnectionSettings::kNewRowConnections);
         db.Execute(QStringLiteral("DELETE FROM Verbinding"));
         db.Execute(QStringLiteral("INSERT INTO Verbinding (modus, beveiliging, vingerafdruk, verbindingen) "
                                   "VALUES (?, ?, ?, ?)"),

@@ -7,6 +7,7 @@
 #include "platform/dao/Database.h"
 
 #include <QString>
+#include <optional>
 
 struct ConnectionSettings {
     enum class Mode { Actief, Passief };
@@ -49,4 +50,7 @@ struct ConnectionSettings {
 // table that is not one of the stored words is a failure naming the field and the value.
 Result<ConnectionSettings> ReadConnectionSettings(dao::Database &db);
 // Validated values replace the row; the table is made first when missing. One transaction.
-Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &settings);
+// verbindingen: the sessions of a run (held to 1-8); std::nullopt keeps the row's (one when
+// it has none), and a new row gets kNewRowConnections.
+Status StoreConnectionSettings(dao::Database &db, const ConnectionSettings &settings,
+                               std::optional<int> verbindingen = std::nullopt);

@@ -71,6 +71,10 @@ WindowResult ComputeWindow(const Input &input)
     row(g.modusLabel, g.modus);
     row(g.beveiligingLabel, g.beveiliging);
     row(g.vingerafdrukLabel, g.vingerafdruk);
+    // A number of one digit: its label beside it.
+    g.verbindingenLabel = {kPad, top + (kBoxHeight - kLabelHeight) / 2, innerWidth / 2, kLabelHeight};
+    g.verbindingen = {kPad + innerWidth / 2, top, innerWidth - innerWidth / 2, kBoxHeight};
+    top += kBoxHeight + kRowGap;
     g.testVerbinding = {kPad, top, kButtonWidth, kButtonHeight};
     g.verbinding = {groupLeft, th, groupWidth, top + kButtonHeight + kPad};
 

@@ -57,6 +57,7 @@ struct GroupResult {
     TwipsRect modusLabel, modus;
     TwipsRect beveiligingLabel, beveiliging;
     TwipsRect vingerafdrukLabel, vingerafdruk;
+    TwipsRect verbindingenLabel, verbindingen;  // beside each other
     TwipsRect testVerbinding;
     TwipsRect zoeken, controle;
     // The page form and its title, header and footer; the two texts share what height the

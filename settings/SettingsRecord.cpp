@@ -96,11 +96,13 @@ QStringList SettingsRecord::DefaultTexts(const QString &programDir)
 
 QDate SettingsRecord::FirstCutOff()
 {
-    // No run can have happened before the record existed: the first one makes every page.
+    // No run can have happened before the record existed: the first one makes every page,
+    // those of problems typed today too (a problem is taken when it is newer than the cut-off).
     auto oldest = dbHelp_.OpenRecordset(QStringLiteral("SELECT MIN(Datum) FROM Probleem"));
     const QDate first = oldest->Eof() ? QDate() : oldest->Value(0).toDate();
     oldest->Close();
-    return first.isValid() ? first.addDays(-1) : QDate::currentDate();
+    const QDate today = QDate::currentDate();
+    return (first.isValid() && first < today ? first : today).addDays(-1);
 }
 
 QStringList SettingsRecord::Texts(const QString &programDir)
@@ -133,7 +135,7 @@ Result<SettingsRecord::Additions> SettingsRecord::ReadAdditions()
     const Result<WebsiteSettings> website = ReadWebsiteSettings(dbHelp_);
     if (!website)
         return Failure{website.message()};
-    return Additions{*connection, *website};
+    return Additions{*connection, *website, std::nullopt};
 }
 
 Result<QVector<std::optional<QVariant>>> SettingsRecord::StoredValues(const QStringList &texts)
@@ -217,7 +219,7 @@ Status SettingsRecord::Store(const QStringList &texts, const std::optional<Addit
                 rsInstellingen->Fields(i).SetValue(*(*values)[i]);
         rsInstellingen->Update();
         if (additions) {
-            const Status connection = StoreConnectionSettings(dbHelp_, additions->connection);
+            const Status connection = StoreConnectionSettings(dbHelp_, additions->connection, additions->verbindingen);
             if (!connection) {
                 undo();
                 return connection;

@@ -64,6 +64,8 @@ public:
     struct Additions {
         ConnectionSettings connection;
         WebsiteSettings website;
+        // Stored with the connection: the sessions of a run. std::nullopt keeps the row's.
+        std::optional<int> verbindingen;
     };
     Result<Additions> ReadAdditions();
 

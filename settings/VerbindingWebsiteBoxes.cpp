@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -36,12 +37,18 @@ VerbindingWebsiteBoxes::VerbindingWebsiteBoxes(QWidget *window)
     txtVingerafdruk = new QLineEdit(fraVerbinding);
     txtVingerafdruk->setObjectName(QStringLiteral("txtVingerafdruk"));
     txtVingerafdruk->setPlaceholderText(QStringLiteral("leeg, of AB:CD:... (SHA-256)"));
+    spnVerbindingen = new QSpinBox(fraVerbinding);
+    spnVerbindingen->setObjectName(QStringLiteral("spnVerbindingen"));
+    spnVerbindingen->setRange(1, 8);
+    spnVerbindingen->setToolTip(QStringLiteral("Zoveel verbindingen tegelijk met de server; elk neemt een deel van de pagina's"));
     // The keys left free by the column's two buttons (B, A) and by each other.
     lblModus = BuddyLabel(QStringLiteral("&modus"), cboModus, fraVerbinding, QStringLiteral("lblModus"));
     lblBeveiliging = BuddyLabel(QStringLiteral("b&eveiliging"), cboBeveiliging, fraVerbinding,
                                 QStringLiteral("lblBeveiliging"));
     lblVingerafdruk = BuddyLabel(QStringLiteral("&vingerafdruk"), txtVingerafdruk, fraVerbinding,
                                  QStringLiteral("lblVingerafdruk"));
+    lblVerbindingen = BuddyLabel(QStringLiteral("verbindin&gen"), spnVerbindingen, fraVerbinding,
+                                 QStringLiteral("lblVerbindingen"));
     cmdTestVerbinding = new QPushButton(QStringLiteral("&Test verbinding"), fraVerbinding);
     cmdTestVerbinding->setObjectName(QStringLiteral("cmdTestVerbinding"));
     cmdTestVerbinding->setAutoDefault(false);
@@ -90,6 +97,9 @@ void VerbindingWebsiteBoxes::Show(const ConnectionSettings &connection, const We
     cboModus->setCurrentText(ConnectionSettings::ModeText(connection.mode));
     cboBeveiliging->setCurrentText(ConnectionSettings::SecurityText(connection.security));
     txtVingerafdruk->setText(connection.fingerprint);
+    // Without a row the box proposes what a row made now gets.
+    shownConnections_ = connection.stored ? connection.verbindingen : ConnectionSettings::kNewRowConnections;
+    spnVerbindingen->setValue(shownConnections_);
     chkZoeken->setChecked(website.zoeken);
     chkControle->setChecked(website.controle);
     cboVorm->setCurrentText(PageFormText(website.vorm));
@@ -102,6 +112,13 @@ Result<ConnectionSettings> VerbindingWebsiteBoxes::Connection() const
 {
     return ConnectionSettings::FromTexts(cboModus->currentText(), cboBeveiliging->currentText(),
                                          txtVingerafdruk->text());
+}
+
+std::optional<int> VerbindingWebsiteBoxes::Connections() const
+{
+    if (spnVerbindingen->value() == shownConnections_)
+        return std::nullopt;
+    return spnVerbindingen->value();
 }
 
 WebsiteSettings VerbindingWebsiteBoxes::Website() const
@@ -123,6 +140,8 @@ void VerbindingWebsiteBoxes::Place(const SettingsLayout::GroupResult &g, double 
     cboBeveiliging->setGeometry(Twips::ToPixels(g.beveiliging, tpp));
     lblVingerafdruk->setGeometry(Twips::ToPixels(g.vingerafdrukLabel, tpp));
     txtVingerafdruk->setGeometry(Twips::ToPixels(g.vingerafdruk, tpp));
+    lblVerbindingen->setGeometry(Twips::ToPixels(g.verbindingenLabel, tpp));
+    spnVerbindingen->setGeometry(Twips::ToPixels(g.verbindingen, tpp));
     cmdTestVerbinding->setGeometry(Twips::ToPixels(g.testVerbinding, tpp));
     fraWebsite->setGeometry(Twips::ToPixels(g.website, tpp));
     chkZoeken->setGeometry(Twips::ToPixels(g.zoeken, tpp));

@@ -189,7 +189,8 @@ void frmInstelling::Command1_Click(int Index)
                          MsgBox::Icon::Warning, this);
             return;
         }
-        const Status stored = rsInstellingen->Store(texts, SettingsRecord::Additions{*connection, Groups->Website()});
+        const Status stored = rsInstellingen->Store(
+            texts, SettingsRecord::Additions{*connection, Groups->Website(), Groups->Connections()});
         if (!stored) {
             // The window stays open with what was typed, so nothing of it is lost.
             MsgBox::Show(stored.message(), QString(), MsgBox::Icon::Warning, this);

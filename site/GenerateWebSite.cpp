@@ -14,6 +14,7 @@
 #include "site/SiteSearchIndex.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
+#include "site/UnmadeFiles.h"
 #include "settings/WebsiteSettings.h"
 #include "site/modern/FormRecord.h"
 #include "site/modern/ModernForm.h"
@@ -85,15 +86,15 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         run.observers.push_back(search.get());
     }
 
-    images = SiteImages::For(run);
-    if (images)
-        run.observers.push_back(images.get());
-
     if (run.settings.ftp) {
         // What the server lacks is made as well: a page linked from the site must be there.
         publisher->UseKnowledgeBase(dbHelp);
         run.serverPages = publisher->PagesOnServer(run.runValues, feedback);
+        run.recordedFiles = publisher->RecordedFiles();
     }
+    images = SiteImages::For(run);
+    if (images)
+        run.observers.push_back(images.get());
 
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
@@ -115,6 +116,8 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         else
             WriteSearchPage(run);
     }
+    if (run.settings.ftp && run.serverPages)
+        RemoveUnmadeFiles(run, search ? search->Files() : QSet<QString>());
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
     run.writes.Finish();
@@ -132,15 +135,11 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
         const bool published = publisher->PublishSite(run.runValues, feedback);
         // Deletions the server confirmed count even when some upload failed.
         ForgetPagesDeletedOnServer(run);
-        if (images)
-            images->RecordWritten(published);
         if (!published)
             return false;
     }
     if (EventWait::StopRequested())
         throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
-    if (images && !run.settings.ftp)
-        images->RecordWritten(true);
 
     if (search)
         search->Commit();

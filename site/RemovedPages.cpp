@@ -126,7 +126,8 @@ void ForgetPagesDeletedOnServer(SiteRun &run)
         ExistingApplications(run.dbHelp, EmptiedApplications(recorded, WrittenNames(run.runValues)));
     QStringList forget;
     for (const QString &name : run.runValues.astrDeletedFiles)
-        if (run.runValues.astrDeleteFiles.contains(name) && !QFileInfo::exists(run.PagePath(name))
+        if (kb::IsRemovablePageName(name) && run.runValues.astrDeleteFiles.contains(name)
+            && !QFileInfo::exists(run.PagePath(name))
             && !KeptOnRecord(name, stillListed))
             forget << name;
     Forget(run.dbHelp, forget);

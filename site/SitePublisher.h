@@ -24,8 +24,12 @@ public:
     // transfer in progress fails, the rest is not tried, and PublishSite returns false soon.
     virtual void StopPublishing() {}
     // Before the pages are made: the names of the files in the remote directory, so that the
-    // run also makes the problem pages the server lacks. std::nullopt when not known.
+    // run also makes the problem pages the server lacks, and those of the folders an earlier
+    // run sent files to (afb/, zoekindex/) as "folder/name". std::nullopt when not known.
     virtual std::optional<QSet<QString>> PagesOnServer(RunValues &, Feedback &) { return std::nullopt; }
+    // After PagesOnServer: the files an earlier run put in that directory, as far as the
+    // publisher keeps a record of them. A run deletes those it no longer makes, and no other.
+    virtual QSet<QString> RecordedFiles() const { return {}; }
     // After a PublishSite that returned false: why, on one line (empty when unknown).
     virtual QString LastMessage() const { return QString(); }
 };

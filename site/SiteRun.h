@@ -51,6 +51,8 @@ public:
     bool folderKnown = false;
     // With ftp: the files the server holds, when known; problem pages it lacks are made too.
     std::optional<QSet<QString>> serverPages;
+    // With ftp: the files the publisher's record says an earlier run put there.
+    QSet<QString> recordedFiles;
     // When every problem page is written again for a new page form: the problems saved since
     // the cut-off, the only ones that changed their application. Null: every page counts.
     const QSet<int> *changedProblems = nullptr;

@@ -157,6 +157,14 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
             titleBlocks.insert(block);
     }
     files.merge(SearchIndexParts::TitleFiles(current_, applications_, stateKnown ? &titleBlocks : nullptr));
+    files_.clear();
+    if (!rebuilt_)
+        for (const auto &file : oldWordFiles)
+            files_.insert(Folder() + file.first);
+    for (const auto &file : files)
+        files_.insert(Folder() + file.first);
+    for (int block : blocksNow)
+        files_.insert(Folder() + QStringLiteral("t-%1.js").arg(block));
 
     QDir().mkpath(htmlDir_ + Folder());
     filesWritten_ = 0;
@@ -186,6 +194,10 @@ void SiteSearchIndex::Commit()
 {
     for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it)
         state_.placed.insert(it.key(), it.value());
+    // A part of an older index leaves the server; should it be part of the index again, it
+    // must be sent again.
+    for (auto it = state_.placed.begin(); it != state_.placed.end();)
+        it = files_.contains(Folder() + it.key()) ? std::next(it) : state_.placed.erase(it);
     pending_.clear();
     state_.target = target_;
     state_.problems = current_;

@@ -36,6 +36,9 @@ public:
     void WriteIndex(SiteRun &run);
     // After a run that succeeded (and published, with ftp on): remembers what is in place now.
     void Commit();
+    // After WriteIndex: every file the index consists of now, as "zoekindex/<name>", whether
+    // this run wrote it or found it in place. Parts of an older index are not among them.
+    const QSet<QString> &Files() const { return files_; }
 
     // What the last WriteIndex did, for the benchmark.
     int FilesWritten() const { return filesWritten_; }
@@ -71,6 +74,7 @@ private:
     QMap<int, QString> applications_;
     QSet<int> written_;  // problems whose words this run read
     QMap<QString, Placed> pending_;
+    QSet<QString> files_;
     int filesWritten_ = 0;
     qint64 bytesWritten_ = 0;
     qint64 indexBytes_ = 0;

@@ -49,6 +49,15 @@ ImageActions::ImageActions(QWidget &window, std::array<QPlainTextEdit *, 2> boxe
     };
 }
 
+void ImageActions::StopWatching()
+{
+    below_->removeEventFilter(this);
+    for (QPlainTextEdit *box : boxes_) {
+        box->removeEventFilter(this);
+        box->viewport()->removeEventFilter(this);
+    }
+}
+
 QPlainTextEdit *ImageActions::BoxOf(QObject *watched) const
 {
     for (QPlainTextEdit *box : boxes_)

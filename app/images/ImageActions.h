@@ -34,6 +34,9 @@ public:
 
     // Puts the image's tag at the cursor of box. False when it is refused (the warning is shown).
     bool Insert(QPlainTextEdit *box, const Result<kb::ImageData> &image, const QString &alt);
+    // Before the window's boxes go: their teardown sends events, and the filter would ask a box
+    // half destroyed for its viewport.
+    void StopWatching();
 
 signals:
     // A tag was put into a box.

@@ -42,6 +42,8 @@ private slots:
     void htmlAfterRemovingDeletesThePage();
     void removingASearchHit();
     void movingASearchHitFromAnotherApplication();
+    void questionsNameTheProblemByItsTitle_data();
+    void questionsNameTheProblemByItsTitle();
 
 private:
     bool Open();
@@ -211,7 +213,7 @@ void TestEditActions::removingAProblem()
     QList<MsgBox::Shown> shown;
     QTRY_VERIFY(!(shown += MsgBox::TakeShown()).isEmpty());
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("Het probleem \"afdrukken [%1]\" verwijderen?").arg(printing_));
+    QCOMPARE(shown[0].text, QStringLiteral("Het probleem \"afdrukken\" verwijderen?"));
     QCOMPARE(shown[0].buttons, (QStringList{"Ja", "Nee"}));
 
     const bool removed = answer == QLatin1String("Ja");
@@ -344,7 +346,7 @@ void TestEditActions::movingAProblem()
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("MoveProblem")), Qt::LeftButton);
     QList<MsgBox::Shown> shown = MsgBox::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("Naar welke applicatie moet het probleem \"afdrukken [%1]\"?").arg(printing_));
+    QCOMPARE(shown[0].text, QStringLiteral("Naar welke applicatie moet het probleem \"afdrukken\"?"));
     QCOMPARE(shown[0].items, (QStringList{"Excel", "Leeg"}));
     QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {printing_}), word_);
 
@@ -355,7 +357,7 @@ void TestEditActions::movingAProblem()
     shown = MsgBox::TakeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].text,
-             QStringLiteral("Het probleem \"afdrukken [%1]\" verplaatsen van \"word\" naar \"Leeg\"?").arg(printing_));
+             QStringLiteral("Het probleem \"afdrukken\" verplaatsen van \"word\" naar \"Leeg\"?"));
     QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {printing_}), word_);
 
     MsgBox::QueueAnswer(QStringLiteral("Leeg"));
@@ -450,7 +452,7 @@ void TestEditActions::removingASearchHit()
     QTest::keyClick(list, Qt::Key_Delete);
     const QList<MsgBox::Shown> shown = MsgBox::TakeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("Het probleem \"%1\" verwijderen?").arg(hit));
+    QCOMPARE(shown[0].text, QStringLiteral("Het probleem \"Grafiek\" verwijderen?"));
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Probleem WHERE ProbleemID = ?"), {chart_}), 0);
     // The search is over; the list is the one it was, without what went.
     QCOMPARE(search->text(), QString());
@@ -484,6 +486,54 @@ void TestEditActions::movingASearchHitFromAnotherApplication()
     QCOMPARE(search->text(), QString());
     QCOMPARE(Entries(), (QStringList{Entry("afdrukken", printing_), Entry("Grafiek", chart_), Entry("opslaan", saving_)}));
     QCOMPARE(Control<QListWidget>(QStringLiteral("List1"))->currentItem()->text(), Entry("Grafiek", chart_));
+}
+
+void TestEditActions::questionsNameTheProblemByItsTitle_data()
+{
+    QTest::addColumn<bool>("searched");
+    QTest::newRow("from the application's problems") << false;
+    QTest::newRow("from the search hits") << true;
+}
+
+void TestEditActions::questionsNameTheProblemByItsTitle()
+{
+    // A title with a bracketed number of its own: only the list's id is left off.
+    QFETCH(bool, searched);
+    int id = 0;
+    {
+        auto db = dir_->Open();
+        id = AddProblem(*db, excel_, QStringLiteral("Melding [12] bij opstarten"), QStringLiteral("m"), QStringLiteral("n"));
+    }
+    QVERIFY(Open());
+    if (searched) {
+        auto *search = Control<QLineEdit>(QStringLiteral("txtZoeken"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("opstarten"));
+        const QString hit = QStringLiteral("Melding [12] bij opstarten \u2014 Excel [%1]").arg(id);
+        QTRY_COMPARE(Entries(), QStringList{hit});
+        Choose(hit);
+    } else {
+        Choose(QStringLiteral("Excel"));
+        QTRY_VERIFY(Entries().contains(Entry(QStringLiteral("Melding [12] bij opstarten"), id)));
+        Choose(Entry(QStringLiteral("Melding [12] bij opstarten"), id));
+    }
+    QTRY_COMPARE(Control<QLabel>(QStringLiteral("Label2"))->text(), QString::number(id));
+    const QString quoted = QStringLiteral("\"Melding [12] bij opstarten\"");
+
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("RemoveProblem")), Qt::LeftButton);
+    QList<MsgBox::Shown> shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Het probleem %1 verwijderen?").arg(quoted));
+
+    MsgBox::QueueAnswer(QStringLiteral("Leeg"));
+    MsgBox::QueueAnswer(QStringLiteral("Nee"));
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("MoveProblem")), Qt::LeftButton);
+    shown = MsgBox::TakeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Naar welke applicatie moet het probleem %1?").arg(quoted));
+    QCOMPARE(shown[1].text, QStringLiteral("Het probleem %1 verplaatsen van \"Excel\" naar \"Leeg\"?").arg(quoted));
+    QCOMPARE(Count(QStringLiteral("SELECT ApplicatieID FROM Probleem WHERE ProbleemID = ?"), {id}), excel_);
 }
 
 QTEST_MAIN(TestEditActions)

@@ -8,6 +8,7 @@
 #include "util/ClassAlgemeenCore.h"
 
 #include <QMap>
+#include <QSet>
 #include <memory>
 
 struct PublishFixture {
@@ -30,6 +31,12 @@ struct PublishFixture {
 // "PORT 127,0,0,1,p1,p2" becomes "PORT 127,0,0,1,*": the port is any free one.
 QStringList WithoutPortNumbers(const QStringList &transcript);
 
-// Links in the .html pages of dir to files that dir does not hold (addresses with a scheme
-// left out), as "page -> target".
+// Links in the .html pages of dir to files that dir does not hold, as "page -> target":
+// every href, src and form action (addresses with a scheme, and those from the server's root, left
+// out), and, when the site has its search, every file of zoekindex/ that its script would
+// load (the parts delen.js and wijzigingen.js name, the titles of every problem page).
 QStringList DeadLinks(const QString &dir);
+// The files of dir and its folders, as "name" or "folder/name".
+QSet<QString> FilesIn(const QString &dir);
+// The files of dir that a reader can reach from index.html through those same links.
+QSet<QString> ReachedFiles(const QString &dir);

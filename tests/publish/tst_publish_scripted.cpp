@@ -446,8 +446,8 @@ void TstPublishScripted::scenarios()
 
     QCOMPARE(fx.publisher.PublishSite(fx.runValues, fx.feedback), published);
 
-    QTest::qWait(50);  // lets the peer read what was sent last (QUIT)
-    QCOMPARE(WithoutPortNumbers(peer.transcript).join(" / "), transcript.join(" / "));
+    // The peer reads what was sent last (QUIT) on the event loop.
+    QTRY_COMPARE(WithoutPortNumbers(peer.transcript).join(" / "), transcript.join(" / "));
     for (const QString &name : arrived)
         QVERIFY2(peer.received.value(name) == fx.pages.value(name), qPrintable(name));
     const QString log = fx.Log();
@@ -608,8 +608,7 @@ void TstPublishScripted::deletionsAndFolders()
 
     QCOMPARE(fx.publisher.PublishSite(fx.runValues, fx.feedback), published);
 
-    QTest::qWait(50);
-    QCOMPARE(WithoutPortNumbers(peer.transcript).join(" / "), (kLogOn + QStringList{"CWD /www/"} + after).join(" / "));
+    QTRY_COMPARE(WithoutPortNumbers(peer.transcript).join(" / "), (kLogOn + QStringList{"CWD /www/"} + after).join(" / "));
     QCOMPARE(fx.runValues.astrDeletedFiles, deleted);
     QCOMPARE(fx.feedback.statuses.last(), status);
     // Unconfirmed deletions fail the run, but the pages themselves went up.

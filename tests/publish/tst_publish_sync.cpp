@@ -2,17 +2,21 @@
 // exactly the site, with no dead link, and a run sends only what the server lacks or holds
 // with other bytes. The servers' own command logs show what was sent.
 #include "publish/modHelpQEN.h"
+#include "kb/ImageStore.h"
 #include "settings/ConnectionSettings.h"
+#include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
 #include "tests/publish/PublishFixture.h"
 #include "tests/publish/PyFtpServer.h"
 #include "tests/publish/VsftpdServer.h"
+#include "tests/support/ImageSamples.h"
 #include "tests/support/KbRows.h"
 #include "tests/support/RecordingFeedback.h"
 #include "tests/support/TempProgramDir.h"
 #include "util/ClassAlgemeenCore.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -59,6 +63,9 @@ private slots:
     void runAfterRun_data();
     void runAfterRun();
     void oneSessionRefusingLeavesItsPagesLocal();
+    void whatTheSiteNoLongerMakesLeavesTheServer_data();
+    void whatTheSiteNoLongerMakesLeavesTheServer();
+    void aRefusedDeletionFailsTheRun();
 
 private:
     // A knowledge base of kProblems problems, publishing to server_ with a Verbinding row.
@@ -67,6 +74,11 @@ private:
     void CheckCommandsPerPage(bool vsftpd, bool replacing);
     // One generation run; the names it stored, from the server's log.
     QSet<QString> Run(bool expectPublished);
+    // Problems deleted by another program, behind this one's back.
+    void DeleteOutside(const QString &where);
+    QVariant Published(const QString &name);
+
+    QSet<QString> deleted_;  // by the last Run, from the server's log
 
     std::unique_ptr<SyncServer> server_;
     std::unique_ptr<TempProgramDir> program_;
@@ -84,14 +96,16 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     feedback_.statuses.clear();
     const bool ok = GenerateWebSite(*db_, runValues, feedback_, &publisher);
     [&] { QVERIFY2(ok == expectPublished, qPrintable(feedback_.statuses.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(ReadFileBytes(program_->FilePath("helpqen.LOG"))))); }();
-    QTest::qWait(100);  // the server logs the QUIT it has already answered
     const QStringList transcript = server_->Transcript();
     QSet<QString> stored;
+    deleted_.clear();
     // With a Verbinding row a page goes up under a temporary name and is renamed to its own.
     // A page the server lacked goes up under its own name: counted when the server has it
     // (a refused STOR leaves nothing).
     lastRun_ = transcript.mid(transcriptSeen_);
     for (const QString &line : std::as_const(lastRun_)) {
+        if (line.startsWith(QLatin1String("DELE ")))
+            deleted_ << line.mid(5);
         if (line.startsWith(QLatin1String("RNTO ")))
             stored << line.mid(5);
         else if (line.startsWith(QLatin1String("STOR ")) && !line.endsWith(QLatin1String(".helpqen-tmp"))
@@ -251,6 +265,151 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     QVERIFY(second.contains(QSet<QString>(local.begin(), local.end())));
     const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
     QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    db_.reset();
+}
+
+void TstPublishSync::DeleteOutside(const QString &where)
+{
+    const QString statement = QStringLiteral("DELETE FROM Probleem WHERE ") + where;
+    if (TestEngine() == dao::Engine::Postgres) {
+        db_->Execute(statement);  // the same statement, from outside the program's removal
+        return;
+    }
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), program_->KnowledgeBasePath(), statement});
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(shell.exitCode(), 0);
+}
+
+QVariant TstPublishSync::Published(const QString &name)
+{
+    return KbRows::Scalar(*db_, QStringLiteral("SELECT COUNT(*) FROM Gepubliceerd WHERE Bestand = ?"), {name});
+}
+
+void TstPublishSync::whatTheSiteNoLongerMakesLeavesTheServer_data()
+{
+    QTest::addColumn<bool>("vsftpd");
+    QTest::addColumn<bool>("everything");  // the modern form, the search and images
+    QTest::newRow("pyftpdlib, classic") << false << false;
+    QTest::newRow("pyftpdlib, modern with search and images") << false << true;
+    QTest::newRow("vsftpd, modern with search and images") << true << true;
+}
+
+void TstPublishSync::whatTheSiteNoLongerMakesLeavesTheServer()
+{
+    QFETCH(bool, vsftpd);
+    QFETCH(bool, everything);
+    server_ = std::make_unique<SyncServer>(vsftpd);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    QString kept, gone;  // images: one a remaining problem shows, one only a deleted one
+    if (everything) {
+        WebsiteSettings website(true, false);
+        website.vorm = PageForm::Modern;
+        QVERIFY(StoreWebsiteSettings(*db_, website).ok());
+        const QByteArray png = ImageSamples::Png(12, 8);
+        const QByteArray gif = ImageSamples::Gif();
+        db_->BeginTrans();
+        const int keptId = kb::StoreImage(*db_, *kb::ImageFromBytes(png, QString()), 0);
+        const int goneId = kb::StoreImage(*db_, *kb::ImageFromBytes(gif, QString()), 0);
+        db_->CommitTrans();
+        kept = kb::ImageFileName(keptId, kb::ImageKind::Png);
+        gone = kb::ImageFileName(goneId, kb::ImageKind::Gif);
+        db_->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = ? WHERE ProbleemID = 1"),
+                     {kb::ImageTag(keptId, *kb::ImageFromBytes(png, QString()), QStringLiteral("scherm"))});
+        db_->Execute(QStringLiteral("UPDATE Probleem SET Uitwerking = ? WHERE ProbleemID = 2"),
+                     {kb::ImageTag(goneId, *kb::ImageFromBytes(gif, QString()), QStringLiteral("melding"))});
+    }
+    // The organisation's own files in the same directory.
+    QVERIFY(QDir(server_->Remote()).mkpath(QStringLiteral("huisstijl")));
+    for (const QString &own : {QStringLiteral("eigen.html"), QStringLiteral("huisstijl/logo.png")}) {
+        QFile file(server_->Remote() + own);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<p>van de organisatie</p>");
+    }
+    const QSet<QString> own{QStringLiteral("eigen.html"), QStringLiteral("huisstijl/logo.png")};
+
+    QVERIFY(!Run(true).isEmpty());
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    QCOMPARE(FilesIn(server_->Remote()) - ReachedFiles(server_->Remote()), own);
+    if (everything) {
+        const QSet<QString> reached = ReachedFiles(server_->Remote());
+        QVERIFY2(reached.contains({kept, gone, QStringLiteral("zoeken.html"),
+                                   QStringLiteral("qen.css"), QStringLiteral("zoekindex/t-0.js")}),
+                 qPrintable(QStringList(reached.begin(), reached.end()).join(u' ')));
+        // An image deleted on the server by hand is sent again, and only that.
+        QVERIFY(QFile::remove(server_->Remote() + kept));
+        QCOMPARE(Run(true), QSet<QString>{kept});
+        QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    }
+
+    // One problem of application 2, and every problem of application 3 (2, 5, ... 29),
+    // deleted by another program; the application itself stays, without problems.
+    DeleteOutside(QStringLiteral("ProbleemID = 4 OR ApplicatieID = 3"));
+    QSet<QString> lost{QStringLiteral("qen4.html"), QStringLiteral("appl3.html")};
+    for (int p = 2; p <= kProblems; p += kApplications)
+        lost << QStringLiteral("qen%1.html").arg(p);
+    if (everything)
+        lost << gone;
+    Run(true);
+    QVERIFY2(deleted_.contains(lost), qPrintable(QStringList(deleted_.begin(), deleted_.end()).join(u' ')));
+    const QSet<QString> onServer = FilesIn(server_->Remote());
+    QCOMPARE(onServer & lost, QSet<QString>());
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    // Exactly the site, and the organisation's files untouched: an older search index's
+    // parts went too.
+    QCOMPARE(onServer - ReachedFiles(server_->Remote()), own);
+    for (const QString &name : lost)
+        QCOMPARE(Published(name).toInt(), 0);
+    QCOMPARE(Published(QStringLiteral("qen1.html")).toInt(), 1);
+
+    // The next run finds nothing to do; the index still leaves the emptied application out.
+    QCOMPARE(Run(true), QSet<QString>());
+    QCOMPARE(deleted_, QSet<QString>());
+    QCOMPARE(FilesIn(server_->Remote()), onServer);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+
+    if (everything) {
+        // Every solution reworded: the search index is built anew, and the parts of the old
+        // one that the new one does not use leave too.
+        db_->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'Zebra', Datum = ?"), {QDate::currentDate()});
+        Run(true);
+        const QStringList parts = QStringList(deleted_.begin(), deleted_.end()).filter(QStringLiteral("zoekindex/w-"));
+        QVERIFY2(!parts.isEmpty(), qPrintable(QStringList(deleted_.begin(), deleted_.end()).join(u' ')));
+        QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+        QCOMPARE(FilesIn(server_->Remote()) - ReachedFiles(server_->Remote()), own);
+    }
+    db_.reset();
+}
+
+void TstPublishSync::aRefusedDeletionFailsTheRun()
+{
+    // A server that may not delete: the page stays on the server and on the record, and the
+    // run fails, so that the next one tries again.
+    PyFtpOptions options;
+    options.permissions = QStringLiteral("elrafmwMT");
+    server_ = std::make_unique<SyncServer>(false, options);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Run(true), all);
+    DeleteOutside(QStringLiteral("ProbleemID = 7"));
+    const QVariant cutOff = KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen"));
+    Run(false);
+    QCOMPARE(deleted_, QSet<QString>{QStringLiteral("qen7.html")});
+    QVERIFY(QFile::exists(server_->Remote() + QStringLiteral("qen7.html")));
+    QCOMPARE(Published(QStringLiteral("qen7.html")).toInt(), 1);
+    QVERIFY2(feedback_.statuses.last().contains(QStringLiteral("oude pagina's niet verwijderd")),
+             qPrintable(feedback_.statuses.last()));
+    QCOMPARE(KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen")), cutOff);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using R = SettingsRecord;
@@ -38,6 +39,8 @@ private slots:
     void minimisedWindowKeepsItsControls();
     void groupShowsDefaultsAndOpeningMakesNoTable();
     void groupSavedWithTheRowAndShownAgain();
+    void connectionsShownAndSaved_data();
+    void connectionsShownAndSaved();
     void pageFormSavedAndShownAgain();
     void refusedSaveStoresNothingAnywhere_data();
     void refusedSaveStoresNothingAnywhere();
@@ -75,6 +78,7 @@ private:
     QComboBox *Combo(const char *name) { return window_->findChild<QComboBox *>(name); }
     QCheckBox *Check(const char *name) { return window_->findChild<QCheckBox *>(name); }
     QLineEdit *Fingerprint() { return window_->findChild<QLineEdit *>("txtVingerafdruk"); }
+    QSpinBox *Spin() { return window_->findChild<QSpinBox *>("spnVerbindingen"); }
     QPushButton *TestButton() { return window_->findChild<QPushButton *>("cmdTestVerbinding"); }
     // Asked of the file itself, not of the catalogue the program keeps.
     bool TableInFile(const QString &name)
@@ -141,7 +145,7 @@ void TestFrmInstelling::emptyTableShowsNamesAndDefaultsAndSavesOneRow()
     QCOMPARE(Line(0)->text(), f_->dir.Path());
     QCOMPARE(Line(2)->text(), QStringLiteral("False"));
     QCOMPARE(Line(4)->echoMode(), QLineEdit::Password);
-    QCOMPARE(Line(6)->text(), DateForms::ShortDate(QDate::currentDate()));
+    QCOMPARE(Line(6)->text(), DateForms::ShortDate(QDate::currentDate().addDays(-1)));
     QCOMPARE(Plain(7)->toPlainText(), QStringLiteral("<HTML><HEADER><TITLE>Q.E.N.</TITLE></HEADER><BODY>"));
     QCOMPARE(Plain(10)->toPlainText(), QStringLiteral("</BODY></HTML>"));
     QCOMPARE(window_->findChild<QPushButton *>("Command1_0")->text(), QStringLiteral("&Bewaren"));
@@ -371,6 +375,7 @@ void TestFrmInstelling::groupShowsDefaultsAndOpeningMakesNoTable()
     QVERIFY(!Combo("cboModus")->isEditable() && !Combo("cboBeveiliging")->isEditable());
     Combo("cboModus")->setCurrentIndex(1);
     Check("chkZoeken")->setChecked(true);
+    Spin()->setValue(7);
     Click(1);
     QTRY_VERIFY(!window_);
     // Closed by its close box as well.
@@ -414,6 +419,47 @@ void TestFrmInstelling::groupSavedWithTheRowAndShownAgain()
     QCOMPARE(Rows("SELECT modus, beveiliging, vingerafdruk FROM Verbinding"),
              (QVariantList{"actief", "ftps", print.toUpper()}));
     QCOMPARE(Rows("SELECT count(*) FROM Website"), QVariantList{1});
+}
+
+void TestFrmInstelling::connectionsShownAndSaved_data()
+{
+    QTest::addColumn<QString>("before");  // statements run before the window opens
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("typed");       // 0: the box is left alone
+    QTest::addColumn<int>("stored");
+    const QString older = "CREATE TABLE Verbinding (modus VARCHAR(255), beveiliging VARCHAR(255), vingerafdruk VARCHAR(255));"
+                          "INSERT INTO Verbinding VALUES ('passief', 'geen', '')";
+    QTest::newRow("no row: a new row's number") << QString() << 4 << 0 << 4;
+    QTest::newRow("no row, another number typed") << QString() << 4 << 2 << 2;
+    QTest::newRow("a row of an older program means one") << older << 1 << 0 << 1;
+    QTest::newRow("a row of an older program, eight typed") << older << 1 << 8 << 8;
+}
+
+void TestFrmInstelling::connectionsShownAndSaved()
+{
+    QFETCH(QString, before);
+    QFETCH(int, shown);
+    QFETCH(int, typed);
+    QFETCH(int, stored);
+    f_->InsertRow(SettingsFixture::TypicalRow());
+    for (const QString &statement : before.split(';', Qt::SkipEmptyParts))
+        f_->db->Execute(statement);
+    QVERIFY(Show());
+    QCOMPARE(Spin()->value(), shown);
+    QCOMPARE(Spin()->minimum(), 1);
+    if (typed) {
+        Spin()->setFocus();
+        Spin()->selectAll();
+        QTest::keyClicks(Spin(), QString::number(typed));
+    }
+    Click(0);
+    QTRY_VERIFY(!window_);
+    QVERIFY(MsgBox::TakeShown().isEmpty());
+    QCOMPARE(Rows("SELECT verbindingen FROM Verbinding"), QVariantList{stored});
+    QVERIFY(Show());
+    QCOMPARE(Spin()->value(), stored);
+    Click(1);
+    QTRY_VERIFY(!window_);
 }
 
 void TestFrmInstelling::pageFormSavedAndShownAgain()

@@ -194,7 +194,8 @@ void TestSettingsLayout::windowWithGroups()
 
     // Every control inside its group box, below the box's title, none over another.
     const QList<TwipsRect> verbinding{g.modusLabel, g.modus, g.beveiligingLabel, g.beveiliging,
-                                      g.vingerafdrukLabel, g.vingerafdruk, g.testVerbinding};
+                                      g.vingerafdrukLabel, g.vingerafdruk, g.verbindingenLabel,
+                                      g.verbindingen, g.testVerbinding};
     const QList<TwipsRect> website{g.zoeken, g.controle, g.vormLabel, g.vorm, g.titelLabel, g.titel,
                                    g.kopLabel, g.kop, g.voetLabel, g.voet};
     for (const auto &[box, controls] : {std::pair{g.verbinding, verbinding}, std::pair{g.website, website}}) {

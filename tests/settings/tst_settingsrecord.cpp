@@ -114,7 +114,7 @@ void TestSettingsRecord::newRecordDefaults()
 
     const QString header = "<HTML><HEADER><TITLE>Q.E.N.</TITLE></HEADER><BODY>";
     const QString footer = "</BODY></HTML>";
-    QCOMPARE(texts, QStringList({"/opt/helpqen", expected, "False", "", "", "", DateForms::ShortDate(QDate::currentDate()),
+    QCOMPARE(texts, QStringList({"/opt/helpqen", expected, "False", "", "", "", DateForms::ShortDate(QDate::currentDate().addDays(-1)),
                                  header, footer, header, footer}));
 }
 
@@ -123,10 +123,12 @@ void TestSettingsRecord::newRecordCutOffPrecedesTheOldestProblem_data()
     // The first run must make every page: no problem may be as old as the cut-off.
     QTest::addColumn<QStringList>("dates");
     QTest::addColumn<QDate>("cutOff");
-    QTest::newRow("no problems") << QStringList{} << QDate::currentDate();
+    QTest::newRow("no problems") << QStringList{} << QDate::currentDate().addDays(-1);
     QTest::newRow("problems") << QStringList{"2024-03-05", "2023-11-20", "2024-01-01"} << QDate(2023, 11, 19);
     QTest::newRow("one typed today") << QStringList{QDate::currentDate().toString(Qt::ISODate)}
                                      << QDate::currentDate().addDays(-1);
+    QTest::newRow("one dated after today") << QStringList{QDate::currentDate().addDays(30).toString(Qt::ISODate)}
+                                           << QDate::currentDate().addDays(-1);
 }
 
 void TestSettingsRecord::newRecordCutOffPrecedesTheOldestProblem()
@@ -157,7 +159,7 @@ void TestSettingsRecord::firstSaveOfTheDefaultsAddsOneRow()
     QVERIFY(row[R::kUsernaam].isNull());
     QCOMPARE(row[R::kWachtwoord].toString(), QString());
     QVERIFY(!row[R::kWachtwoord].isNull());
-    QCOMPARE(row[R::kVerwerking].toString(), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(row[R::kVerwerking].toString(), QDate::currentDate().addDays(-1).toString(Qt::ISODate));
     QCOMPARE(row[R::kIndexFooter].toString(), QStringLiteral("</BODY></HTML>"));
 
     // A second save edits that row rather than adding another.

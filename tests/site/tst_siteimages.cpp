@@ -101,6 +101,15 @@ void TestSiteImages::anImageIsWrittenOnlyWhenTheSiteLacksIt()
     QVERIFY(site_->Run());
     QCOMPARE(Listed(), QStringList{QStringLiteral("afb/%1.png").arg(id)});
     QCOMPARE(ReadFileBytes(site_->PagePath(QStringLiteral("afb/%1.png").arg(id))), png);
+
+    // Other bytes under its name (another knowledge base wrote this folder): written again.
+    QFile other(site_->PagePath(QStringLiteral("afb/%1.png").arg(id)));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(ImageSamples::Png(30, 20, 7));
+    other.close();
+    QVERIFY(site_->Run());
+    QCOMPARE(Listed(), QStringList{QStringLiteral("afb/%1.png").arg(id)});
+    QCOMPARE(ReadFileBytes(site_->PagePath(QStringLiteral("afb/%1.png").arg(id))), png);
 }
 
 void TestSiteImages::anImageNoTextShowsLeavesTheSite()
