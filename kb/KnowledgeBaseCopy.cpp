@@ -163,6 +163,9 @@ Result<QString> CopyKnowledgeBase(const QString &from, const QString &to)
                 skipped << name;
                 continue;
             }
+            // What the target's triggers wrote while the tables before were copied (the
+            // applications changed) gives way to the source's own rows.
+            target->Execute(QStringLiteral("DELETE FROM ") + dao::QuoteIdentifier(to->name));
             const qint64 rows = CopyTable(*source, *from, *target, *to);
             copied << QStringLiteral("%1 %2").arg(to->name).arg(rows);
             if (!from->counterColumn.isEmpty() && !to->counterColumn.isEmpty())

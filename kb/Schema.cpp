@@ -1,5 +1,6 @@
 #include "kb/Schema.h"
 
+#include "kb/ApplicationChanges.h"
 #include "kb/HistorySchema.h"
 #include "platform/dao/DaoError.h"
 
@@ -142,11 +143,12 @@ const Step kWebsiteVorm[] = {
 };
 
 // Every earlier state of every problem, and the triggers that keep it (kb/HistorySchema.h).
-std::vector<Step> HistorySteps()
+std::vector<Step> HistorySteps(const HistorySchema::Object *objects = HistorySchema::kObjects,
+                               int count = HistorySchema::kObjectCount)
 {
     std::vector<Step> steps;
-    for (int i = 0; i < HistorySchema::kObjectCount; ++i) {
-        const HistorySchema::Object &object = HistorySchema::kObjects[i];
+    for (int i = 0; i < count; ++i) {
+        const HistorySchema::Object &object = objects[i];
         const SchemaObject kind = object.kind == HistorySchema::Object::Table   ? SchemaObject::Table
                                   : object.kind == HistorySchema::Object::Index ? SchemaObject::Index
                                                                                 : SchemaObject::Trigger;
@@ -155,6 +157,9 @@ std::vector<Step> HistorySteps()
     return steps;
 }
 const std::vector<Step> kProbleemVersie = HistorySteps();
+// The applications whose pages changed since the last run (kb/ApplicationChanges.h).
+const std::vector<Step> kApplicatieGewijzigd =
+    HistorySteps(ApplicationChanges::kObjects, ApplicationChanges::kObjectCount);
 // The images of the texts, one row per distinct image (kb/ImageStore.h). AfbeeldingSite held
 // the images the site had, before Gepubliceerd recorded every file the server took; it is
 // still made, since stored knowledge bases have it, but no run reads or writes it now.
@@ -192,6 +197,34 @@ const Step kGepubliceerd[] = {
      " PRIMARY KEY (Doel, Bestand))"},
 };
 
+// What the site's search index was made from, so that a run reads and writes only the rows
+// of what changed: one row for the index (where it went, the keys of its word parts, the
+// problems it holds as a bitmap), one per problem (its folded words, their digest now and as
+// the word parts hold it; Gewijzigd 1 where the two differ), one per file in place.
+const Step kZoekSite[] = {
+    {SchemaObject::Table, "ZoekSite", "ZoekSite",
+     "CREATE TABLE IF NOT EXISTS ZoekSite ("
+     " Doel VARCHAR(255),"
+     " Delen LONGTEXT,"
+     " Problemen BLOB)"},
+    {SchemaObject::Table, "ZoekSiteProbleem", "ZoekSiteProbleem",
+     "CREATE TABLE IF NOT EXISTS ZoekSiteProbleem ("
+     " ProbleemID INTEGER NOT NULL PRIMARY KEY,"
+     " Stand VARCHAR(16),"
+     " Basis VARCHAR(16),"
+     " Gewijzigd INTEGER,"
+     " Woorden BLOB,"
+     " Titelwoorden BLOB)"},
+    {SchemaObject::Index, "ZoekSiteProbleem", "ZoekSiteGewijzigd",
+     "CREATE INDEX IF NOT EXISTS ZoekSiteGewijzigd ON ZoekSiteProbleem (Gewijzigd)"},
+    {SchemaObject::Table, "ZoekSiteBestand", "ZoekSiteBestand",
+     "CREATE TABLE IF NOT EXISTS ZoekSiteBestand ("
+     " Bestand VARCHAR(255) NOT NULL PRIMARY KEY,"
+     " Digest VARCHAR(16),"
+     " Grootte INTEGER,"
+     " Bron VARCHAR(16))"},
+};
+
 // In the order they were added to the program. A later addition may add a column to an
 // earlier addition's table: {SchemaObject::Column, "Table", "column", "ALTER TABLE Table ADD
 // COLUMN column TYPE"}; a table made new then gets the column the same way.
@@ -205,6 +238,8 @@ const AdditionDefinition kAdditions[] = {
     {Addition::ProbleemVersie, true, kProbleemVersie.data(), int(kProbleemVersie.size())},
     {Addition::Gepubliceerd, false, kGepubliceerd, int(std::size(kGepubliceerd))},
     {Addition::Afbeelding, false, kAfbeelding, int(std::size(kAfbeelding))},
+    {Addition::ZoekSite, false, kZoekSite, int(std::size(kZoekSite))},
+    {Addition::ApplicatieGewijzigd, true, kApplicatieGewijzigd.data(), int(kApplicatieGewijzigd.size())},
 };
 
 bool Exists(dao::Database &db, const Step &step)

@@ -29,6 +29,8 @@ enum class Addition {
     ProbleemVersie,  // every earlier state of every problem, kept by triggers (kb/HistorySchema.h)
     Gepubliceerd,    // what the FTP server holds of the site: name, size, digest, when
     Afbeelding,      // the images the texts show, and which of them the site holds
+    ZoekSite,        // what the site's search index was made from: its word parts, problems and files
+    ApplicatieGewijzigd,  // the applications changed since the last run, kept by triggers (kb/ApplicationChanges.h)
 };
 
 // Creates the tables of one addition when they are missing. Throws dao::DaoError.

@@ -11,6 +11,15 @@ const QString kSqlAllApplicationNames =
 namespace {
 const QString kOneProblemSelect = QStringLiteral(
     "SELECT Applicatie.ApplicatieNaam, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing, Probleem.ProbleemID");
+
+// "?, ?, ?" for count bound parameters.
+QString Parameters(int count)
+{
+    QString list;
+    for (int i = 0; i < count; ++i)
+        list += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return list;
+}
 }
 
 QString SqlOneProblem(int problemId)
@@ -45,7 +54,7 @@ QString SqlProblemsChangedSince(const QDate &cutOff)
 
 QString SqlProblemKeysChangedSince(const QDate &cutOff)
 {
-    return QStringLiteral("SELECT Probleem.ProbleemID FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
+    return QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Datum FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
            + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))") + kChangedSinceOrder;
 }
 
@@ -56,15 +65,24 @@ QString SqlProblemsWithIds(int count, bool textsAsBytes)
                                        "CAST(Probleem.Uitwerking AS BLOB), CAST(Probleem.Oplossing AS BLOB), ")
                       : QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem, Probleem.Uitwerking, Probleem.Oplossing, ");
     sql += QStringLiteral("Probleem.Datum, Probleem.ApplicatieID FROM Probleem WHERE Probleem.ProbleemID IN (");
-    for (int i = 0; i < count; ++i)
-        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    return sql + QStringLiteral(")");
+    return sql + Parameters(count) + QStringLiteral(")");
 }
 
-const QString kSqlAllProblemsWithApplication =
+namespace {
+const QString kProblemsWithApplicationSelect =
     QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
                    "Probleem.Datum")
-    + kJoinProblemApplication + QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+    + kJoinProblemApplication;
+const QString kProblemsWithApplicationOrder = QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+}  // namespace
+
+const QString kSqlAllProblemsWithApplication = kProblemsWithApplicationSelect + kProblemsWithApplicationOrder;
+
+QString SqlProblemsOfApplicationsWithIds(int count)
+{
+    return kProblemsWithApplicationSelect + QStringLiteral(" WHERE Applicatie.ApplicatieID IN (") + Parameters(count)
+           + QStringLiteral(")") + kProblemsWithApplicationOrder;
+}
 
 const QString kSqlAllApplications = QStringLiteral("SELECT * FROM Applicatie") + QStringLiteral(" ORDER BY ApplicatieNaam");
 

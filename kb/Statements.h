@@ -19,7 +19,7 @@ extern const QString kSqlProblemTitlesOfApplication;
 // Problems saved after the cut-off date: ProbleemID, Probleem, Uitwerking, Oplossing,
 // Datum, ApplicatieID, by application id. The date literal carries a four-digit year.
 QString SqlProblemsChangedSince(const QDate &cutOff);
-// The ProbleemID of the same rows in the same order. Sorting only the keys keeps the engine
+// The ProbleemID and Datum of the same rows in the same order. Sorting only the keys keeps the engine
 // from sorting every text along with them (into temporary files, for a large knowledge base).
 QString SqlProblemKeysChangedSince(const QDate &cutOff);
 // The columns of SqlProblemsChangedSince for the problems whose ids are the count "?"
@@ -30,6 +30,8 @@ QString SqlProblemsWithIds(int count, bool textsAsBytes = false);
 // Every problem with its application, by application name and title: ApplicatieNaam,
 // ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
 extern const QString kSqlAllProblemsWithApplication;
+// The same rows for the applications whose ids are the count "?" parameters.
+QString SqlProblemsOfApplicationsWithIds(int count);
 // All applications, the table's columns, by name.
 extern const QString kSqlAllApplications;
 // The texts of every problem: ProbleemID, Probleem, Uitwerking, Oplossing.

@@ -31,51 +31,74 @@ std::vector<ProblemRow> RowsInDutchOrder(dao::Recordset &rs)
     return rows;
 }
 
+void StartApplicationPage(SiteRun &run, qint16 ApplicatieID, const QString &applicatieNaam)
+{
+    PageWriter &file = run.StartPage(QStringLiteral("appl%1.html").arg(ApplicatieID));
+    if (run.modern) {
+        run.modern->StartApplicationPage(file, ApplicatieID, applicatieNaam);
+    } else {
+        file.WriteItem(run.settings.paginaheader);
+        file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
+    }
+}
+
+void WriteApplicationRow(SiteRun &run, const ProblemRow &row)
+{
+    const QVariant &datum = row.datum;
+    if (datum.typeId() != QMetaType::QDate)
+        throw SiteError(QStringLiteral("Probleem %1 van applicatie '%2' heeft geen Datum (pagina '%3').")
+                            .arg(row.ProbleemID)
+                            .arg(row.applicatieNaam, run.PagePath(QStringLiteral("appl%1.html").arg(row.ApplicatieID))));
+    PageWriter &file = run.page.Writer();
+    if (run.modern) {
+        run.modern->WriteApplicationRow(file, row.ProbleemID, row.title, datum.toDate());
+    } else {
+        file.WriteItem(u"<tr><td><A HREF=\"");
+        file.WriteItem({QStringLiteral("qen%1.html").arg(row.ProbleemID), u"\">"});
+        file.WriteItem(row.title);
+        file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
+                        u"</td></tr>"});
+    }
+}
+
 }  // namespace
 
 int WriteApplicationPages(SiteRun &run)
 {
     // One row per problem, by application name and title; a page per application, opened
-    // at its first row and closed at the first row of the next.
-    auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllProblemsWithApplication);
-    const std::vector<ProblemRow> rows = RowsInDutchOrder(*rs);
-    rs->Close();
+    // at its first row and closed at the first row of the next. Only the applications whose
+    // page is made are read, unless the observers hear of every problem listed.
+    const bool everyPage = !run.applicationPages;
+    std::vector<ProblemRow> rows;
+    if (everyPage || run.everyListing) {
+        auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllProblemsWithApplication);
+        rows = RowsInDutchOrder(*rs);
+        rs->Close();
+    } else if (!run.applicationPages->isEmpty()) {
+        QVariantList ids;
+        for (int id : *run.applicationPages)
+            ids.append(id);
+        auto rs = run.dbHelp.OpenRecordset(kb::SqlProblemsOfApplicationsWithIds(int(ids.size())), ids);
+        rows = RowsInDutchOrder(*rs);
+        rs->Close();
+    }
     std::optional<qint16> openPage;
     int count = 0;
     for (const ProblemRow &row : rows) {
         const QString &applicatieNaam = row.applicatieNaam;
         const qint16 ApplicatieID = row.ApplicatieID;
         const int ProbleemID = row.ProbleemID;
-        const QString fileName = QStringLiteral("appl%1.html").arg(ApplicatieID);
-        if (!openPage || *openPage != ApplicatieID) {
-            if (openPage)
-                run.EndPage(run.settings.paginafooter);
-            ++count;
-            PageWriter &file = run.StartPage(fileName);
-            if (run.modern) {
-                run.modern->StartApplicationPage(file, ApplicatieID, applicatieNaam);
-            } else {
-                file.WriteItem(run.settings.paginaheader);
-                file.WriteItem({u"<tr><td colspan=2><center><strong> * ", applicatieNaam, u" * </strong></center></td></tr>"});
+        if (everyPage || run.applicationPages->contains(ApplicatieID)) {
+            if (!openPage || *openPage != ApplicatieID) {
+                if (openPage)
+                    run.EndPage(run.settings.paginafooter);
+                ++count;
+                StartApplicationPage(run, ApplicatieID, applicatieNaam);
             }
-        }
-        const QVariant &datum = row.datum;
-        if (datum.typeId() != QMetaType::QDate)
-            throw SiteError(QStringLiteral("Probleem %1 van applicatie '%2' heeft geen Datum (pagina '%3').")
-                                .arg(ProbleemID)
-                                .arg(applicatieNaam, run.PagePath(fileName)));
-        PageWriter &file = run.page.Writer();
-        if (run.modern) {
-            run.modern->WriteApplicationRow(file, ProbleemID, row.title, datum.toDate());
-        } else {
-            file.WriteItem(u"<tr><td><A HREF=\"");
-            file.WriteItem({QStringLiteral("qen%1.html").arg(ProbleemID), u"\">"});
-            file.WriteItem(row.title);
-            file.WriteItem({u"</A></td><td align=right>", QStringView(run.dates.Text(datum.toDate())).trimmed(),
-                            u"</td></tr>"});
+            WriteApplicationRow(run, row);
+            openPage = ApplicatieID;
         }
         run.Notify([&](RunObserver &o) { o.ProblemListed(ApplicatieID, applicatieNaam, ProbleemID, row.title); });
-        openPage = ApplicatieID;
     }
     if (openPage)
         run.EndPage(run.settings.paginafooter);

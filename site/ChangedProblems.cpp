@@ -15,11 +15,26 @@ QString Text(const QVariant &value)
 
 }  // namespace
 
-ChangedProblems::ChangedProblems(dao::Database &db, const QDate &cutOff, int batch) : db_(db), batch_(batch)
+void ChangedProblem::Decode()
+{
+    if (!undecoded)
+        return;
+    title = QString::fromUtf8(titleUtf8);
+    uitwerking = QString::fromUtf8(uitwerkingUtf8);
+    oplossing = QString::fromUtf8(oplossingUtf8);
+    titleUtf8 = uitwerkingUtf8 = oplossingUtf8 = QByteArray();
+    undecoded = false;
+}
+
+ChangedProblems::ChangedProblems(dao::Database &db, const QDate &cutOff, int batch, const Wanted &wanted, bool decode)
+    : db_(db), batch_(batch), decode_(decode)
 {
     auto rs = db_.OpenRecordset(kb::SqlProblemKeysChangedSince(cutOff));
-    for (; !rs->Eof(); rs->MoveNext())
-        ids_.append(rs->Value(0).toInt());
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int id = rs->Value(0).toInt();
+        if (!wanted || wanted(id, rs->Value(1).toDate()))
+            ids_.append(id);
+    }
     rs->Close();
 }
 
@@ -36,9 +51,16 @@ void ChangedProblems::ReadBatch()
     for (; !rs->Eof(); rs->MoveNext()) {
         ChangedProblem problem;
         problem.ProbleemID = rs->Value(0).toInt();
-        problem.title = Text(rs->Value(1));
-        problem.uitwerking = Text(rs->Value(2));
-        problem.oplossing = Text(rs->Value(3));
+        if (asBytes && !decode_) {
+            problem.titleUtf8 = rs->Value(1).toByteArray();
+            problem.uitwerkingUtf8 = rs->Value(2).toByteArray();
+            problem.oplossingUtf8 = rs->Value(3).toByteArray();
+            problem.undecoded = true;
+        } else {
+            problem.title = Text(rs->Value(1));
+            problem.uitwerking = Text(rs->Value(2));
+            problem.oplossing = Text(rs->Value(3));
+        }
         problem.Datum = rs->Value(4).toDate();
         problem.ApplicatieID = rs->Value(5).toInt();
         texts_.insert(problem.ProbleemID, std::move(problem));

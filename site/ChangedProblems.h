@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 struct ChangedProblem {
     int ProbleemID = 0;
@@ -17,12 +18,25 @@ struct ChangedProblem {
     QString uitwerking;
     QString oplossing;
     QDate Datum;
+    // Read by ChangedProblems made with decode false, on SQLite: the three texts as the
+    // engine's UTF-8 bytes, the QStrings above empty until Decode(). Decoding is much of
+    // a run's work; this way the thread that makes the page does it.
+    QByteArray titleUtf8;
+    QByteArray uitwerkingUtf8;
+    QByteArray oplossingUtf8;
+    bool undecoded = false;
+    void Decode();
 };
 
 class ChangedProblems {
 public:
-    // Runs the statement of the ids at once. Throws dao::DaoError.
-    ChangedProblems(dao::Database &db, const QDate &cutOff, int batch = 256);
+    // Which of the rows to read: by ProbleemID and Datum, before any text is read.
+    using Wanted = std::function<bool(int ProbleemID, const QDate &Datum)>;
+
+    // Runs the statement of the ids at once; only the rows wanted (every row when null) are
+    // read further. Throws dao::DaoError.
+    ChangedProblems(dao::Database &db, const QDate &cutOff, int batch = 256, const Wanted &wanted = nullptr,
+                    bool decode = true);
 
     // The next problem; false after the last. Throws dao::DaoError.
     bool Next(ChangedProblem &problem);
@@ -32,6 +46,7 @@ private:
 
     dao::Database &db_;
     const int batch_;
+    const bool decode_;
     QVector<int> ids_;
     qsizetype next_ = 0;      // in ids_
     qsizetype batchEnd_ = 0;  // ids_ up to here have their texts in texts_

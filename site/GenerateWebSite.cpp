@@ -4,6 +4,7 @@
 #include "kb/RunLock.h"
 #include "platform/dao/DaoError.h"
 #include "site/ApplicatieTable.h"
+#include "site/ApplicationPageChoice.h"
 #include "site/ApplicationPages.h"
 #include "site/HtmlCheck.h"
 #include "site/IndexPage.h"
@@ -95,6 +96,8 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     images = SiteImages::For(run);
     if (images)
         run.observers.push_back(images.get());
+    run.everyListing = checker || run.modern || search;
+    ChooseApplicationPages(run, *website);
 
     ApplicatieTable applicaties(dbHelp);
     // The ApplicatieDatum stamps go to the disk together, not one sync per problem.
@@ -144,6 +147,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (search)
         search->Commit();
     phase = Phase::CutOff;
+    RememberApplicationPages(run);
     rsInstellingen->Edit();
     rsInstellingen->Fields(QStringLiteral("Verwerking")).SetValue(QDate::currentDate().addDays(-1));
     rsInstellingen->Update();

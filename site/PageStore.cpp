@@ -179,7 +179,8 @@ void PageStore::Store(const QString &path, const QByteArray &page, bool mayExist
 
 bool PageStore::TidyFolder(const QString &directory, QSet<QString> *names)
 {
-    static const QRegularExpression kTemporary(QStringLiteral("^\\..+\\.html\\.(\\d+)\\.tmp$"));
+    // Pages, and the search index's scripts in their folder.
+    static const QRegularExpression kTemporary(QStringLiteral("^\\..+\\.(?:html|js)\\.(\\d+)\\.tmp$"));
     // One pass over the names alone: no look at each file.
     DIR *folder = ::opendir(QFile::encodeName(directory).constData());
     if (!folder)

@@ -41,6 +41,16 @@ void PageWrites::ThrowFailure(std::unique_lock<std::mutex> &lock)
 
 void PageWrites::Write(const QString &path, QByteArray page, bool mayExist)
 {
+    Hand(Job{path, std::move(page), Builder(), mayExist, 0});
+}
+
+void PageWrites::Build(const QString &path, Builder build, bool mayExist)
+{
+    Hand(Job{path, QByteArray(), std::move(build), mayExist, 0});
+}
+
+void PageWrites::Hand(Job job)
+{
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -51,7 +61,8 @@ void PageWrites::Write(const QString &path, QByteArray page, bool mayExist)
             done_.wait(lock, [this] { return jobs_.size() <= limit_ / 2; });
             waiting_ = false;
         }
-        jobs_.push_back(Job{path, std::move(page), mayExist, ++handedOver_});
+        job.order = ++handedOver_;
+        jobs_.push_back(std::move(job));
         wake = idle_ > 0;
     }
     if (wake)
@@ -96,12 +107,24 @@ void PageWrites::Work()
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         ++busy_;
+        if (job.build && !spare_.empty()) {
+            job.page = std::move(spare_.back());
+            spare_.pop_back();
+            job.page.resize(0);  // keeps the capacity
+        }
         lock.unlock();
         QString failure;
         try {
+            if (job.build) {
+                PageWriter writer(job.page);
+                job.build(writer);
+                job.build = nullptr;  // lets go of the texts at once
+            }
             store.Store(job.path, job.page, job.mayExist);
         } catch (const SiteError &error) {
             failure = error.Message();
+        } catch (const std::exception &error) {
+            failure = QString::fromLocal8Bit(error.what());
         }
         lock.lock();
         --busy_;

@@ -4,11 +4,13 @@
 // those calls of several pages overlap. Each page is still put on disk whole (PageStore);
 // the order in which pages reach the disk is not the order they were handed over.
 #include "site/PageStore.h"
+#include "site/PageWriter.h"
 
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,6 +27,11 @@ public:
     // SiteError of an earlier page that failed, before taking this one: of the pages handed
     // over, the first that failed, whichever writer got there first.
     void Write(const QString &path, QByteArray page, bool mayExist = true);
+    // Hands a page over that a writer makes itself, by calling build with its writer: the
+    // making and encoding of large pages is shared too. build holds copies of what it
+    // writes and touches nothing of the run. Throws as Write does.
+    using Builder = std::function<void(PageWriter &)>;
+    void Build(const QString &path, Builder build, bool mayExist = true);
     // Waits until every page handed over is on disk. Throws the SiteError of the first
     // page that failed; the pages handed over before and after it are written.
     void Finish();
@@ -37,9 +44,11 @@ private:
     struct Job {
         QString path;
         QByteArray page;
+        Builder build;  // when set, makes page
         bool mayExist;
         quint64 order;  // handed over as the order-th page
     };
+    void Hand(Job job);
     void Work();
     // With the lock held: when a page failed, waits for the pages in flight, so that the
     // failure of the first page handed over is the one thrown, not that of a writer that

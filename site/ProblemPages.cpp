@@ -6,8 +6,8 @@
 
 namespace {
 
-// True when the server lacks the page of a problem: then every problem is read, and the
-// pages of those not changed since the cut-off date are written only where missing.
+// True when the server lacks the page of a problem: then the pages of those not changed
+// since the cut-off date are written too, where missing.
 bool ServerLacksProblemPages(SiteRun &run)
 {
     if (!run.serverPages)
@@ -39,18 +39,28 @@ void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerki
 int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &today)
 {
     const bool fillGaps = ServerLacksProblemPages(run);
-    ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : run.settings.Verwerking);
+    const QDate cutOff = run.settings.Verwerking;
+    // The texts are read only of the pages to make: the changed ones and, filling gaps, those
+    // the server lacks.
+    const ChangedProblems::Wanted missingOrChanged = [&](int ProbleemID, const QDate &Datum) {
+        return Datum > cutOff || !run.serverPages->contains(QStringLiteral("qen%1.html").arg(ProbleemID));
+    };
+    // Nobody reads the texts on this thread: the writer threads decode them as they make the
+    // pages.
+    const bool textsHere = run.modern || !run.observers.empty();
+    ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : cutOff, 256,
+                             fillGaps ? missingOrChanged : ChangedProblems::Wanted(), textsHere);
     ChangedProblem problem;
     int count = 0;
     while (problems.Next(problem)) {
         const qint16 ProbleemID = static_cast<qint16>(problem.ProbleemID);
         const qint16 ApplicatieID = static_cast<qint16>(problem.ApplicatieID);
         const QString fileName = QStringLiteral("qen%1.html").arg(ProbleemID);
-        const bool changed = !fillGaps || problem.Datum > run.settings.Verwerking;
-        if (!changed && run.serverPages->contains(fileName))
-            continue;
-        PageWriter &file = run.StartPage(fileName);
-
+        const bool changed = !fillGaps || problem.Datum > cutOff;
+        if (run.modern)
+            run.StartPage(fileName);
+        else
+            run.ListPage(fileName);
         const QString applicatieNaam = [&] {
             try {
                 return applicaties.GetApplicationName(ApplicatieID);
@@ -64,12 +74,22 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
         const QString &uitwerking = problem.uitwerking;
         const QString &oplossing = problem.oplossing;
         if (run.modern) {
+            PageWriter &file = run.page.Writer();
             run.modern->WriteProblemPage(file, {ProbleemID, ApplicatieID, title, uitwerking, oplossing, applicatieNaam});
+            run.EndPage(run.settings.paginafooter);
         } else {
-            file.WriteItem(run.settings.paginaheader);
-            WriteProblemItems(file, title, uitwerking, oplossing, ApplicatieID, applicatieNaam);
+            // The texts are most of the site: a writer thread encodes them.
+            run.HandPage(
+                fileName,
+                [header = run.settings.paginaheader, texts = problem, ApplicatieID,
+                 applicatieNaam](PageWriter &file) mutable {
+                    texts.Decode();
+                    file.WriteItem(header);
+                    WriteProblemItems(file, texts.title, texts.uitwerking, texts.oplossing, ApplicatieID,
+                                      applicatieNaam);
+                },
+                run.settings.paginafooter);
         }
-        run.EndPage(run.settings.paginafooter);
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
 
         if (changed && (!run.changedProblems || run.changedProblems->contains(ProbleemID)))

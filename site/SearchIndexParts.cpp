@@ -320,9 +320,13 @@ QByteArray JsString(QStringView text)
     return out + '"';
 }
 
-QStringList PartKeys(const IndexedProblems &problems, int budget)
+}  // namespace SearchIndexParts
+
+namespace {
+
+QStringList KeysOf(const Postings &postings, int budget)
 {
-    const Postings postings(problems);
+    using namespace SearchIndexParts;
     QVector<int> entrySizes(postings.words.size());
     std::map<QString, QVector<int>> roots;
     for (int slot = 0; slot < postings.words.size(); ++slot) {
@@ -338,9 +342,9 @@ QStringList PartKeys(const IndexedProblems &problems, int budget)
     return keys;
 }
 
-IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys)
+IndexFiles WordFilesOf(const Postings &postings, const QStringList &keys)
 {
-    const Postings postings(problems);
+    using namespace SearchIndexParts;
     const QSet<QString> keySet(keys.begin(), keys.end());
     PartBuilder builder;
     builder.Build(postings, keySet, LongestKey(keys), false);
@@ -351,6 +355,17 @@ IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys)
         files[QStringLiteral("w-%1.js").arg(KeyFileName(key))] = builder.Content("deel", key, part, postings);
     }
     return files;
+}
+
+}  // namespace
+
+namespace SearchIndexParts {
+
+IndexFiles WordParts(const IndexedProblems &problems, QStringList &keys, int budget)
+{
+    const Postings postings(problems);
+    keys = KeysOf(postings, budget);
+    return WordFilesOf(postings, keys);
 }
 
 IndexFiles ChangeFiles(const QVector<int> &replaced, const IndexedProblems &changed, const QStringList &)

@@ -45,10 +45,8 @@ inline constexpr int kPartBudget = 24 * 1024;
 // Problems per title file.
 inline constexpr int kTitleBlock = 32;
 
-// The keys for the words of problems.
-QStringList PartKeys(const IndexedProblems &problems, int budget = kPartBudget);
-// delen.js and a w-<key>.js for every key.
-IndexFiles WordFiles(const IndexedProblems &problems, const QStringList &keys);
+// The keys for the words of problems (in keys), with delen.js and a w-<key>.js for every key.
+IndexFiles WordParts(const IndexedProblems &problems, QStringList &keys, int budget = kPartBudget);
 // wijzigingen.js and the change parts: one n-.js while the changed words fit a part or
 // two, else an n-<c>.js for every first character of them. replaced: every problem the
 // word parts have wrong (changed, added or gone); changed: those of them that still

@@ -4,14 +4,31 @@
 #include "site/modern/ModernForm.h"
 #include "util/EventWait.h"
 
-PageWriter &SiteRun::StartPage(const QString &fileName)
+void SiteRun::ListPage(const QString &fileName)
 {
     // Between two pages is a safe point to stop at: every page on disk is whole.
     if (EventWait::StopRequested())
         throw SiteError(QStringLiteral("Het programma wordt afgesloten."));
-    page.Create(PagePath(fileName), !folderKnown || onDisk.contains(fileName));
     runValues.astrUploadFiles.append(fileName);
+}
+
+PageWriter &SiteRun::StartPage(const QString &fileName)
+{
+    ListPage(fileName);
+    page.Create(PagePath(fileName), !folderKnown || onDisk.contains(fileName));
     return page.Writer();
+}
+
+void SiteRun::HandPage(const QString &fileName, PageWrites::Builder build, const QString &footer)
+{
+    writes.Build(
+        PagePath(fileName),
+        [build = std::move(build), footer, now = clock.Now()](PageWriter &writer) {
+            build(writer);
+            writer.WriteItem(footer);
+            WriteCreditFooter(writer, now);
+        },
+        !folderKnown || onDisk.contains(fileName));
 }
 
 void SiteRun::EndPage(const QString &footer)

@@ -1,6 +1,7 @@
 #pragma once
 // What the phases of one generation run share: the database, the run values, the settings
 // of this run and the one page being written.
+#include "kb/ApplicationChanges.h"
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
 #include "site/PageFile.h"
@@ -27,6 +28,12 @@ public:
     // Ends the open page with footer and the credit footer and writes it to its file; in the
     // modern form with the form's own end instead.
     void EndPage(const QString &footer);
+    // Lists fileName for publishing, the first step of StartPage; throws when the program
+    // is ending.
+    void ListPage(const QString &fileName);
+    // After ListPage: the whole page fileName (classic form) made by a writer thread: build
+    // writes its items, then footer and the credit footer follow, as EndPage writes them.
+    void HandPage(const QString &fileName, PageWrites::Builder build, const QString &footer);
     // The path of a page in the html directory.
     QString PagePath(const QString &fileName) const { return runValues.strHtmlDir + fileName; }
 
@@ -56,6 +63,12 @@ public:
     // When every problem page is written again for a new page form: the problems saved since
     // the cut-off, the only ones that changed their application. Null: every page counts.
     const QSet<int> *changedProblems = nullptr;
+    // The applications whose pages this run makes; none: every one.
+    std::optional<QSet<int>> applicationPages;
+    // The observers hear of every problem listed, also on pages that are not made again.
+    bool everyListing = false;
+    kb::ApplicationChanges::Record pageRecord;  // as the run found it
+    QString pageSources;  // the digest of what the pages are made from besides the problems
     modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
     std::vector<RunObserver *> observers;
 };

@@ -1,24 +1,23 @@
 #include "site/SiteSearchIndex.h"
 
 #include "kb/Statements.h"
+#include "platform/dao/DaoError.h"
 #include "site/IndexText.h"
-#include "site/VisibleText.h"
+#include "site/PageStore.h"
 #include "site/SiteError.h"
 #include "site/SiteRun.h"
+#include "site/SiteSearchStandFile.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
-constexpr quint32 kStateMagic = 0x51454e5a;  // "QENZ"
-constexpr quint32 kStateVersion = 2;
 // Above this many problems without known words, one pass over all texts beats one query each.
 constexpr int kFetchOneByOne = 200;
+constexpr int kIdRange = ListedProblems::kIdRange;
 
 quint64 Digest(const QByteArray &content)
 {
@@ -42,149 +41,252 @@ void SetProblemWords(IndexedProblem &problem, const QString &title, const QStrin
     problem.SetWords(inAll.Sorted(), inTitle.Sorted());
 }
 
+bool HasBit(const QByteArray &bitmap, int id)
+{
+    return id / 8 < bitmap.size() && (quint8(bitmap.at(id / 8)) & (1 << (id % 8)));
+}
+
 }  // namespace
 
-SiteSearchIndex::SiteSearchIndex(const QString &htmlDir, const QString &target) : htmlDir_(htmlDir), target_(target) {}
+SiteSearchIndex::SiteSearchIndex(const QString &htmlDir, const QString &target)
+    : htmlDir_(htmlDir), target_(target),
+      doel_(target.isEmpty() ? QStringLiteral("map ") + htmlDir : QStringLiteral("ftp ") + target)
+{
+}
 
 void SiteSearchIndex::ProblemPageWritten(int ProbleemID, int, const QString &title, const QString &uitwerking,
                                          const QString &oplossing)
 {
-    IndexedProblem &problem = current_[ProbleemID];
-    SetProblemWords(problem, title, uitwerking, oplossing);
-    written_.insert(ProbleemID);
+    SetProblemWords(learnt_[ProbleemID], title, uitwerking, oplossing);
 }
 
 void SiteSearchIndex::ProblemListed(int ApplicatieID, const QString &applicatieNaam, int ProbleemID, const QString &title)
 {
-    IndexedProblem &problem = current_[ProbleemID];
-    problem.ApplicatieID = ApplicatieID;
-    problem.title = VisibleText(title).simplified();
-    if (!applications_.contains(ApplicatieID))
-        applications_.insert(ApplicatieID, VisibleText(applicatieNaam).simplified());
+    listed_.Add(ApplicatieID, applicatieNaam, ProbleemID, title);
+}
+
+bool SiteSearchIndex::IsListed(int id) const
+{
+    return listed_.Contains(id);
 }
 
 void SiteSearchIndex::WriteIndex(SiteRun &run)
 {
-    const bool stateKnown = LoadState();
-    if (state_.target != target_)
-        state_.placed.clear();
+    LoadState(run);
+    const QVector<int> present = listed_.Sorted();
+    presentBitmap_ = QByteArray(kIdRange / 8, '\0');
+    for (int id : present)
+        presentBitmap_[id / 8] = char(quint8(presentBitmap_.at(id / 8)) | (1 << (id % 8)));
 
-    // Problems written by this run but listed on no application page have no page the
-    // index could point to.
-    for (auto it = current_.begin(); it != current_.end();) {
-        if (it->second.title.isNull() && it->second.ApplicatieID == 0)
-            it = current_.erase(it);
-        else
-            ++it;
+    // What this run may have changed: the problems it wrote, those new to the index, those
+    // gone from it, and those the word parts already had wrong.
+    QVector<int> writtenIds, newIds, goneIds;
+    for (int id : present) {
+        if (learnt_.count(id))
+            writtenIds.append(id);
+        else if (!HasBit(header_.problems, id))
+            newIds.append(id);
+    }
+    for (int id = 0; id < int(header_.problems.size()) * 8; ++id)
+        if (HasBit(header_.problems, id) && !IsListed(id))
+            goneIds.append(id);
+    if (recordUsable_ && !takenOver_) {
+        kb::SiteSearchRecord record(*db_);
+        record.ReadChanged(rows_);
+        record.ReadProblems(writtenIds, false, rows_);
+        record.ReadProblems(newIds, true, rows_);
+        record.ReadProblems(goneIds, false, rows_);
     }
     QVector<int> missing;
-    for (auto &[id, problem] : current_) {
-        if (written_.contains(id))
-            continue;
-        const auto cached = state_.problems.find(id);
-        if (cached == state_.problems.end()) {
+    for (int id : newIds) {
+        const auto row = rows_.find(id);
+        if (row == rows_.end() || !row->second.stand || !row->second.hasWords)
             missing.append(id);
-            continue;
-        }
-        problem.words = cached->second.words;
-        problem.titleWords = cached->second.titleWords;
-        problem.digest = cached->second.digest;
     }
     FetchMissingWords(run, missing);
 
+    candidates_.clear();
+    candidates_ << writtenIds << newIds << goneIds;
+    for (const auto &[id, row] : rows_)
+        candidates_.append(id);
+    std::sort(candidates_.begin(), candidates_.end());
+    candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+
     // The problems the word parts have wrong.
     QVector<int> replaced;
-    for (const auto &[id, problem] : current_) {
-        const auto base = state_.base.constFind(id);
-        if (base == state_.base.constEnd() || base.value() != problem.digest)
+    for (int id : candidates_) {
+        const auto row = rows_.find(id);
+        const bool inWordParts = row != rows_.end() && row->second.basis;
+        const std::optional<quint64> now = Now(id);
+        if (now.has_value() != inWordParts || (inWordParts && *now != *row->second.basis))
             replaced.append(id);
     }
-    for (auto it = state_.base.constBegin(); it != state_.base.constEnd(); ++it)
-        if (current_.find(it.key()) == current_.end())
-            replaced.append(it.key());
+
+    bool wordPartsInPlace = headerKnown_ && !header_.keys.isEmpty() && InPlace(QStringLiteral("delen.js"));
+    for (qsizetype i = 0; wordPartsInPlace && i < header_.keys.size(); ++i)
+        wordPartsInPlace = InPlace(QStringLiteral("w-%1.js").arg(SearchIndexParts::KeyFileName(header_.keys.at(i))));
+    rebuilt_ = !wordPartsInPlace || replaced.size() > std::max<qsizetype>(20, present.size() / 50);
 
     IndexFiles files;
-    const IndexFiles oldWordFiles = SearchIndexParts::WordFiles({}, state_.keys);
-    bool wordPartsInPlace = stateKnown && !state_.keys.isEmpty();
-    for (const auto &[name, content] : oldWordFiles) {
-        (void)content;
-        if (name == QLatin1String("delen.js"))
-            continue;
-        const auto placed = state_.placed.constFind(name);
-        if (placed == state_.placed.constEnd() || !InPlace(name, placed->digest, placed->size)) {
-            wordPartsInPlace = false;
-            break;
-        }
-    }
-    const auto delen = state_.placed.constFind(QStringLiteral("delen.js"));
-    if (delen == state_.placed.constEnd() || !InPlace(QStringLiteral("delen.js"), delen->digest, delen->size))
-        wordPartsInPlace = false;
-
-    rebuilt_ = !wordPartsInPlace || replaced.size() > std::max<qsizetype>(20, qsizetype(current_.size()) / 50);
     if (rebuilt_) {
-        state_.keys = SearchIndexParts::PartKeys(current_);
-        state_.base.clear();
-        for (const auto &[id, problem] : current_)
-            state_.base.insert(id, problem.digest);
+        IndexedProblems all = WordsOf(run, present);
+        files = SearchIndexParts::WordParts(all, header_.keys);
         replaced.clear();
-        files = SearchIndexParts::WordFiles(current_, state_.keys);
     }
     IndexedProblems changed;
-    for (int id : replaced) {
-        const auto found = current_.find(id);
-        if (found != current_.end())
-            changed.insert(*found);
-    }
-    files.merge(SearchIndexParts::ChangeFiles(replaced, changed, state_.keys));
-    // Title files: those whose problems' titles or applications changed, and those not in place.
-    QSet<int> titleBlocks;
-    for (const auto &[id, problem] : current_) {
-        const auto before = state_.problems.find(id);
-        if (before == state_.problems.end() || before->second.title != problem.title
-            || before->second.ApplicatieID != problem.ApplicatieID)
-            titleBlocks.insert(id / SearchIndexParts::kTitleBlock);
-    }
-    for (const auto &[id, problem] : state_.problems)
-        if (current_.find(id) == current_.end())
-            titleBlocks.insert(id / SearchIndexParts::kTitleBlock);
-    QSet<int> blocksNow;
-    for (const auto &[id, problem] : current_)
-        blocksNow.insert(id / SearchIndexParts::kTitleBlock);
-    for (int block : blocksNow) {
-        const QString name = QStringLiteral("t-%1.js").arg(block);
-        const auto placed = state_.placed.constFind(name);
-        if (placed == state_.placed.constEnd() || !InPlace(name, placed->digest, placed->size))
-            titleBlocks.insert(block);
-    }
-    files.merge(SearchIndexParts::TitleFiles(current_, applications_, stateKnown ? &titleBlocks : nullptr));
+    for (int id : replaced)
+        if (IsListed(id))
+            changed.emplace(id, WordsNow(id));
+    files.merge(SearchIndexParts::ChangeFiles(replaced, changed, header_.keys));
+    files.merge(TitleFiles(present));
     files_.clear();
-    if (!rebuilt_)
-        for (const auto &file : oldWordFiles)
-            files_.insert(Folder() + file.first);
+    if (!rebuilt_) {
+        files_.insert(Folder() + QStringLiteral("delen.js"));
+        for (const QString &key : header_.keys)
+            files_.insert(Folder() + QStringLiteral("w-%1.js").arg(SearchIndexParts::KeyFileName(key)));
+    }
     for (const auto &file : files)
         files_.insert(Folder() + file.first);
-    for (int block : blocksNow)
-        files_.insert(Folder() + QStringLiteral("t-%1.js").arg(block));
+    for (auto it = titleSources_.cbegin(); it != titleSources_.cend(); ++it)
+        files_.insert(Folder() + it.key());
+    WriteFiles(run, files);
+    final_ = FinalRows();
+}
 
-    QDir().mkpath(htmlDir_ + Folder());
+std::optional<quint64> SiteSearchIndex::Now(int id) const
+{
+    if (!IsListed(id))
+        return std::nullopt;
+    const auto learnt = learnt_.find(id);
+    if (learnt != learnt_.end())
+        return learnt->second.digest;
+    const auto row = rows_.find(id);
+    return row == rows_.end() ? std::nullopt : row->second.stand;
+}
+
+IndexedProblem SiteSearchIndex::WordsNow(int id) const
+{
+    const auto learnt = learnt_.find(id);
+    if (learnt != learnt_.end())
+        return learnt->second;
+    IndexedProblem problem;
+    const auto row = rows_.find(id);
+    if (row != rows_.end()) {
+        problem.words = row->second.words;
+        problem.titleWords = row->second.titleWords;
+        problem.digest = row->second.stand.value_or(0);
+    }
+    return problem;
+}
+
+IndexedProblems SiteSearchIndex::WordsOf(SiteRun &run, const QVector<int> &present)
+{
+    auto known = [&](int id) {
+        if (learnt_.count(id))
+            return true;
+        const auto row = rows_.find(id);
+        return row != rows_.end() && row->second.stand && row->second.hasWords;
+    };
+    QVector<int> missing;
+    for (int id : present)
+        if (!known(id))
+            missing.append(id);
+    if (recordUsable_ && !takenOver_ && !missing.isEmpty()) {
+        kb::SiteSearchRecord(*db_).ReadProblems(missing, true, rows_);
+        missing.erase(std::remove_if(missing.begin(), missing.end(), known), missing.end());
+    }
+    FetchMissingWords(run, missing);
+    IndexedProblems all;
+    for (int id : present)
+        all.emplace(id, WordsNow(id));
+    return all;
+}
+
+SiteSearchIndex::Rows SiteSearchIndex::FinalRows() const
+{
+    Rows rows;
+    for (int id : candidates_) {
+        const auto found = rows_.find(id);
+        const kb::SiteSearchProblem *row = found == rows_.end() ? nullptr : &found->second;
+        if (IsListed(id)) {
+            const IndexedProblem now = WordsNow(id);
+            kb::SiteSearchProblem next;
+            next.stand = now.digest;
+            next.basis = rebuilt_ ? next.stand : (row ? row->basis : std::nullopt);
+            next.hasWords = true;
+            next.words = now.words;
+            next.titleWords = now.titleWords;
+            if (takenOver_ || !row || row->stand != next.stand || row->basis != next.basis)
+                rows[id] = std::move(next);
+        } else if (row && (rebuilt_ || !row->basis)) {
+            rows[id] = std::nullopt;
+        } else if (row && (takenOver_ || row->stand)) {
+            kb::SiteSearchProblem gone;
+            gone.basis = row->basis;
+            rows[id] = std::move(gone);
+        }
+    }
+    return rows;
+}
+
+IndexFiles SiteSearchIndex::TitleFiles(const QVector<int> &present)
+{
+    titleSources_.clear();
+    IndexedProblems wanted;
+    for (qsizetype start = 0; start < present.size();) {
+        const int block = present.at(start) / SearchIndexParts::kTitleBlock;
+        qsizetype end = start;
+        while (end < present.size() && present.at(end) / SearchIndexParts::kTitleBlock == block)
+            ++end;
+        const quint64 source = listed_.BlockSource(present, start, end);
+        const QString name = QStringLiteral("t-%1.js").arg(block);
+        titleSources_.insert(name, source);
+        const auto placed = placed_.constFind(name);
+        if (placed == placed_.cend() || placed->source != source || !InPlace(name))
+            for (qsizetype i = start; i < end; ++i)
+                wanted.emplace(present.at(i), listed_.TitleEntry(present.at(i)));
+        start = end;
+    }
+    return SearchIndexParts::TitleFiles(wanted, listed_.Applications());
+}
+
+bool SiteSearchIndex::InPlace(const QString &name) const
+{
+    if (!placed_.contains(name))
+        return false;
+    // Published: the server keeps it (unless its listing says otherwise), the local copy went.
+    if (!target_.isEmpty())
+        return !onServer_ || onServer_->contains(name);
+    return onDisk_.contains(name);
+}
+
+void SiteSearchIndex::WriteFiles(SiteRun &run, const IndexFiles &files)
+{
     filesWritten_ = 0;
     bytesWritten_ = 0;
     indexBytes_ = 0;
     pending_.clear();
+    const QString folder = htmlDir_ + Folder();
     for (const auto &[name, content] : files) {
         indexBytes_ += content.size();
-        const quint64 digest = Digest(content);
-        const auto placed = state_.placed.constFind(name);
-        if (placed != state_.placed.constEnd() && placed->digest == digest && InPlace(name, digest, content.size()))
+        const kb::SiteSearchFile file{Digest(content), content.size(), titleSources_.value(name, 0)};
+        const auto placed = placed_.constFind(name);
+        if (placed != placed_.cend() && placed->digest == file.digest && InPlace(name)) {
+            if (placed->source != file.source)
+                pending_.insert(name, file);
             continue;
-        const QString path = htmlDir_ + Folder() + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-            throw SiteError(QStringLiteral("Het bestand '%1' van de zoekindex kan niet worden geschreven: %2.")
-                                .arg(path, file.errorString()));
-        file.close();
+        }
+        if (!busyMarked_) {
+            QDir().mkpath(folder);
+            QFile busy(folder + BusyFileName());
+            if (!busy.open(QIODevice::WriteOnly))
+                throw SiteError(QStringLiteral("Het bestand '%1' van de zoekindex kan niet worden geschreven: %2.")
+                                    .arg(busy.fileName(), busy.errorString()));
+            busyMarked_ = true;
+        }
+        run.writes.Write(folder + name, content, onDisk_.contains(name));
         run.runValues.astrUploadFiles.append(Folder() + name);
-        pending_.insert(name, Placed{digest, content.size()});
+        pending_.insert(name, file);
         ++filesWritten_;
         bytesWritten_ += content.size();
     }
@@ -192,24 +294,82 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
 
 void SiteSearchIndex::Commit()
 {
-    for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it)
-        state_.placed.insert(it.key(), it.value());
-    // A part of an older index leaves the server; should it be part of the index again, it
-    // must be sent again.
-    for (auto it = state_.placed.begin(); it != state_.placed.end();)
-        it = files_.contains(Folder() + it.key()) ? std::next(it) : state_.placed.erase(it);
-    pending_.clear();
-    state_.target = target_;
-    state_.problems = current_;
-    SaveState();
+    if (!db_)
+        return;
+    const QString folder = htmlDir_ + Folder();
+    if (recordUsable_) {
+        header_.doel = doel_;
+        header_.problems = presentBitmap_;
+        QMap<QString, std::optional<kb::SiteSearchFile>> files;
+        // A part of an older index leaves the server; should it be part of the index again,
+        // it must be sent again.
+        for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) {
+            if (!files_.contains(Folder() + it.key()))
+                files.insert(it.key(), std::nullopt);
+            else if (replaceFiles_)
+                files.insert(it.key(), it.value());
+        }
+        for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
+            files.insert(it.key(), it.value());
+        try {
+            kb::SiteSearchRecord(*db_).Write(header_, final_, files, takenOver_, replaceFiles_);
+        } catch (const dao::DaoError &) {
+            return;  // the mark stays: the next run trusts no file in place
+        }
+        if (takenOver_)
+            QFile::remove(folder + StateFileName());
+    }
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
+        placed_.insert(it.key(), it.value());
+    if (busyMarked_ || onDisk_.contains(BusyFileName()))
+        QFile::remove(folder + BusyFileName());
 }
 
-bool SiteSearchIndex::InPlace(const QString &name, quint64, qint64 size) const
+void SiteSearchIndex::LoadState(SiteRun &run)
 {
-    if (!target_.isEmpty())
-        return true;  // published: the server keeps it, the local copy went
-    const QFileInfo info(htmlDir_ + Folder() + name);
-    return info.exists() && info.size() == size;
+    db_ = &run.dbHelp;
+    kb::SiteSearchRecord record(*db_);
+    recordUsable_ = record.Prepare();
+    onDisk_.clear();
+    PageStore::TidyFolder(htmlDir_ + Folder(), &onDisk_);
+    trusted_ = !onDisk_.contains(BusyFileName());
+    headerKnown_ = false;
+    std::optional<StandFileState> stand;
+    if (onDisk_.contains(StateFileName()))
+        stand = ReadStandFile(htmlDir_ + Folder() + StateFileName());
+    if (stand && recordUsable_) {
+        // Kept by an earlier version beside the index: taken over once.
+        takenOver_ = true;
+        header_.doel = stand->target.isEmpty() ? QStringLiteral("map ") + htmlDir_ : QStringLiteral("ftp ") + stand->target;
+        header_.keys = stand->keys;
+        header_.problems = QByteArray(kIdRange / 8, '\0');
+        for (const auto &[id, problem] : stand->problems)
+            if (problem.stand && id >= 0 && id < kIdRange)
+                header_.problems[id / 8] = char(quint8(header_.problems.at(id / 8)) | (1 << (id % 8)));
+        placed_ = stand->placed;
+        rows_ = std::move(stand->problems);
+        headerKnown_ = header_.doel == doel_;
+    } else if (recordUsable_) {
+        if (std::optional<kb::SiteSearchHeader> header = record.ReadHeader()) {
+            header_ = std::move(*header);
+            headerKnown_ = header_.doel == doel_;
+            if (headerKnown_)
+                placed_ = record.ReadFiles();
+        }
+    }
+    onServer_.reset();
+    bool listedThere = false;  // the publisher lists the folders its record has files in
+    for (const QString &name : run.recordedFiles)
+        listedThere = listedThere || name.startsWith(Folder());
+    if (!target_.isEmpty() && run.serverPages && listedThere) {
+        onServer_.emplace();
+        for (const QString &name : *run.serverPages)
+            if (name.startsWith(Folder()))
+                onServer_->insert(name.mid(Folder().size()));
+    }
+    replaceFiles_ = takenOver_ || !headerKnown_ || !trusted_;
+    if (!headerKnown_ || !trusted_)
+        placed_.clear();
 }
 
 void SiteSearchIndex::FetchMissingWords(SiteRun &run, const QVector<int> &missing)
@@ -219,9 +379,8 @@ void SiteSearchIndex::FetchMissingWords(SiteRun &run, const QVector<int> &missin
     const QSet<int> wanted(missing.begin(), missing.end());
     auto take = [&](dao::Recordset &rs) {
         const int id = rs.Value(0).toInt();
-        const auto found = current_.find(id);
-        if (found != current_.end() && wanted.contains(id))
-            SetProblemWords(found->second, rs.Value(1).toString(), rs.Value(2).toString(), rs.Value(3).toString());
+        if (wanted.contains(id))
+            SetProblemWords(learnt_[id], rs.Value(1).toString(), rs.Value(2).toString(), rs.Value(3).toString());
     };
     if (missing.size() > kFetchOneByOne) {
         auto rs = run.dbHelp.OpenRecordset(kb::kSqlProblemTexts);
@@ -236,63 +395,4 @@ void SiteSearchIndex::FetchMissingWords(SiteRun &run, const QVector<int> &missin
             take(*rs);
         rs->Close();
     }
-}
-
-bool SiteSearchIndex::LoadState()
-{
-    state_ = State();
-    QFile file(htmlDir_ + Folder() + StateFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_4);
-    quint32 magic = 0;
-    quint32 version = 0;
-    in >> magic >> version;
-    if (magic != kStateMagic || version != kStateVersion)
-        return false;
-    State state;
-    quint32 placedCount = 0;
-    quint32 problemCount = 0;
-    in >> state.target >> state.keys >> state.base >> placedCount;
-    for (quint32 i = 0; i < placedCount && in.status() == QDataStream::Ok; ++i) {
-        QString name;
-        Placed placed;
-        in >> name >> placed.digest >> placed.size;
-        state.placed.insert(name, placed);
-    }
-    in >> problemCount;
-    for (quint32 i = 0; i < problemCount && in.status() == QDataStream::Ok; ++i) {
-        qint32 id = 0;
-        IndexedProblem problem;
-        qint32 applicatieId = 0;
-        in >> id >> problem.digest >> problem.words >> problem.titleWords >> problem.title >> applicatieId;
-        problem.ApplicatieID = applicatieId;
-        state.problems.emplace(id, std::move(problem));
-    }
-    if (in.status() != QDataStream::Ok)
-        return false;
-    state_ = std::move(state);
-    return true;
-}
-
-void SiteSearchIndex::SaveState() const
-{
-    QSaveFile file(htmlDir_ + Folder() + StateFileName());
-    if (!file.open(QIODevice::WriteOnly))
-        throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden geschreven: %2.")
-                            .arg(file.fileName(), file.errorString()));
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kStateMagic << kStateVersion << state_.target << state_.keys << state_.base
-        << quint32(state_.placed.size());
-    for (auto it = state_.placed.constBegin(); it != state_.placed.constEnd(); ++it)
-        out << it.key() << it.value().digest << it.value().size;
-    out << quint32(state_.problems.size());
-    for (const auto &[id, problem] : state_.problems)
-        out << qint32(id) << problem.digest << problem.words << problem.titleWords << problem.title
-            << qint32(problem.ApplicatieID);
-    if (!file.commit())
-        throw SiteError(QStringLiteral("Het bestand '%1' kan niet worden geschreven: %2.")
-                            .arg(file.fileName(), file.errorString()));
 }

@@ -2,22 +2,29 @@
 // The search index of a site with search, kept up to date by every run.
 //
 // The index covers every problem that has a page. A run learns the words of the problems
-// whose pages it writes; those of the others come from the run before, kept beside the
-// index in zoekindex/.stand (not published), or, when that is missing, from the knowledge
-// base. The word parts are rebuilt only when the problems whose words changed since the
-// last rebuild grow past a fiftieth of all (or when the parts are not in place); until
-// then the changes go in small change parts. So a run that changed a few problems
-// rewrites a handful of index files, not all.
+// whose pages it writes; those of the others come from the knowledge base's record of the
+// index (kb/SiteSearchRecord), or, for a problem the record lacks, from its texts. The word
+// parts are rebuilt only when the problems whose words changed since the last rebuild grow
+// past a fiftieth of all (or when the parts are not in place); until then the changes go in
+// small change parts. So a run that changed a few problems reads and writes the record's
+// rows of those problems and a handful of index files, not all.
 //
 // A file is written, and listed for publishing as "zoekindex/<name>", only when its
 // content differs from what is in place: on the disk, or with ftp on, on the server as far
-// as the last published run put it there.
+// as the last published run put it there and this run's listing shows. While a run has written files that the record
+// does not know yet, zoekindex/.bezig says so: a run that finds it trusts no file in place.
+// Without the record (a knowledge base that may not get its tables) the index is built
+// whole every run.
+#include "kb/SiteSearchRecord.h"
+#include "site/ListedProblems.h"
 #include "site/RunObserver.h"
 #include "site/SearchIndexParts.h"
 
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <optional>
+#include <vector>
 
 class SiteRun;
 
@@ -46,37 +53,53 @@ public:
     qint64 IndexBytes() const { return indexBytes_; }
     bool Rebuilt() const { return rebuilt_; }
 
-    // The folder of the index in the site, and the file that keeps its state.
+    // The folder of the index in the site, the file that earlier versions kept its state in,
+    // and the mark of files written that the record does not know yet.
     static QString Folder() { return QStringLiteral("zoekindex/"); }
     static QString StateFileName() { return QStringLiteral(".stand"); }
+    static QString BusyFileName() { return QStringLiteral(".bezig"); }
 
 private:
-    struct Placed {
-        quint64 digest = 0;
-        qint64 size = 0;
-    };
-    struct State {
-        QString target;
-        QStringList keys;              // of the word parts
-        QMap<int, quint64> base;       // the problems the word parts hold, with their digests
-        QMap<QString, Placed> placed;  // files in place
-        IndexedProblems problems;      // words of every problem after the last run
-    };
-    bool LoadState();
-    void SaveState() const;
-    void FetchMissingWords(SiteRun &run, const QVector<int> &missing);
-    bool InPlace(const QString &name, quint64 digest, qint64 size) const;
+    using Rows = std::map<int, std::optional<kb::SiteSearchProblem>>;
+
+    void LoadState(SiteRun &run);
+    bool IsListed(int id) const;
+    // The digest of a listed problem's words now; none for a problem not listed.
+    std::optional<quint64> Now(int id) const;
+    IndexedProblem WordsNow(int id) const;
+    // The words of every problem of present, read where this run did not learn them.
+    IndexedProblems WordsOf(SiteRun &run, const QVector<int> &present);
+    void FetchMissingWords(SiteRun &run, const QVector<int> &ids);
+    Rows FinalRows() const;
+    IndexFiles TitleFiles(const QVector<int> &present);
+    bool InPlace(const QString &name) const;
+    void WriteFiles(SiteRun &run, const IndexFiles &files);
 
     QString htmlDir_;
     QString target_;
-    State state_;
-    IndexedProblems current_;
-    QMap<int, QString> applications_;
-    QSet<int> written_;  // problems whose words this run read
-    QMap<QString, Placed> pending_;
+    QString doel_;  // target as the record names it
+    dao::Database *db_ = nullptr;
+    bool recordUsable_ = false;
+    bool takenOver_ = false;    // from .stand: every row is written at the commit
+    bool headerKnown_ = false;  // the record is of this target
+    bool replaceFiles_ = false;
+    bool trusted_ = true;       // no run stopped between its writes and its commit
+    QSet<QString> onDisk_;      // in zoekindex/ when the run began
+    std::optional<QSet<QString>> onServer_;  // with ftp: in zoekindex/ there, when this run listed it
+    kb::SiteSearchHeader header_;
+    QMap<QString, kb::SiteSearchFile> placed_;
+    kb::SiteSearchProblems rows_;  // the record's rows that were read
+    IndexedProblems learnt_;       // words of the problems this run wrote, or read from their texts
+    ListedProblems listed_;
+    QVector<int> candidates_;      // the problems whose rows this run may change
+    QByteArray presentBitmap_;
+    QMap<QString, quint64> titleSources_;
+    Rows final_;                   // rows to write at the commit
+    QMap<QString, kb::SiteSearchFile> pending_;
     QSet<QString> files_;
     int filesWritten_ = 0;
     qint64 bytesWritten_ = 0;
     qint64 indexBytes_ = 0;
     bool rebuilt_ = false;
+    bool busyMarked_ = false;
 };

@@ -3,16 +3,17 @@
 #include "kb/ImageStore.h"
 #include "kb/RemovalRecord.h"
 #include "kb/Schema.h"
+#include "kb/Statements.h"
 #include "platform/dao/Transaction.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-QSet<int> ProblemIds(dao::Database &db)
+QSet<int> Ids(dao::Database &db, const QString &statement)
 {
     QSet<int> ids;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT ProbleemID FROM Probleem"));
+    auto rs = db.OpenRecordset(statement);
     for (; !rs->Eof(); rs->MoveNext())
         ids.insert(rs->Value(0).toInt());
     rs->Close();
@@ -20,7 +21,8 @@ QSet<int> ProblemIds(dao::Database &db)
 }
 
 // Made by this run: listed by it, or kept from an earlier run because nothing changed it.
-// A page of a problem that exists, and an image a problem shows, are always part of the site.
+// A page of a problem that exists, the page of an application with problems, and an image
+// a problem shows, are always part of the site.
 class SiteFiles {
 public:
     SiteFiles(SiteRun &run, const QSet<QString> &searchFiles) : run_(run), searchFiles_(searchFiles)
@@ -34,12 +36,19 @@ public:
     {
         static const QRegularExpression problemPage(QStringLiteral("^qen([0-9]+)\\.html$"));
         static const QRegularExpression image(QStringLiteral("^afb/([0-9]+)\\.[a-z]+$"));
+        static const QRegularExpression applicationPage(QStringLiteral("^appl([0-9]+)\\.html$"));
         if (listed_.contains(name) || searchFiles_.contains(name))
             return true;
         if (const QRegularExpressionMatch match = problemPage.match(name); match.hasMatch()) {
             if (!problems_)
-                problems_ = ProblemIds(run_.dbHelp);
+                problems_ = Ids(run_.dbHelp, QStringLiteral("SELECT ProbleemID FROM Probleem"));
             return problems_->contains(match.captured(1).toInt());
+        }
+        if (const QRegularExpressionMatch match = applicationPage.match(name); match.hasMatch()) {
+            if (!applications_)
+                applications_ = Ids(run_.dbHelp, QStringLiteral("SELECT Applicatie.ApplicatieID")
+                                                     + kb::kJoinProblemApplication);
+            return applications_->contains(match.captured(1).toInt());
         }
         if (const QRegularExpressionMatch match = image.match(name); match.hasMatch()) {
             if (!shownImages_)
@@ -54,6 +63,7 @@ private:
     const QSet<QString> &searchFiles_;
     QSet<QString> listed_;
     std::optional<QSet<int>> problems_;
+    std::optional<QSet<int>> applications_;
     std::optional<QSet<int>> shownImages_;
 };
 

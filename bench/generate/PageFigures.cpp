@@ -59,6 +59,7 @@ double ThreadSys()
 
 void Generate(dao::Database &db)
 {
+    ForgetPageRecord(db);
     const double cpuBefore = ThreadCpu();
     const double sysBefore = ThreadSys();
     db.Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
@@ -77,6 +78,12 @@ void Copy(const QString &from, const QString &to)
 }
 
 }  // namespace
+
+void ForgetPageRecord(dao::Database &db)
+{
+    if (db.Table(QStringLiteral("PaginaStand")))
+        db.Execute(QStringLiteral("DELETE FROM PaginaStand"));
+}
 
 double Median(std::vector<double> values)
 {

@@ -302,6 +302,7 @@ int MeasureSearch(const QString &programDir)
     int incrementalPages = 0;
     for (int round = 0; round < kRounds; ++round) {
         db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
+        ForgetPageRecord(*db);
         fullOffRuns.push_back(TimedRun(*db, runValues));
         ChangeTenProblems(*db, round);
         incrementalOffRuns.push_back(TimedRun(*db, runValues));
@@ -324,6 +325,7 @@ int MeasureSearch(const QString &programDir)
         QDir(htmlDir).removeRecursively();
         QDir().mkpath(htmlDir);
         db->Execute(QStringLiteral("UPDATE Instellingen SET Verwerking = #01/01/1990#"));
+        ForgetPageRecord(*db);
         fullOnRuns.push_back(TimedRun(*db, runValues));
         fullIndex = IndexOnDisk(htmlDir);
         ChangeTenProblems(*db, 10 + round);

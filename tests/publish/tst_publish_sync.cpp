@@ -231,6 +231,10 @@ void TstPublishSync::runAfterRun()
     QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("qen5.html")));
     QCOMPARE(Run(true), QSet<QString>{QStringLiteral("qen5.html")});
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    // So is an application page, which nothing in the knowledge base changed.
+    QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("appl2.html")));
+    QCOMPARE(Run(true), QSet<QString>{QStringLiteral("appl2.html")});
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
 

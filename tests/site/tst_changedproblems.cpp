@@ -1,6 +1,7 @@
 // The problems of a run read in two steps (ordered ids, then texts in batches) are the rows
 // of the one changed-since statement, in its order: on both engines, for every batch size,
-// with texts of every kind (markup, line breaks, outside Latin-1, empty, none).
+// with texts of every kind (markup, line breaks, outside Latin-1, empty, none); and when
+// only some rows are wanted, exactly those, still in that order.
 #include "kb/Statements.h"
 #include "site/ChangedProblems.h"
 #include "tests/site/SiteFixture.h"
@@ -17,14 +18,21 @@ private slots:
 void TestChangedProblems::sameRowsInTheSameOrder_data()
 {
     QTest::addColumn<int>("batch");
-    QTest::newRow("one at a time") << 1;
-    QTest::newRow("a batch ends inside an application") << 3;
-    QTest::newRow("all in one batch") << 256;
+    QTest::addColumn<bool>("evenIdsOnly");
+    QTest::addColumn<bool>("decode");
+    QTest::newRow("one at a time") << 1 << false << true;
+    QTest::newRow("a batch ends inside an application") << 3 << false << true;
+    QTest::newRow("all in one batch") << 256 << false << true;
+    QTest::newRow("some wanted, one at a time") << 1 << true << true;
+    QTest::newRow("some wanted, in one batch") << 256 << true << true;
+    QTest::newRow("decoded by the reader") << 3 << false << false;
 }
 
 void TestChangedProblems::sameRowsInTheSameOrder()
 {
     QFETCH(int, batch);
+    QFETCH(bool, evenIdsOnly);
+    QFETCH(bool, decode);
     SiteFixture site;
     site.AddSettings();
     const int word = site.AddApplication(QStringLiteral("Word"));
@@ -41,20 +49,36 @@ void TestChangedProblems::sameRowsInTheSameOrder()
     site.AddProblem(excel, QStringLiteral("heel oud"), QStringLiteral("e"), QStringLiteral("f"), cutOff.addDays(-9));
 
     QVector<QStringList> expected;
+    QVector<QDate> everyDate;
     auto rs = site.db->OpenRecordset(kb::SqlProblemsChangedSince(cutOff));
-    for (; !rs->Eof(); rs->MoveNext())
-        expected.append({rs->Value(0).toString(), rs->Value(5).toString(), rs->Value(1).toString(),
-                         rs->Value(2).toString(), rs->Value(3).toString()});
+    for (; !rs->Eof(); rs->MoveNext()) {
+        everyDate.append(rs->Value(4).toDate());
+        if (!evenIdsOnly || rs->Value(0).toInt() % 2 == 0)
+            expected.append({rs->Value(0).toString(), rs->Value(5).toString(), rs->Value(1).toString(),
+                             rs->Value(2).toString(), rs->Value(3).toString()});
+    }
     rs->Close();
-    QCOMPARE(expected.size(), 5);
+    QCOMPARE(expected.size(), evenIdsOnly ? 2 : 5);
 
     QVector<QStringList> read;
-    ChangedProblems problems(*site.db, cutOff, batch);
+    QVector<QDate> datesAsked;
+    const ChangedProblems::Wanted even = [&](int ProbleemID, const QDate &Datum) {
+        datesAsked.append(Datum);
+        return ProbleemID % 2 == 0;
+    };
+    ChangedProblems problems(*site.db, cutOff, batch, evenIdsOnly ? even : ChangedProblems::Wanted(), decode);
     ChangedProblem problem;
-    while (problems.Next(problem))
+    while (problems.Next(problem)) {
+        if (!decode) {  // the file gives the texts as bytes, which the reader decodes
+            QCOMPARE(problem.undecoded, TestEngine() == dao::Engine::Sqlite);
+            problem.Decode();
+        }
         read.append({QString::number(problem.ProbleemID), QString::number(problem.ApplicatieID), problem.title,
                      problem.uitwerking, problem.oplossing});
+    }
     QCOMPARE(read, expected);
+    if (evenIdsOnly)  // the filter is asked once for every row, with its Datum
+        QCOMPARE(datesAsked, everyDate);
 }
 
 QTEST_GUILESS_MAIN(TestChangedProblems)

@@ -45,6 +45,7 @@ class TestPageStore : public QObject {
 private slots:
     void storesOnlyWhatChanged_data();
     void storesOnlyWhatChanged();
+    void writersPutEveryPageAndReportTheFirstFailure_data();
     void writersPutEveryPageAndReportTheFirstFailure();
     void tidyFolderKeepsOtherProgramsTemporaries();
 };
@@ -88,18 +89,39 @@ void TestPageStore::storesOnlyWhatChanged()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("qen7.html")});
 }
 
+void TestPageStore::writersPutEveryPageAndReportTheFirstFailure_data()
+{
+    QTest::addColumn<bool>("madeByWriters");
+    QTest::newRow("pages handed over whole") << false;
+    QTest::newRow("pages the writers make") << true;
+}
+
 void TestPageStore::writersPutEveryPageAndReportTheFirstFailure()
 {
+    QFETCH(bool, madeByWriters);
+    const auto page = [](const QString &text) {
+        QByteArray bytes;
+        PageWriter(bytes).WriteItem({u"<html><body>", text, u"</body></html>"});
+        return bytes;
+    };
     QTemporaryDir dir;
     QStringList paths;
     {
         PageWrites writes(3);
+        const auto hand = [&](const QString &path, const QString &text, bool mayExist) {
+            if (madeByWriters)
+                writes.Build(
+                    path, [text](PageWriter &writer) { writer.WriteItem({u"<html><body>", text, u"</body></html>"}); },
+                    mayExist);
+            else
+                writes.Write(path, page(text), mayExist);
+        };
         for (int i = 1; i <= 200; ++i) {
             paths << dir.filePath(QStringLiteral("qen%1.html").arg(i));
-            writes.Write(paths.last(), Page(QStringLiteral("<p>%1</p>").arg(i), QStringLiteral("t")), false);
+            hand(paths.last(), QStringLiteral("<p>%1 \u20ac</p>").arg(i), false);
         }
-        writes.Write(dir.filePath(QStringLiteral("geen/appl1.html")), Page(QStringLiteral("weg"), QStringLiteral("t")), true);
-        writes.Write(dir.filePath(QStringLiteral("index.html")), Page(QStringLiteral("index"), QStringLiteral("t")), false);
+        hand(dir.filePath(QStringLiteral("geen/appl1.html")), QStringLiteral("weg"), true);
+        hand(dir.filePath(QStringLiteral("index.html")), QStringLiteral("index"), false);
         QString failure;
         try {
             writes.Finish();
@@ -111,8 +133,8 @@ void TestPageStore::writersPutEveryPageAndReportTheFirstFailure()
         writes.Finish();  // reported once
     }
     for (int i = 1; i <= 200; ++i)
-        QCOMPARE(ReadFileBytes(paths.at(i - 1)), Page(QStringLiteral("<p>%1</p>").arg(i), QStringLiteral("t")));
-    QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("index.html"))), Page(QStringLiteral("index"), QStringLiteral("t")));
+        QCOMPARE(ReadFileBytes(paths.at(i - 1)), page(QStringLiteral("<p>%1 \u20ac</p>").arg(i)));
+    QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("index.html"))), page(QStringLiteral("index")));
 }
 
 void TestPageStore::tidyFolderKeepsOtherProgramsTemporaries()

@@ -98,8 +98,9 @@ void TestRemovedPages::nextRunFollowsTheEdit_data()
         << "removeProblem 1" << QStringList{"qen1.html"} << QStringList{"qen2.html", "qen3.html"}
         << QStringList{"appl1.html:qen2.html", "!appl1.html:qen1.html", "index.html:appl1.html"} << QStringList{};
     QTest::newRow("remove the last problem of an application")
-        << "removeProblem 3" << QStringList{"qen3.html", "appl2.html"} << QStringList{"qen1.html", "qen2.html"}
-        << QStringList{"appl1.html:qen1.html", "index.html:appl1.html", "!index.html:appl2.html", "!index.html:Excel"}
+        << "removeProblem 3" << QStringList{"qen3.html", "appl2.html"}
+        << QStringList{"qen1.html", "qen2.html", "appl1.html"}  // Word's page did not change
+        << QStringList{"index.html:appl1.html", "!index.html:appl2.html", "!index.html:Excel"}
         << QStringList{"appl2.html"};
     QTest::newRow("remove an application with its problems")
         << "removeApplication 1" << QStringList{"qen1.html", "qen2.html", "appl1.html"} << QStringList{"qen3.html"}

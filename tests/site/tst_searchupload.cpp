@@ -67,10 +67,17 @@ void TestSearchUpload::incrementalRunSendsOnlyChangedParts()
     QVERIFY(first.contains(QStringLiteral("zoekindex/wijzigingen.js")));
     QStringList onServer = QDir(server.Root() + QStringLiteral("/www/zoekindex")).entryList(QDir::Files);
     QCOMPARE(onServer.size(), first.size());
-    // The local copies went once the server had them; the state stays, not published.
+    // The local copies went once the server had them; what the index was made from is in
+    // the knowledge base, nothing of it beside the index or on the server.
     QVERIFY(!QFile::exists(site.PagePath(QStringLiteral("zoekindex/delen.js"))));
-    QVERIFY(QFile::exists(site.PagePath(QStringLiteral("zoekindex/.stand"))));
-    QVERIFY(!onServer.contains(QStringLiteral(".stand")));
+    QCOMPARE(QDir(site.PagePath(QStringLiteral("zoekindex"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    auto rows = site.db->OpenRecordset(QStringLiteral("SELECT count(*) FROM ZoekSiteProbleem"));
+    QCOMPARE(rows->Value(0).toInt(), 80);
+    rows->Close();
+    QCOMPARE(QDir(server.Root() + QStringLiteral("/www/zoekindex"))
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .filter(QRegularExpression(QStringLiteral("^\\."))),
+             QStringList());
 
     // One problem gets a new word and a new title.
     server.ClearTranscript();
@@ -88,6 +95,13 @@ void TestSearchUpload::incrementalRunSendsOnlyChangedParts()
     server.ClearTranscript();
     QVERIFY(site.Run(&publisher));
     QCOMPARE(IndexStores(server.Transcript()), QStringList());
+
+    // A part deleted on the server by hand is sent again, and only that one.
+    const QString titles = QStringLiteral("zoekindex/t-%1.js").arg(ids.at(3) / 32);
+    QVERIFY(QFile::remove(server.Root() + QStringLiteral("/www/") + titles));
+    server.ClearTranscript();
+    QVERIFY2(site.Run(&publisher), qPrintable(site.feedback.warnings.join(' ')));
+    QCOMPARE(IndexStores(server.Transcript()), QStringList{titles});
 
     // The site as the server holds it answers as the knowledge base stands.
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())

@@ -9,14 +9,17 @@
 #include "kb/Statements.h"
 #include "platform/dao/DaoError.h"
 #include "platform/dao/ServerMessages.h"
+#include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
 #include "tests/site/HeadlessOutcome.h"
 #include "tests/support/KbRows.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/RecordingFeedback.h"
+#include "tests/support/TempProgramDir.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -112,10 +115,29 @@ void TestServerRoles::editorWritesAndRuns()
     QVERIFY(QDir().mkpath(site));
     KbRows::AddSettings(*db, {{QStringLiteral("htmldirectory"), site}, {QStringLiteral("ftpdirectory"), QStringLiteral("/")},
                               {QStringLiteral("ftp"), false}, {QStringLiteral("Verwerking"), QDate(2000, 1, 1)}});
+    // With the site's search, whose record of the index the editor keeps as well.
+    QVERIFY(StoreWebsiteSettings(*db, WebsiteSettings{true, false}).ok());
     RecordingFeedback feedback;
     RunValues runValues;
     QVERIFY2(GenerateWebSite(*db, runValues, feedback, nullptr), qPrintable(feedback.warnings.join(QLatin1Char('\n'))));
     QVERIFY(QFile::exists(site + QStringLiteral("/index.html")));
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT ProbleemID FROM ZoekSiteProbleem")), 2);
+    QVERIFY(!QFile::exists(site + QStringLiteral("/zoekindex/.bezig")));
+
+    // The editor's change is recorded by the trigger, and the next run makes that page and
+    // forgets it.
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT ApplicatieID FROM ApplicatieGewijzigd")), 0);
+    db->Execute(QStringLiteral("UPDATE Probleem SET Probleem = ? WHERE Probleem = ?"),
+                {QStringLiteral("Bijlagen"), QStringLiteral("Bijlage")});
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT DISTINCT ApplicatieID FROM ApplicatieGewijzigd")), 1);
+    QVERIFY2(GenerateWebSite(*db, runValues, feedback, nullptr), qPrintable(feedback.warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(Rows(*db, QStringLiteral("SELECT ApplicatieID FROM ApplicatieGewijzigd")), 0);
+    const int outlook = KbRows::Scalar(*db, QStringLiteral("SELECT ApplicatieID FROM Applicatie WHERE ApplicatieNaam = ?"),
+                                       {QStringLiteral("Outlook")})
+                            .toInt();
+    QCOMPARE(runValues.astrUploadFiles.toList().filter(QRegularExpression(QStringLiteral("^(appl\\d+|index)\\.html$"))),
+             (QStringList{QStringLiteral("appl%1.html").arg(outlook), QStringLiteral("index.html")}));
+    QVERIFY(ReadFileBytes(site + QStringLiteral("/appl%1.html").arg(outlook)).contains("Bijlagen"));
 }
 
 void TestServerRoles::readerReadsAndIsToldWhyNotMore()
