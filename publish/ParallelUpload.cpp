@@ -1,6 +1,7 @@
 #include "publish/ParallelUpload.h"
 
 #include "publish/PageUpload.h"
+#include "publish/ServerListing.h"
 #include "publish/modDSSock.h"
 #include "publish/modFTP.h"
 #include "publish/frmFTP.h"
@@ -11,8 +12,13 @@
 #include <algorithm>
 #include <climits>
 
-ParallelUpload::ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, ClassAlgemeenCore &objAlgemeen)
-    : sessions_(std::move(sessions)), jobs_(sessions_.size()), temporaryNames_(temporaryNames), objAlgemeen_(objAlgemeen)
+ParallelUpload::ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, const ServerListing &listing,
+                               ClassAlgemeenCore &objAlgemeen)
+    : sessions_(std::move(sessions)),
+      jobs_(sessions_.size()),
+      temporaryNames_(temporaryNames),
+      objAlgemeen_(objAlgemeen),
+      listing_(listing)
 {
 }
 
@@ -21,13 +27,10 @@ bool ParallelUpload::AnyBusy() const
     return std::any_of(jobs_.cbegin(), jobs_.cend(), [](const Job &job) { return job.busy; });
 }
 
-void ParallelUpload::ProveByListing(std::function<QHash<QString, qint64>(const QStringList &)> sizes,
-                                    QHash<QString, qint64> localSizes)
+void ParallelUpload::ProveByListing(ServerListing &proof, QHash<QString, qint64> localSizes)
 {
-    listedSizes_ = std::move(sizes);
+    proof_ = &proof;
     localSizes_ = std::move(localSizes);
-    for (modFTP *session : sessions_)
-        session->SetSizeAfterStore(false);
 }
 
 void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDir,
@@ -38,36 +41,41 @@ void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDi
     for (const QStringList &phase : phases) {
         renaming_ = false;
         unproven_.clear();
+        byListing_ = proof_ && proof_->WorthListing(phase);
+        for (modFTP *session : sessions_)
+            session->SetSizeAfterStore(!byListing_);
         queue_ = phase;
         Wave();
-        if (listedSizes_ && !unproven_.isEmpty())
-            ProveWave(unproven_);
+        // A rename refused during the renames sends the rest again under their own names:
+        // those are proven by a further listing.
+        while (byListing_ && !unproven_.isEmpty() && !EventWait::StopRequested())
+            ProveWave();
     }
     for (modFTP *session : sessions_)
         session->SetSizeAfterStore(true);
 }
 
-void ParallelUpload::ProveWave(const QStringList &stored)
+void ParallelUpload::ProveWave()
 {
-    QStringList temporary;
+    const QStringList stored = unproven_;
+    unproven_.clear();
+    QStringList remote;
     for (const QString &name : stored)
-        temporary << PageUpload::TemporaryName(name);
-    const QHash<QString, qint64> listed = listedSizes_(temporary);
+        remote << remotes_.value(name);
+    const QHash<QString, qint64> listed = proof_->ListedSizes(remote);
     queue_.clear();
     for (const QString &name : stored) {
-        const qint64 size = listed.value(PageUpload::TemporaryName(name), -2);
-        if (size == -2)
-            failed_.insert(name, QStringLiteral("de server toont %1 niet").arg(PageUpload::TemporaryName(name)));
-        else if (size >= 0 && size != localSizes_.value(name))
-            failed_.insert(name, QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden")
-                                     .arg(size)
-                                     .arg(name)
-                                     .arg(localSizes_.value(name)));
+        const QString why = ServerListing::Shortfall(listed, remotes_.value(name), name, localSizes_.value(name));
+        if (!why.isEmpty())
+            failed_.insert(name, why);
+        else if (remotes_.value(name) == name)
+            stored_(name);
         else
             queue_ << name;
     }
     renaming_ = true;
     Wave();
+    renaming_ = false;
 }
 
 void ParallelUpload::Wave()
@@ -109,22 +117,23 @@ void ParallelUpload::Wave()
 void ParallelUpload::Start(size_t session, const QString &name)
 {
     Job &job = jobs_[session];
-    job = Job{true, true, name, temporaryNames_, Step::Store};
-    if (renaming_ && job.temporary) {
+    modFTP &ftp = *sessions_[session];
+    job = Job{true, true, name, QString(), Step::Store};
+    if (renaming_ && temporaryNames_) {
+        job.remote = remotes_.value(name);
         job.step = Step::RenameFrom;
-        sessions_[session]->SendCommand(QStringLiteral("RNFR ") + PageUpload::TemporaryName(name),
-                                        sessions_[session]->blnTypeImage);
+        ftp.SendCommand(QStringLiteral("RNFR ") + job.remote, ftp.blnTypeImage);
         return;
     }
-    const QString remote = job.temporary ? PageUpload::TemporaryName(name) : name;
-    sessions_[session]->SendCommand(QStringLiteral("STOR ") + remote, true, htmlDir_ + name);
+    job.remote = PageUpload::RemoteName(name, temporaryNames_, listing_);
+    remotes_.insert(name, job.remote);
+    ftp.SendCommand(QStringLiteral("STOR ") + job.remote, true, htmlDir_ + name);
 }
 
 void ParallelUpload::Advance(size_t session)
 {
     modFTP &ftp = *sessions_[session];
     Job &job = jobs_[session];
-    const QString temporary = PageUpload::TemporaryName(job.name);
     if (ftp.CommandOutcome() == modFTP::Outcome::Failed) {
         job.busy = false;
         job.usable = ftp.IsControlConnected();
@@ -142,14 +151,14 @@ void ParallelUpload::Advance(size_t session)
         failed_.insert(job.name, ftp.OutcomeText());
         return;
     }
-    if (job.temporary && job.step == Step::Store && listedSizes_) {
+    if (job.step == Step::Store && byListing_) {
         job.busy = false;
-        unproven_ << job.name;  // renamed once the listing shows its size
+        unproven_ << job.name;  // counted (and renamed) once the listing shows its size
         return;
     }
-    if (job.temporary && job.step == Step::Store) {
+    if (job.step == Step::Store && job.remote != job.name) {
         job.step = Step::RenameFrom;
-        ftp.SendCommand(QStringLiteral("RNFR ") + temporary, ftp.blnTypeImage);
+        ftp.SendCommand(QStringLiteral("RNFR ") + job.remote, ftp.blnTypeImage);
         return;
     }
     if (job.step == Step::RenameFrom) {

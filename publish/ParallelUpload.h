@@ -2,8 +2,9 @@
 // The pages of a publishing run shared by several logged-on sessions. Each free session
 // takes the next page of the phase; a phase ends when every page of it is done, so that a
 // reader never meets a link to a page still to come. Each page is proven on its own: its
-// STOR (with its proof and size) and, with temporary names, the rename. A session that
-// fails fails its page and takes no more; the others go on with the rest.
+// STOR (with its proof, and its size by SIZE or by a listing) and, for a page the server
+// already holds, the rename from its temporary name (PageUpload::RemoteName). A session
+// that fails fails its page and takes no more; the others go on with the rest.
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -16,6 +17,7 @@ class ClassAlgemeenCore;
 class Feedback;
 class modDSSock;
 class modFTP;
+class ServerListing;
 struct RunValues;
 
 // Further sessions beside the run's own, logged on like it and in the same directory; at
@@ -38,15 +40,15 @@ private:
 
 class ParallelUpload {
 public:
-    ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, ClassAlgemeenCore &objAlgemeen);
+    ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, const ServerListing &listing,
+                   ClassAlgemeenCore &objAlgemeen);
 
     // stored is told of every page proven under its name, as it happens.
     void Run(const QList<QStringList> &phases, const QString &htmlDir, const std::function<void(const QString &)> &stored);
-    // With temporary names: the sizes of a phase's pages proven by one listing after their
-    // stores (sizes(names) gives what the server lists for them, -1 where it tells none),
-    // instead of a SIZE after each; the renames follow for the pages that match local.
-    void ProveByListing(std::function<QHash<QString, qint64>(const QStringList &)> sizes,
-                        QHash<QString, qint64> localSizes);
+    // The sizes of a phase's pages proven by one listing on proof's session after their
+    // stores, against localSizes, instead of a SIZE after each (where that costs less:
+    // ServerListing::WorthListing); the renames follow for the pages that match.
+    void ProveByListing(ServerListing &proof, QHash<QString, qint64> localSizes);
     // Pages not stored, with why.
     const QMap<QString, QString> &Failed() const { return failed_; }
 
@@ -56,12 +58,12 @@ private:
         bool busy = false;
         bool usable = true;
         QString name;
-        bool temporary = false;
+        QString remote;  // the name it goes up under
         Step step = Step::Store;
     };
 
     void Wave();
-    void ProveWave(const QStringList &stored);
+    void ProveWave();
     void Start(size_t session, const QString &name);
     void Advance(size_t session);
     bool AnyBusy() const;
@@ -74,8 +76,11 @@ private:
     QStringList queue_;
     std::function<void(const QString &)> stored_;
     QMap<QString, QString> failed_;
-    std::function<QHash<QString, qint64>(const QStringList &)> listedSizes_;
+    const ServerListing &listing_;
+    ServerListing *proof_ = nullptr;
+    bool byListing_ = false;  // this phase's sizes proven by a listing
     QHash<QString, qint64> localSizes_;
     bool renaming_ = false;   // the wave of renames after a phase's stores
-    QStringList unproven_;    // stored under temporary names, awaiting the listing
+    QStringList unproven_;    // stored, awaiting the listing
+    QHash<QString, QString> remotes_;  // the name each page went up under
 };

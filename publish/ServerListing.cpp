@@ -89,3 +89,59 @@ std::optional<bool> ServerListing::StillThere(const QString &name)
         return std::nullopt;
     return files->contains(BareName(name));
 }
+
+QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
+{
+    QStringList folders;
+    for (const QString &name : names)
+        if (!folders.contains(FtpText::PageFolder(name)))
+            folders << FtpText::PageFolder(name);
+    QHash<QString, qint64> listed;
+    for (const QString &folder : folders) {
+        const std::optional<FtpListing::Files> files = Relist(folder);
+        if (!files) {
+            // The listing itself failed: each page's SIZE, where the server offers it; else
+            // the data connection's proof stands alone, as with a server that has no SIZE.
+            for (const QString &name : names) {
+                if (FtpText::PageFolder(name) != folder || !ftp_.IsControlConnected())
+                    continue;
+                if (!ftp_.OffersSize()) {
+                    listed.insert(name, -1);
+                } else if (const std::optional<qint64> size = Size(name)) {
+                    listed.insert(name, *size);
+                }
+            }
+            continue;
+        }
+        for (auto it = files->cbegin(); it != files->cend(); ++it)
+            listed.insert(folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key(), it.value());
+    }
+    return listed;
+}
+
+bool ServerListing::WorthListing(const QStringList &names) const
+{
+    // A SIZE is one round trip; in the time of one, a link of a few Mbit/s carries some
+    // hundreds of listing lines.
+    const qsizetype kLinesPerRoundTrip = 500;
+    QHash<QString, qsizetype> pages;
+    for (const QString &name : names)
+        ++pages[FtpText::PageFolder(name)];
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        const auto listed = folders_.constFind(it.key());
+        if (listed != folders_.cend() && listed->size() > it.value() * kLinesPerRoundTrip)
+            return false;
+    }
+    return true;
+}
+
+QString ServerListing::Shortfall(const QHash<QString, qint64> &listed, const QString &remote, const QString &name,
+                                 qint64 sent)
+{
+    const auto it = listed.constFind(remote);
+    if (it == listed.cend())
+        return QStringLiteral("de server toont %1 niet").arg(remote);
+    if (*it >= 0 && *it != sent)
+        return QStringLiteral("de server heeft %1 bytes van %2, %3 verzonden").arg(*it).arg(name).arg(sent);
+    return QString();
+}

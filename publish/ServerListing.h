@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class modFTP;
@@ -31,6 +32,17 @@ public:
         folders_.remove(folder);
         return Folder(folder);
     }
+    // The sizes the server lists now for these names ("folder/name"), each folder listed
+    // afresh once; -1 where the listing tells no size, no entry where it lacks the name. A
+    // folder whose listing fails is asked SIZE for each of its names instead.
+    QHash<QString, qint64> ListedSizes(const QStringList &names);
+    // Whether one listing after these pages' stores costs less than a SIZE for each: not
+    // for a handful of pages in a folder of thousands, whose listing sends every name.
+    bool WorthListing(const QStringList &names) const;
+    // Empty when listed shows remote (the name a page went up under) with the bytes sent;
+    // else why the page counts as not stored.
+    static QString Shortfall(const QHash<QString, qint64> &listed, const QString &remote, const QString &name,
+                             qint64 sent);
     // Forgets what was listed: the next Folder lists again.
     void Clear() { folders_.clear(); }
 

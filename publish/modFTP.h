@@ -40,6 +40,10 @@
 // and the continuation lines of a reply are not progress: only final replies and bytes on
 // the data connection restart the no-progress clock, and every operation also has an
 // overall deadline.
+//
+// modFTP.cpp holds the log-on and the control connection's TLS, modFTPReplies.cpp the
+// engine of this table (lines out, replies in, how an operation ends), modFTPCommand.cpp
+// the commands, the stores and what the control connection does for the data connection.
 #include "publish/FtpDataConnection.h"
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"

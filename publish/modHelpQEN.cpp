@@ -7,6 +7,7 @@
 #include "publish/ParallelUpload.h"
 #include "publish/PublishedRecord.h"
 #include "publish/SendPlan.h"
+#include "publish/ServerListing.h"
 #include "publish/frmFTP.h"
 #include "util/ClassAlgemeenCore.h"
 #include "util/EventWait.h"
@@ -199,7 +200,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                                 .arg(files.size()));
 
     QStringList stored = plan.unchanged;  // their local copies go as after an upload
-    PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored);
+    PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored, listing_);
     DeleteLeftovers(upload, plan.send);
     int failed = 0;
     qint64 bytesSent = 0;
@@ -219,6 +220,11 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         ++failed;
         objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
     };
+    // MLSD tells every size: one listing per phase proves them, instead of a SIZE a page.
+    ServerListing *proof = ftp_.Features().contains(QStringLiteral("MLST")) ? &listing_ : nullptr;
+    QHash<QString, qint64> sizes;
+    for (auto it = plan.pages.cbegin(); it != plan.pages.cend(); ++it)
+        sizes.insert(it.key(), it.value().size);
     const int sessions = int(std::min<qsizetype>(ftp_.Connection().verbindingen, plan.send.size()));
     if (sessions > 1) {
         upload.MakeFolders(plan.send);
@@ -228,44 +234,26 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         std::vector<modFTP *> all{&ftp_};
         for (modFTP *session : extra.Sessions())
             all.push_back(session);
-        ParallelUpload parallel(all, ftp_.Connection().stored, objAlgemeen_);
-        // MLSD tells every size: one listing per phase proves them, instead of a SIZE a page.
-        if (ftp_.Connection().stored && ftp_.Features().contains(QStringLiteral("MLST"))) {
-            QHash<QString, qint64> sizes;
-            for (auto it = plan.pages.cbegin(); it != plan.pages.cend(); ++it)
-                sizes.insert(it.key(), it.value().size);
-            parallel.ProveByListing(
-                [this](const QStringList &names) {
-                    QHash<QString, qint64> listed;
-                    QStringList folders;
-                    for (const QString &name : names)
-                        if (!folders.contains(FtpText::PageFolder(name)))
-                            folders << FtpText::PageFolder(name);
-                    for (const QString &folder : folders) {
-                        const std::optional<FtpListing::Files> files = listing_.Relist(folder);
-                        if (!files)
-                            continue;
-                        for (auto it = files->cbegin(); it != files->cend(); ++it)
-                            listed.insert(folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key(), it.value());
-                    }
-                    return listed;
-                },
-                sizes);
-        }
+        ParallelUpload parallel(all, ftp_.Connection().stored, listing_, objAlgemeen_);
+        if (proof)
+            parallel.ProveByListing(*proof, sizes);
         parallel.Run(plan.Phases(), runValues.strHtmlDir, proven);
         for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
             notStored(it.key(), it.value());
-    }
-    const qsizetype last = sessions > 1 ? -1 : plan.send.size() - 1;
-    for (qsizetype i = 0; i <= last; ++i) {
-        const QString name = plan.send.at(i);
-        const QString path = runValues.strHtmlDir + name;
-        feedback.ShowStatus(QStringLiteral("%1 (%2->%3)").arg(path).arg(i).arg(last));
-        QString why = QStringLiteral("geen verbinding meer met de server");
-        if (ftp_.IsControlConnected() && upload.Store(name, path, &why))
-            proven(name);
-        else
-            notStored(name, why);
+    } else {
+        QHash<QString, qsizetype> position;
+        for (qsizetype i = 0; i < plan.send.size(); ++i)
+            position.insert(plan.send.at(i), i);
+        const PageUpload::Hooks hooks{
+            [&](const QString &name) {
+                feedback.ShowStatus(QStringLiteral("%1 (%2->%3)")
+                                        .arg(runValues.strHtmlDir + name)
+                                        .arg(position.value(name))
+                                        .arg(plan.send.size() - 1));
+            },
+            proven, notStored};
+        for (const QStringList &phase : plan.Phases())
+            upload.StorePhase(phase, runValues.strHtmlDir, proof, sizes, hooks);
     }
     const int unconfirmed = DeleteFiles(runValues, record.get());
     WriteRecord(record.get());

@@ -318,11 +318,13 @@ int main(int argc, char **argv)
     std::printf("%-28s %-5s %10s %10s %10s %8s %12s %10s\n", "row", "round", "curl s", "lftp s", "helpqen s",
                 "ratio", "helpqen pg/s", "CPU s");
     QStringList summary;
+    QStringList medians;
     int rowNo = 0;
     for (const Row &row : rows) {
         ++rowNo;
         const bool ours = true;
         double best[3] = {1e9, 1e9, 1e9};
+        QList<double> all[3];
         QStringList notes;
         for (int round = 1; round <= 3; ++round) {
             const QString base = QStringLiteral("r%1-%2").arg(rowNo).arg(round);
@@ -355,8 +357,10 @@ int main(int argc, char **argv)
                                                                            + QLatin1Char(')'));
                     timings[client].seconds = -1;
                 }
-                if (timings[client].seconds >= 0)
+                if (timings[client].seconds >= 0) {
                     best[client] = std::min(best[client], timings[client].seconds);
+                    all[client] << timings[client].seconds;
+                }
                 if (client == 2 && ours) {
                     const double faster = std::min(timings[0].seconds < 0 ? 1e9 : timings[0].seconds,
                                                    timings[1].seconds < 0 ? 1e9 : timings[1].seconds);
@@ -373,6 +377,18 @@ int main(int argc, char **argv)
         }
         for (const QString &note : notes)
             std::printf("       incomplete: %s\n", qPrintable(note));
+        double median[3] = {1e9, 1e9, 1e9};
+        for (int client = 0; client < 3; ++client) {
+            std::sort(all[client].begin(), all[client].end());
+            if (!all[client].isEmpty())
+                median[client] = all[client].at(all[client].size() / 2);
+        }
+        const auto shown = [](double s) { return s < 1e9 ? QString::number(s, 'f', 3) : QStringLiteral("-"); };
+        const double medianBase = std::min(median[0], median[1]);
+        medians << QStringLiteral("%1: curl %2 s, lftp %3 s, helpqen %4 s, ratio to the faster %5")
+                       .arg(row.label, shown(median[0]), shown(median[1]), shown(median[2]),
+                            median[2] < 1e9 && medianBase < 1e9 ? QString::number(median[2] / medianBase, 'f', 2)
+                                                                : QStringLiteral("-"));
         const double baseline = std::min(best[0], best[1]);
         const double goal = row.settings.security == S::Ftps ? 1.3 : 1.0;
         if (!ours)
@@ -390,6 +406,9 @@ int main(int argc, char **argv)
     }
     std::printf("best of 3:\n");
     for (const QString &line : summary)
+        std::printf("  %s\n", qPrintable(line));
+    std::printf("median of 3:\n");
+    for (const QString &line : medians)
         std::printf("  %s\n", qPrintable(line));
 
     // Session reuse on every data connection of every run, not most of them.

@@ -1,14 +1,16 @@
 // Publishing over a link where every control reply arrives D ms late (a threaded pyftpdlib
 // that sends each reply D ms after making it), passive and plain: the program with one
-// connection, as without a Verbinding row (STOR and SIZE per page), with one (temporary
-// name and rename) and with four connections, beside curl over one connection and lftp mirror -R with 1
-// and 4 connections, with and without temporary names. Rounds alternate the clients;
-// medians are printed. Then an incremental run: 10 changed problems of a published site,
+// connection without a Verbinding row, and with a row on one and on four connections, each
+// as a first publish (no name on the server) and as a republish (every name there, every
+// page changed); beside curl over one connection and lftp mirror -R with 1 and 4
+// connections, with and without temporary names. Rounds alternate the clients; best and
+// median are printed. Then an incremental run: 10 changed problems of a published site,
 // files sent and seconds.
 //
 //   bench_publish_delay            200 pages, D = 20 ms, 1 round; incremental of 300
 //   bench_publish_delay --full     500 and 5,000 pages, 3 rounds; incremental of 30,000
-//   bench_publish_delay --pages N --rounds R --problems M    (M = 0: no incremental run)
+//   bench_publish_delay --pages N --rounds R --problems M    (N or M = 0: that part left out)
+//   --clients 0,5,...     only these rows of the table (numbered from 0, as printed)
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
@@ -133,7 +135,53 @@ double Median(QList<double> values)
     return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
-void FullUploads(int pages, int rounds, int delayMs)
+// What stands on the server before a timed run: nothing (a first publish), or an older,
+// shorter copy of every page (a republish: every name present, every page changed).
+void Prepare(const PyFtpServer &server, const QString &remote, const QStringList &names, bool republish)
+{
+    QDir(server.Root()).mkpath(remote);
+    if (!republish)
+        return;
+    for (const QString &name : names) {
+        QFile old(server.Root() + QLatin1Char('/') + remote + QLatin1Char('/') + name);
+        old.open(QIODevice::WriteOnly);
+        old.write("<html>old</html>\r\n");
+    }
+}
+
+struct Client {
+    const char *label;
+    std::function<bool(const PyFtpServer &, const QString &, const QStringList &, const QString &)> run;
+    bool republish = false;
+};
+
+QList<Client> Clients()
+{
+    const auto ours = [](int verbindingen) {
+        return [verbindingen](const PyFtpServer &server, const QString &local, const QStringList &names,
+                              const QString &remote) { return Ours(server, local, names, remote, verbindingen); };
+    };
+    const auto lftp = [](int parallel, bool temporary) {
+        return [parallel, temporary](const PyFtpServer &server, const QString &local, const QStringList &,
+                                     const QString &remote) { return Lftp(server, local, remote, parallel, temporary); };
+    };
+    return {
+        {"helpqen, 1 connection, no Verbinding row", ours(0)},
+        {"helpqen, 1 connection, row, first publish", ours(1)},
+        {"helpqen, 1 connection, row, republish", ours(1), true},
+        {"helpqen, 4 connections, row, first publish", ours(4)},
+        {"helpqen, 4 connections, row, republish", ours(4), true},
+        {"curl, 1 connection", [](const PyFtpServer &server, const QString &local, const QStringList &names,
+                                  const QString &remote) { return Curl(server, local, names, remote); }},
+        {"lftp --parallel=1, direct", lftp(1, false)},
+        {"lftp --parallel=1, temporary names", lftp(1, true)},
+        {"lftp --parallel=4, temporary names", lftp(4, true)},
+        {"lftp --parallel=4, direct", lftp(4, false)},
+    };
+}
+
+// chosen: the indexes of Clients() to run, all when empty.
+void FullUploads(int pages, int rounds, int delayMs, QList<int> chosen)
 {
     PyFtpOptions options;
     options.replyDelayMs = delayMs;
@@ -145,31 +193,27 @@ void FullUploads(int pages, int rounds, int delayMs)
     }
     QTemporaryDir local;
     const QStringList names = WritePages(local.path(), pages);
-    const QStringList clients = {"helpqen, 1 connection, no Verbinding row", "helpqen, 1 connection, Verbinding row",
-                                 "helpqen, 4 connections, Verbinding row", "curl, 1 connection", "lftp --parallel=1",
-                                 "lftp --parallel=4, temporary names", "lftp --parallel=4, direct"};
-    QList<QList<double>> seconds(clients.size());
+    const QList<Client> clients = Clients();
+    if (chosen.isEmpty())
+        for (int c = 0; c < clients.size(); ++c)
+            chosen << c;
+    QHash<int, QList<double>> seconds;
     int run = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (int c = 0; c < clients.size(); ++c) {
-            const int client = (c + round) % clients.size();  // alternated
+        for (int c = 0; c < chosen.size(); ++c) {
+            const int client = chosen.at((c + round) % chosen.size());  // alternated
             const QString remote = QStringLiteral("r%1").arg(++run);
-            double s = -1;
-            switch (client) {
-            case 0: s = Timed([&] { return Ours(server, local.path(), names, remote, 0); }); break;
-            case 1: s = Timed([&] { return Ours(server, local.path(), names, remote, 1); }); break;
-            case 2: s = Timed([&] { return Ours(server, local.path(), names, remote, 4); }); break;
-            case 3: s = Timed([&] { return Curl(server, local.path(), names, remote); }); break;
-            case 4: s = Timed([&] { return Lftp(server, local.path(), remote, 1, false); }); break;
-            case 5: s = Timed([&] { return Lftp(server, local.path(), remote, 4, true); }); break;
-            default: s = Timed([&] { return Lftp(server, local.path(), remote, 4, false); }); break;
-            }
-            seconds[client] << s;
+            Prepare(server, remote, names, clients.at(client).republish);
+            seconds[client] << Timed([&] { return clients.at(client).run(server, local.path(), names, remote); });
         }
     }
-    std::printf("%d pages, replies %d ms late, median of %d:\n", pages, delayMs, rounds);
-    for (int c = 0; c < clients.size(); ++c)
-        std::printf("  %-44s %8.2f s\n", qPrintable(clients.at(c)), Median(seconds.at(c)));
+    std::printf("%d pages, replies %d ms late, median of %d (best, median):\n", pages, delayMs, rounds);
+    for (const int c : std::as_const(chosen)) {
+        QList<double> s = seconds.value(c);
+        std::sort(s.begin(), s.end());
+        std::printf("  %-46s %8.2f s %8.2f s\n", clients.at(c).label, s.isEmpty() ? -1 : s.first(), Median(s));
+    }
+    std::fflush(stdout);
 }
 
 void Incremental(int problems, int delayMs)
@@ -233,17 +277,23 @@ int main(int argc, char **argv)
         const qsizetype at = arguments.indexOf(name);
         return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
     };
+    QList<int> chosen;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--clients"));
+    if (at >= 0 && at + 1 < arguments.size())
+        for (const QString &c : arguments.at(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            chosen << c.toInt();
     const int delayMs = 20;
-    if (arguments.contains(QStringLiteral("--pages"))) {
-        FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs);
+    if (arguments.contains(QStringLiteral("--pages")) || arguments.contains(QStringLiteral("--problems"))) {
+        if (option(QStringLiteral("--pages"), 0) > 0)
+            FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs, chosen);
         if (option(QStringLiteral("--problems"), 0) > 0)
             Incremental(option(QStringLiteral("--problems"), 0), delayMs);
     } else if (full) {
-        FullUploads(500, 3, delayMs);
-        FullUploads(5000, 3, delayMs);
+        FullUploads(500, 3, delayMs, chosen);
+        FullUploads(5000, 3, delayMs, chosen);
         Incremental(30000, delayMs);
     } else {
-        FullUploads(200, 1, delayMs);
+        FullUploads(200, 1, delayMs, chosen);
         Incremental(300, delayMs);
     }
     return 0;

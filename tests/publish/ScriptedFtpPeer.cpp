@@ -1,11 +1,14 @@
 #include "tests/publish/ScriptedFtpPeer.h"
 
+#include <algorithm>
+
 #include <QTcpSocket>
 
 #include <sys/socket.h>
 
 ScriptedFtpPeer::ScriptedFtpPeer(const PeerScript &script) : script_(script)
 {
+    received = script.held;
     server_.listen(QHostAddress::LocalHost, 0);
     drip_.setInterval(1);
     connect(&drip_, &QTimer::timeout, this, &ScriptedFtpPeer::Drip);
@@ -111,7 +114,7 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
     else if (word == QLatin1String("STOR"))
         OnStor(argument);
     else if (word == QLatin1String("NLST") || word == QLatin1String("MLSD"))
-        OnListing();
+        OnListing(word == QLatin1String("MLSD"), argument);
     else if (word == QLatin1String("FEAT"))
         Reply("211-Features:\r\n MDTM\r\n SIZE\r\n211 End\r\n");
     else if (word == QLatin1String("SIZE")) {
@@ -200,12 +203,20 @@ void ScriptedFtpPeer::OnStor(const QString &name)
     data->connectToHost(QHostAddress(portHost_), portPort_);
 }
 
-void ScriptedFtpPeer::OnListing()
+void ScriptedFtpPeer::OnListing(bool machine, const QString &folder)
 {
     QByteArray listing = script_.listing;
     if (listing.isEmpty())
-        for (auto it = received.cbegin(); it != received.cend(); ++it)
-            listing += it.key().toUtf8() + "\r\n";
+        for (auto it = received.cbegin(); it != received.cend(); ++it) {
+            if (!machine) {
+                listing += it.key().toUtf8() + "\r\n";
+                continue;
+            }
+            const qsizetype slash = it.key().lastIndexOf(QLatin1Char('/'));
+            if (it.key().left(std::max<qsizetype>(slash, 0)) == folder)
+                listing += "type=file;size=" + QByteArray::number(it.value().size()) + "; "
+                           + it.key().mid(slash + 1).toUtf8() + "\r\n";
+        }
     QTcpSocket *data = nullptr;
     if (passive_) {
         if (!passiveData_)

@@ -37,7 +37,9 @@ struct PeerScript {
     int readOnly = -1;                // reads this many bytes of each file, closes the data connection
                                       // with the rest unread (a reset), still answering storEnd
     bool resetMidway = false;         // resets the data connection after the first bytes, then storEnd
-    QByteArray listing;               // what NLST and MLSD send; empty: the names of the files received
+    QByteArray listing;               // what NLST and MLSD send; empty: the files received (MLSD:
+                                      // those of the folder asked, with their sizes)
+    QMap<QString, QByteArray> held;   // files on the server before the run, as if received
     ConnectionSettings client;        // how the client under test connects in this row
 };
 Q_DECLARE_METATYPE(PeerScript)
@@ -56,7 +58,7 @@ private:
     void OnControlData();
     void OnCommand(const QString &line);
     void OnStor(const QString &name);
-    void OnListing();
+    void OnListing(bool machine, const QString &folder);
     void OnPassive(bool extended);
     void TakeData(QTcpSocket *data, const QString &name);
     void Reply(const QByteArray &bytes);

@@ -239,10 +239,13 @@ bool VsftpdServer::Start(QString *error)
                 return true;
             QThread::msleep(20);
         }
+        const bool running = process_.state() == QProcess::Running;
         const QString output = QString::fromLocal8Bit(process_.readAll()).trimmed();
         Stop();
         *error = QStringLiteral("vsftpd did not answer on port %1: %2").arg(port_).arg(output);
-        if (!output.contains(QStringLiteral("bind")))
+        // A port taken by another process in between, or a listener that never greeted
+        // (seen on a loaded machine): new ports, a new server. Anything else is for the test.
+        if (!output.contains(QStringLiteral("bind")) && !running)
             return false;
     }
     return false;

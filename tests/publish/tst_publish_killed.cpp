@@ -1,6 +1,7 @@
-// helpqen --generate killed (SIGKILL) while four sessions publish over a slow link: the next
-// run completes the site, every page on the server is whole, no temporary name stays and no
-// link is dead.
+// helpqen --generate killed (SIGKILL) while four sessions publish over a slow link, once
+// publishing a new site and once replacing its pages: the next run completes the site,
+// every page on the server is whole and current, no temporary name stays and no link is
+// dead.
 #include "settings/ConnectionSettings.h"
 #include "tests/publish/PublishFixture.h"
 #include "tests/publish/PyFtpServer.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TstPublishKilled : public QObject {
@@ -47,31 +49,50 @@ void TstPublishKilled::killedParallelRunIsCompletedByTheNext()
         passive.mode = ConnectionSettings::Mode::Passief;
         QVERIFY(StoreConnectionSettings(*db, passive).ok());
     }
-    const auto renamed = [&] { return server.Transcript().filter(QStringLiteral("RNTO ")).size(); };
-
-    QProcess killed;
-    killed.setWorkingDirectory(program.Path());
-    killed.start(helpqen, {QStringLiteral("--generate")});
-    QVERIFY(killed.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(renamed() >= 8, 60000);
-    killed.kill();
-    QVERIFY(killed.waitForFinished(60000));
-    QVERIFY(renamed() < problems);  // killed in the middle
-
-    QProcess next;
-    next.setWorkingDirectory(program.Path());
-    next.start(helpqen, {QStringLiteral("--generate")});
-    QVERIFY(next.waitForFinished(300000));
-    QCOMPARE(next.exitCode(), 0);
-
     const QString remote = server.Root() + QStringLiteral("/www/");
-    const QStringList onServer = QDir(remote).entryList(QDir::Files);
-    QCOMPARE(onServer.size(), problems + 3 + 1);
-    QCOMPARE(QDir(remote).entryList({QStringLiteral("*.helpqen-tmp")}, QDir::Files), QStringList());
-    for (const QString &name : onServer)
-        QVERIFY2(ReadFileBytes(remote + name).trimmed().endsWith("</html>"), qPrintable(name));
-    QCOMPARE(DeadLinks(remote), QStringList());
-    QCOMPARE(QDir(site).entryList(QDir::Files), QStringList());
+    // The first round publishes a new site: the pages the server lacks go up under their
+    // own names. The second replaces every problem page: each goes up under a temporary
+    // name and is renamed, so the kill leaves temporary names for the next run to clear.
+    for (const bool replacing : {false, true}) {
+        if (replacing) {
+            auto db = program.Open();
+            db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = Oplossing || 'herzien', Datum = ?"),
+                        {QDate::currentDate()});
+        }
+        const QStringList before = server.Transcript();
+        const auto stored = [&] {
+            return server.Transcript()
+                .mid(before.size())
+                .filter(QRegularExpression(replacing ? QStringLiteral("^RNTO ") : QStringLiteral("^STOR ")))
+                .size();
+        };
+        QProcess killed;
+        killed.setWorkingDirectory(program.Path());
+        killed.start(helpqen, {QStringLiteral("--generate")});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(stored() >= 8, 60000);
+        killed.kill();
+        QVERIFY(killed.waitForFinished(60000));
+        QVERIFY(stored() < problems);  // killed in the middle
+
+        QProcess next;
+        next.setWorkingDirectory(program.Path());
+        next.start(helpqen, {QStringLiteral("--generate")});
+        QVERIFY(next.waitForFinished(300000));
+        QCOMPARE(next.exitCode(), 0);
+
+        const QStringList onServer = QDir(remote).entryList(QDir::Files);
+        QCOMPARE(onServer.size(), problems + 3 + 1);
+        QCOMPARE(QDir(remote).entryList({QStringLiteral("*.helpqen-tmp")}, QDir::Files), QStringList());
+        for (const QString &name : onServer) {
+            const QByteArray page = ReadFileBytes(remote + name);
+            QVERIFY2(page.trimmed().endsWith("</html>"), qPrintable(name));
+            if (replacing && name.startsWith(QLatin1String("qen")))
+                QVERIFY2(page.contains("herzien"), qPrintable(name));
+        }
+        QCOMPARE(DeadLinks(remote), QStringList());
+        QCOMPARE(QDir(site).entryList(QDir::Files), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstPublishKilled)

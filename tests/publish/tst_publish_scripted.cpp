@@ -201,7 +201,8 @@ void TstPublishScripted::scenarios_data()
         << "Ready" << QStringList{"SIZE qen1.html geweigerd (550 Could not get file size.)", "!Niet gepubliceerd"};
 
     // With a Verbinding row: listed first (a stopped run's temporary names go), then each
-    // page under its temporary name, renamed once proven.
+    // page the server holds under its temporary name, renamed once proven; a page the
+    // listing lacks goes up under its own name.
     const QStringList listed = kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "NLST", "TYPE I"};
     const auto viaTemporary = [](const QString &name) {
         const QString temporary = name + QStringLiteral(".helpqen-tmp");
@@ -209,7 +210,7 @@ void TstPublishScripted::scenarios_data()
     };
     s = PeerScript();
     s.client.stored = true;
-    s.listing = "qen9.html.helpqen-tmp\r\nqen9.html\r\n";
+    s.listing = "qen9.html.helpqen-tmp\r\nqen9.html\r\nqen1.html\r\nindex.html\r\n";
     QTest::newRow("temporary names, a leftover deleted")
         << s
         << listed.mid(0, 6) + QStringList{"DELE qen9.html.helpqen-tmp", "TYPE I"} + viaTemporary("qen1.html")
@@ -218,7 +219,14 @@ void TstPublishScripted::scenarios_data()
 
     s = PeerScript();
     s.client.stored = true;
-    s.listing = "\r\n";
+    s.listing = "qen9.html\r\nindex.html\r\n";
+    QTest::newRow("names the listing lacks: under their own names")
+        << s << listed + Store("qen1.html") + viaTemporary("index.html") + QStringList{"QUIT"} << both << true
+        << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client.stored = true;
+    s.listing = "qen1.html\r\nindex.html\r\n";
     s.replies["RNFR"] = "502 RNFR not implemented.\r\n";
     QTest::newRow("rename refused: the direct store, said once")
         << s
@@ -232,7 +240,8 @@ void TstPublishScripted::scenarios_data()
     s.client.stored = true;
     s.client.verbindingen = 2;
     s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
-    s.listing = "type=file;size=70000; qen1.html.helpqen-tmp\r\ntype=file;size=5; index.html.helpqen-tmp\r\n";
+    s.listing = "type=file;size=70000; qen1.html.helpqen-tmp\r\ntype=file;size=5; index.html.helpqen-tmp\r\n"
+                "type=file;size=1; qen1.html\r\ntype=file;size=1; index.html\r\n";
     QTest::newRow("sizes proven by one listing")
         << s
         << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD", "DELE index.html.helpqen-tmp",
@@ -241,6 +250,45 @@ void TstPublishScripted::scenarios_data()
                                 "PORT 127,0,0,1,*", "STOR index.html.helpqen-tmp", "PORT 127,0,0,1,*", "MLSD", "QUIT"}
         << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
         << QStringList{"Niet gepubliceerd: index.html: de server heeft 5 bytes van index.html, 3000 verzonden"};
+
+    // One connection, no Verbinding row, a server that lists sizes: no SIZE a page, one
+    // listing after each phase proves its pages; the page listed short fails and stays.
+    s = PeerScript();
+    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
+    s.listing = "type=file;size=70000; qen1.html\r\ntype=file;size=5; index.html\r\n";
+    QTest::newRow("one connection, sizes proven by a listing a phase")
+        << s
+        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD"}
+               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "QUIT"}
+        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: index.html: de server heeft 5 bytes van index.html, 3000 verzonden"};
+    s.listing = "type=file;size=70000; qen1.html\r\n";
+    QTest::newRow("one connection, a page the listing lacks")
+        << s
+        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD"}
+               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "QUIT"}
+        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: index.html: de server toont index.html niet"};
+    s.listing.clear();
+    s.replies["MLSD"] = "500 MLSD not understood.\r\n";
+    QTest::newRow("one connection, the listing refused: SIZE instead")
+        << s
+        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE qen1.html"}
+               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE index.html", "QUIT"}
+        << both << true << "Ready" << QStringList{};
+
+    // Two pages for a folder of over a thousand files: a SIZE each costs less than the
+    // listing that would prove them.
+    s = PeerScript();
+    s.client.stored = true;
+    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
+    for (int i = 1; i <= 1001; ++i)
+        s.held.insert(QStringLiteral("oud%1.html").arg(i), "<html></html>");
+    QTest::newRow("a few pages in a large folder: SIZE, no listing")
+        << s
+        << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD", "TYPE I"} + Store("qen1.html")
+               + Store("index.html") + QStringList{"QUIT"}
+        << both << true << "Ready" << QStringList{};
 
     // Without SIZE the data connection itself must prove delivery.
     const QByteArray noSize = "211-Features:\r\n MDTM\r\n211 End\r\n";
@@ -482,6 +530,9 @@ void TstPublishScripted::deletionsAndFolders_data()
         s.replies["FEAT"] = check.feat;
         s.repliesByLine["DELE qen8.html"] = "550 qen8.html: Permission denied.\r\n";
         QStringList asked{check.ask};
+        if (check.feat.contains("MLST"))  // the listings that prove the pages show them too
+            for (const char *name : {"qen7.html", "qen8.html", "zoekindex/part-zz.js"})
+                s.held.insert(QString::fromLatin1(name), QByteArray(5120, 'x'));
         if (check.ask == QLatin1String("NLST")) {
             s.listing = check.answer;
             asked = QStringList{"PORT 127,0,0,1,*", "NLST"};
@@ -491,6 +542,10 @@ void TstPublishScripted::deletionsAndFolders_data()
         QStringList stores = pages;
         if (!check.feat.contains("SIZE"))
             stores = stores.filter(QRegularExpression(QStringLiteral("^(?!SIZE)")));
+        if (check.feat.contains("MLST"))  // each phase proven by one listing of its folder
+            stores = Store("zoekindex/part-aa.js", false) + Store("zoekindex/part-ab.js", false)
+                     + QStringList{"PORT 127,0,0,1,*", "MLSD zoekindex"} + Store("index.html", false)
+                     + QStringList{"PORT 127,0,0,1,*", "MLSD"};
         QTest::newRow(check.row) << s
                                  << QStringList{"MKD zoekindex", "TYPE I"} + stores
                                         + QStringList{"DELE qen7.html", "DELE qen8.html"} + asked

@@ -13,11 +13,16 @@ namespace {
 const QString kUser = QStringLiteral("helpdesk");
 const QString kPassword = QStringLiteral("geheim42");
 
-QStringList Stores(const QStringList &names)
+// Pages stored in active mode, phase by phase. pyftpdlib lists sizes (MLSD): one listing
+// after a phase's stores proves them all, with no SIZE per page.
+QStringList Stores(const QList<QStringList> &phases)
 {
     QStringList lines;
-    for (const QString &name : names)
-        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
+    for (const QStringList &phase : phases) {
+        for (const QString &name : phase)
+            lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name;
+        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("MLSD");
+    }
     return lines;
 }
 
@@ -88,7 +93,7 @@ void TstPublishServer::publishesEveryPageByteForByte()
     QCOMPARE(fx_->runValues.strFtpDir, QStringLiteral("/www/"));
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
                  QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"})
-                     + Stores(fx_->runValues.astrUploadFiles.toList()) + QStringList{"QUIT"});
+                     + Stores({{"qen7.html"}, {"appl3.html"}, {"leeg.html"}, {"index.html"}}) + QStringList{"QUIT"});
     QVERIFY(!fx_->Log().contains(kPassword));
 }
 
@@ -105,9 +110,9 @@ void TstPublishServer::secondRunSwitchesTypeBackAndForth()
     QVERIFY2(fx_->publisher.PublishSite(fx_->runValues, fx_->feedback), qPrintable(fx_->publisher.LastMessage()));
 
     const QStringList logOn = {"USER helpdesk", "PASS ***", "FEAT"};
-    const QStringList expected = logOn + QStringList{"CWD /www/", "TYPE I"} + Stores({"qen1.html"})
+    const QStringList expected = logOn + QStringList{"CWD /www/", "TYPE I"} + Stores({{"qen1.html"}})
                                  + QStringList{"QUIT"} + logOn + QStringList{"TYPE A", "CWD /www/", "TYPE I"}
-                                 + Stores({"qen2.html", "index.html"}) + QStringList{"QUIT"};
+                                 + Stores({{"qen2.html"}, {"index.html"}}) + QStringList{"QUIT"};
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()), expected);
     QCOMPARE(ReadFileBytes(server_->Root() + "/www/qen2.html"), fx_->pages.value("qen2.html"));
     QCOMPARE(fx_->feedback.statuses.last(), QStringLiteral("Ready"));
@@ -148,8 +153,8 @@ void TstPublishServer::unreadablePageFailsAloneAndStays()
     QVERIFY(fx_->Log().contains(QStringLiteral("kan niet worden geopend")));
     // No STOR for the page that could not be read: the server gets no empty page.
     QTRY_COMPARE(WithoutPortNumbers(server_->Transcript()),
-                 QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"}) + Stores({"qen1.html"})
-                     + Stores({"index.html"}) + QStringList{"QUIT"});
+                 QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"}) + Stores({{"qen1.html"}})
+                     + Stores({{"index.html"}}) + QStringList{"QUIT"});
 }
 
 void TstPublishServer::passwordPrompt_data()
@@ -160,7 +165,7 @@ void TstPublishServer::passwordPrompt_data()
     QTest::addColumn<QStringList>("transcript");
     QTest::newRow("typed") << false << kPassword << true
                            << (QStringList({"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I"})
-                               + Stores({"qen1.html"}) + QStringList{"QUIT"});
+                               + Stores({{"qen1.html"}}) + QStringList{"QUIT"});
     QTest::newRow("cancelled") << false << QString() << false << QStringList{"USER helpdesk", "PASS ***"};
     QTest::newRow("headless run") << true << QString() << false << QStringList{};
 }
@@ -387,9 +392,9 @@ void TstPublishServer::connectionFromKnowledgeBase()
         QCOMPARE(ReadFileBytes(server.Root() + "/www/qen1.html"), fx_->pages.value("qen1.html"));
     QTRY_VERIFY(server.Transcript().contains(QStringLiteral("QUIT")));
     const QStringList transcript = WithoutPortNumbers(server.Transcript());
-    if (modus.isEmpty()) {  // exactly as always
+    if (modus.isEmpty()) {  // no Verbinding row: the page under its own name
         QCOMPARE(transcript, (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I", "PORT 127,0,0,1,*",
-                                          "STOR qen1.html", "SIZE qen1.html", "QUIT"}));
+                                          "STOR qen1.html", "PORT 127,0,0,1,*", "MLSD", "QUIT"}));
         return;
     }
     // With a Verbinding row the run first lists the directory (for pages a stopped run left
@@ -397,8 +402,10 @@ void TstPublishServer::connectionFromKnowledgeBase()
     QCOMPARE(transcript.mid(0, 4), (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/"}));
     QVERIFY2(transcript.at(4).startsWith(dataCommand), qPrintable(transcript.join(" / ")));
     QVERIFY2(transcript.contains(QStringLiteral("TYPE I")), qPrintable(transcript.join(" / ")));
+    // The listing lacks qen1.html: it goes up under its own name, with no rename.
     if (published)
-        QVERIFY2(transcript.contains(QStringLiteral("RNTO qen1.html")), qPrintable(transcript.join(" / ")));
+        QVERIFY2(transcript.contains(QStringLiteral("STOR qen1.html")) && transcript.filter(QStringLiteral("RN")).isEmpty(),
+                 qPrintable(transcript.join(" / ")));
     if (!published)
         QVERIFY(fx_->Log().contains(QStringLiteral("qen1.html: 500 Active mode is not available here.")));
 }

@@ -69,7 +69,9 @@ private slots:
 
 private:
     // A knowledge base of kProblems problems, publishing to server_ with a Verbinding row.
-    void MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *all);
+    void MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *all, int verbindingen = 4);
+    // What the last run sent for each page, as the server logged it.
+    void CheckCommandsPerPage(bool vsftpd, bool replacing);
     // One generation run; the names it stored, from the server's log.
     QSet<QString> Run(bool expectPublished);
     // Problems deleted by another program, behind this one's back.
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<dao::Database> db_;
     RecordingFeedback feedback_;
     qsizetype transcriptSeen_ = 0;
+    QStringList lastRun_;  // the server's command log of the last run
 };
 
 QSet<QString> TstPublishSync::Run(bool expectPublished)
@@ -97,11 +100,16 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     QSet<QString> stored;
     deleted_.clear();
     // With a Verbinding row a page goes up under a temporary name and is renamed to its own.
-    for (qsizetype i = transcriptSeen_; i < transcript.size(); ++i) {
-        const QString line = transcript.at(i);
+    // A page the server lacked goes up under its own name: counted when the server has it
+    // (a refused STOR leaves nothing).
+    lastRun_ = transcript.mid(transcriptSeen_);
+    for (const QString &line : std::as_const(lastRun_)) {
         if (line.startsWith(QLatin1String("DELE ")))
             deleted_ << line.mid(5);
-        if (line.startsWith(QLatin1String("RNTO ")) || (line.startsWith(QLatin1String("STOR ")) && !line.endsWith(QLatin1String(".helpqen-tmp"))))
+        if (line.startsWith(QLatin1String("RNTO ")))
+            stored << line.mid(5);
+        else if (line.startsWith(QLatin1String("STOR ")) && !line.endsWith(QLatin1String(".helpqen-tmp"))
+                 && QFile::exists(server_->Remote() + line.mid(5)))
             stored << line.mid(5);
     }
     transcriptSeen_ = transcript.size();
@@ -110,7 +118,7 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     return stored;
 }
 
-void TstPublishSync::MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *pages)
+void TstPublishSync::MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *pages, int verbindingen)
 {
     program_ = std::make_unique<TempProgramDir>();
     db_ = program_->Open();
@@ -136,31 +144,64 @@ void TstPublishSync::MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *pages
     ConnectionSettings passive;
     passive.mode = ConnectionSettings::Mode::Passief;
     QVERIFY(StoreConnectionSettings(*db_, passive).ok());
+    db_->Execute(QStringLiteral("UPDATE Verbinding SET verbindingen = ?"), {verbindingen});
 
     *pages = all;
+}
+
+void TstPublishSync::CheckCommandsPerPage(bool vsftpd, bool replacing)
+{
+    const QString log = lastRun_.join(QLatin1String(" / "));
+    const QStringList stores = lastRun_.filter(QRegularExpression(QStringLiteral("^STOR ")));
+    QVERIFY2(!stores.isEmpty(), qPrintable(log));
+    // A page the server holds is replaced through a temporary name; one it lacks goes up
+    // under its own name, with no rename.
+    for (const QString &store : stores) {
+        const QString name = store.mid(5);
+        QVERIFY2(name.endsWith(QLatin1String(".helpqen-tmp")) == replacing, qPrintable(store + QStringLiteral(": ") + log));
+        if (replacing)
+            QVERIFY2(lastRun_.contains(QStringLiteral("RNFR ") + name), qPrintable(log));
+    }
+    QCOMPARE(lastRun_.filter(QRegularExpression(QStringLiteral("^RNTO "))).size(), replacing ? stores.size() : 0);
+    // Sizes: MLSD on pyftpdlib, one listing a phase (and one at the start); SIZE after each
+    // store on vsftpd, which has no MLSD.
+    const qsizetype sizes = lastRun_.filter(QRegularExpression(QStringLiteral("^SIZE "))).size();
+    const qsizetype listings = lastRun_.filter(QRegularExpression(QStringLiteral("^MLSD"))).size();
+    if (vsftpd) {
+        for (const QString &store : stores)
+            QVERIFY2(lastRun_.contains(QStringLiteral("SIZE ") + store.mid(5)), qPrintable(store + QStringLiteral(": ") + log));
+    } else {
+        QCOMPARE(sizes, 0);
+        QVERIFY2(listings >= 2 && listings <= 4, qPrintable(log));  // the start, then each phase
+    }
 }
 
 void TstPublishSync::runAfterRun_data()
 {
     QTest::addColumn<bool>("vsftpd");
-    QTest::newRow("pyftpdlib") << false;
-    QTest::newRow("vsftpd") << true;
+    QTest::addColumn<int>("verbindingen");
+    QTest::newRow("pyftpdlib, 4 connections") << false << 4;
+    QTest::newRow("pyftpdlib, 1 connection") << false << 1;
+    QTest::newRow("vsftpd, 4 connections") << true << 4;
+    QTest::newRow("vsftpd, 1 connection") << true << 1;
 }
 
 void TstPublishSync::runAfterRun()
 {
     QFETCH(bool, vsftpd);
+    QFETCH(int, verbindingen);
     server_ = std::make_unique<SyncServer>(vsftpd);
     QString error;
     QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate::currentDate(), &all);
+    MakeKnowledgeBase(QDate::currentDate(), &all, verbindingen);
     if (QTest::currentTestFailed())
         return;
     const QString site = program_->FilePath(QStringLiteral("site"));
 
     // The first run: every page, and no dead link.
     QCOMPARE(Run(true), all);
+    CheckCommandsPerPage(vsftpd, false);
     const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
     QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
@@ -181,6 +222,7 @@ void TstPublishSync::runAfterRun()
     }
     QCOMPARE(changed.size(), 11);
     QSet<QString> sent = Run(true);
+    CheckCommandsPerPage(vsftpd, true);
     sent.remove(QStringLiteral("index.html"));  // sent only where its bytes changed
     QCOMPARE(sent, changed);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
