@@ -84,6 +84,16 @@ QString SqlProblemsOfApplicationsWithIds(int count)
            + QStringLiteral(")") + kProblemsWithApplicationOrder;
 }
 
+const QString kSqlListedProblemIds =
+    QStringLiteral("SELECT Probleem.ProbleemID, Applicatie.ApplicatieID") + kJoinProblemApplication;
+
+const QString kSqlProblemTitles = QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Probleem FROM Probleem");
+
+QString SqlProblemTitlesWithIds(int count)
+{
+    return kSqlProblemTitles + QStringLiteral(" WHERE Probleem.ProbleemID IN (") + Parameters(count) + QStringLiteral(")");
+}
+
 const QString kSqlAllApplications = QStringLiteral("SELECT * FROM Applicatie") + QStringLiteral(" ORDER BY ApplicatieNaam");
 
 const QString kSqlProblemTexts =

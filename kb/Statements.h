@@ -32,6 +32,12 @@ QString SqlProblemsWithIds(int count, bool textsAsBytes = false);
 extern const QString kSqlAllProblemsWithApplication;
 // The same rows for the applications whose ids are the count "?" parameters.
 QString SqlProblemsOfApplicationsWithIds(int count);
+// The ProbleemID and ApplicatieID of the same rows, in no particular order.
+extern const QString kSqlListedProblemIds;
+// Every problem's ProbleemID and Probleem (its title as typed).
+extern const QString kSqlProblemTitles;
+// The same for the problems whose ids are the count "?" parameters.
+QString SqlProblemTitlesWithIds(int count);
 // All applications, the table's columns, by name.
 extern const QString kSqlAllApplications;
 // The texts of every problem: ProbleemID, Probleem, Uitwerking, Oplossing.

@@ -96,7 +96,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     images = SiteImages::For(run);
     if (images)
         run.observers.push_back(images.get());
-    run.everyListing = checker || run.modern || search;
+    run.everyListing = checker || run.modern;
     ChooseApplicationPages(run, *website);
 
     ApplicatieTable applicaties(dbHelp);

@@ -66,6 +66,7 @@ public:
     // The applications whose pages this run makes; none: every one.
     std::optional<QSet<int>> applicationPages;
     // The observers hear of every problem listed, also on pages that are not made again.
+    // The search index needs no such listing: it reads what the pages not made list.
     bool everyListing = false;
     kb::ApplicationChanges::Record pageRecord;  // as the run found it
     QString pageSources;  // the digest of what the pages are made from besides the problems

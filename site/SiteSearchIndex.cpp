@@ -73,6 +73,10 @@ bool SiteSearchIndex::IsListed(int id) const
 void SiteSearchIndex::WriteIndex(SiteRun &run)
 {
     LoadState(run);
+    // The application pages phase listed only the pages it made: those of the others are
+    // the problems the knowledge base lists, and their titles have not changed.
+    if (run.applicationPages && !run.everyListing)
+        listed_.ListTheRest(run.dbHelp);
     const QVector<int> present = listed_.Sorted();
     presentBitmap_ = QByteArray(kIdRange / 8, '\0');
     for (int id : present)
@@ -138,7 +142,7 @@ void SiteSearchIndex::WriteIndex(SiteRun &run)
         if (IsListed(id))
             changed.emplace(id, WordsNow(id));
     files.merge(SearchIndexParts::ChangeFiles(replaced, changed, header_.keys));
-    files.merge(TitleFiles(present));
+    files.merge(TitleFiles(run, present));
     files_.clear();
     if (!rebuilt_) {
         files_.insert(Folder() + QStringLiteral("delen.js"));
@@ -229,25 +233,61 @@ SiteSearchIndex::Rows SiteSearchIndex::FinalRows() const
     return rows;
 }
 
-IndexFiles SiteSearchIndex::TitleFiles(const QVector<int> &present)
+IndexFiles SiteSearchIndex::TitleFiles(SiteRun &run, const QVector<int> &present)
 {
     titleSources_.clear();
-    IndexedProblems wanted;
+    struct Block {
+        int number;
+        qsizetype start, end;
+    };
+    std::vector<Block> blocks;  // those whose source is made from their titles
+    QVector<int> untitled;
     for (qsizetype start = 0; start < present.size();) {
-        const int block = present.at(start) / SearchIndexParts::kTitleBlock;
+        const int number = present.at(start) / SearchIndexParts::kTitleBlock;
         qsizetype end = start;
-        while (end < present.size() && present.at(end) / SearchIndexParts::kTitleBlock == block)
+        while (end < present.size() && present.at(end) / SearchIndexParts::kTitleBlock == number)
             ++end;
-        const quint64 source = listed_.BlockSource(present, start, end);
-        const QString name = QStringLiteral("t-%1.js").arg(block);
+        if (KeptTitleBlock(number, present, start, end)) {
+            const QString name = QStringLiteral("t-%1.js").arg(number);
+            titleSources_.insert(name, placed_.value(name).source);
+        } else {
+            blocks.push_back(Block{number, start, end});
+            for (qsizetype i = start; i < end; ++i)
+                if (!listed_.Titled(present.at(i)))
+                    untitled.append(present.at(i));
+        }
+        start = end;
+    }
+    listed_.FetchTitles(run.dbHelp, untitled);
+
+    IndexedProblems wanted;
+    for (const Block &block : blocks) {
+        const quint64 source = listed_.BlockSource(present, block.start, block.end);
+        const QString name = QStringLiteral("t-%1.js").arg(block.number);
         titleSources_.insert(name, source);
         const auto placed = placed_.constFind(name);
         if (placed == placed_.cend() || placed->source != source || !InPlace(name))
-            for (qsizetype i = start; i < end; ++i)
+            for (qsizetype i = block.start; i < block.end; ++i)
                 wanted.emplace(present.at(i), listed_.TitleEntry(present.at(i)));
-        start = end;
     }
     return SearchIndexParts::TitleFiles(wanted, listed_.Applications());
+}
+
+bool SiteSearchIndex::KeptTitleBlock(int number, const QVector<int> &present, qsizetype start, qsizetype end) const
+{
+    const QString name = QStringLiteral("t-%1.js").arg(number);
+    const auto placed = placed_.constFind(name);
+    if (takenOver_ || placed == placed_.cend() || !placed->source || !InPlace(name))
+        return false;
+    for (qsizetype i = start; i < end; ++i)
+        if (listed_.Titled(present.at(i)))
+            return false;
+    // A problem deleted, or moved to another application, is on a page made this run; but
+    // a deleted one leaves no trace there, so the block's problems are compared as well.
+    for (int id = number * SearchIndexParts::kTitleBlock; id < (number + 1) * SearchIndexParts::kTitleBlock; ++id)
+        if (HasBit(header_.problems, id) != IsListed(id))
+            return false;
+    return true;
 }
 
 bool SiteSearchIndex::InPlace(const QString &name) const

@@ -71,7 +71,11 @@ private:
     IndexedProblems WordsOf(SiteRun &run, const QVector<int> &present);
     void FetchMissingWords(SiteRun &run, const QVector<int> &ids);
     Rows FinalRows() const;
-    IndexFiles TitleFiles(const QVector<int> &present);
+    IndexFiles TitleFiles(SiteRun &run, const QVector<int> &present);
+    // Whether the title file of present[start, end) (block number) is the one in place,
+    // known without its titles: none of its problems is on a page this run made, and the
+    // block holds the problems the index held.
+    bool KeptTitleBlock(int number, const QVector<int> &present, qsizetype start, qsizetype end) const;
     bool InPlace(const QString &name) const;
     void WriteFiles(SiteRun &run, const IndexFiles &files);
 

@@ -1,7 +1,10 @@
 // A run makes only the application pages whose inputs changed, and its site is still what a
 // full rebuild makes: for changes made outside the program (the sqlite3 shell on the file,
 // psql on the server), for a page gone from the folder, and for changes of what every page
-// is made from. A run that stops keeps the record for the next.
+// is made from. A run that stops keeps the record for the next. With the site's search, the
+// index's title files name the problems a full rebuild names, although the run read only
+// the changed applications' rows.
+#include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
 #include "site/PageDigest.h"
 #include "tests/site/SiteFixture.h"
@@ -41,13 +44,17 @@ private slots:
     void siteEqualsAFullRebuild_data();
     void siteEqualsAFullRebuild();
     void stoppedRunKeepsTheRecord();
+    void searchIndexEqualsAFullRebuild_data();
+    void searchIndexEqualsAFullRebuild();
 
 private:
     void FirstRun(SiteFixture &f);
+    // Word 1, 2 and 46, Excel 3, 4, Access 5 to 45 (title blocks 0 and 1), search on.
+    void FirstRunWithSearch(SiteFixture &f);
     // Runs statements on the knowledge base through the engine's own shell.
     QString Outside(SiteFixture &f, const QString &sql);
     // What a full rebuild into a new folder makes of the same knowledge base, compared with
-    // the listing pages of f's folder.
+    // the listing pages of f's folder, and of the search index's title files.
     void CompareWithFullRebuild(SiteFixture &f);
 };
 
@@ -67,6 +74,26 @@ void TestApplicationChanges::FirstRun(SiteFixture &f)
     QCOMPARE(MadeListingPages(f.runValues),
              (QStringList{"appl1.html", "appl2.html", "appl3.html", "index.html"}));
     QCOMPARE(KbRows::Scalar(*f.db, QStringLiteral("SELECT count(*) FROM ApplicatieGewijzigd")).toInt(), 0);
+}
+
+void TestApplicationChanges::FirstRunWithSearch(SiteFixture &f)
+{
+    f.AddSettings();
+    QVERIFY(StoreWebsiteSettings(*f.db, WebsiteSettings{true, false}).ok());
+    const int word = f.AddApplication(QStringLiteral("Word"));
+    const int excel = f.AddApplication(QStringLiteral("Excel"));
+    const int access = f.AddApplication(QStringLiteral("Access"));
+    f.db->BeginTrans();
+    f.AddProblem(word, QStringLiteral("Afdrukken"), QStringLiteral("e1"), QStringLiteral("o1"), kLongAgo);
+    f.AddProblem(word, QStringLiteral("Opslaan"), QStringLiteral("e2"), QStringLiteral("o2"), kLongAgo);
+    f.AddProblem(excel, QStringLiteral("Grafiek"), QStringLiteral("e3"), QStringLiteral("o3"), kLongAgo);
+    f.AddProblem(excel, QStringLiteral("Formule"), QStringLiteral("e4"), QStringLiteral("o4"), kLongAgo);
+    for (int i = 5; i <= 45; ++i)
+        f.AddProblem(access, QStringLiteral("Tabel %1").arg(i), QStringLiteral("e"), QStringLiteral("o"), kLongAgo);
+    QCOMPARE(f.AddProblem(word, QStringLiteral("Marges"), QStringLiteral("e46"), QStringLiteral("o46"), kLongAgo), 46);
+    f.db->CommitTrans();
+    QVERIFY2(f.Run(), qPrintable(f.feedback.warnings.join(QLatin1Char('\n'))));
+    QVERIFY(QFile::exists(f.PagePath(QStringLiteral("zoekindex/t-1.js"))));
 }
 
 QString TestApplicationChanges::Outside(SiteFixture &f, const QString &sql)
@@ -95,6 +122,13 @@ void TestApplicationChanges::CompareWithFullRebuild(SiteFixture &f)
     QCOMPARE(MadeListingPages(values), rebuilt);  // a new folder: every page made
     for (const QString &name : rebuilt)
         QVERIFY2(PageDigest::SamePage(ReadFileBytes(fresh + QLatin1Char('/') + name), ReadFileBytes(f.PagePath(name))),
+                 qPrintable(name + QStringLiteral(" differs from the full rebuild's")));
+    // The titles and the application names; the words may be in change parts instead.
+    const QStringList titleFiles = QDir(fresh + QStringLiteral("/zoekindex"))
+                                       .entryList({QStringLiteral("t-*.js"), QStringLiteral("applicaties.js")}, QDir::Files);
+    for (const QString &name : titleFiles)
+        QVERIFY2(ReadFileBytes(fresh + QStringLiteral("/zoekindex/") + name)
+                     == ReadFileBytes(f.PagePath(QStringLiteral("zoekindex/") + name)),
                  qPrintable(name + QStringLiteral(" differs from the full rebuild's")));
     // A page the folder holds beyond these (of an application deleted outside the program)
     // a full run over the folder leaves as well; the same index links to it or not.
@@ -197,6 +231,39 @@ void TestApplicationChanges::stoppedRunKeepsTheRecord()
     QVERIFY2(f.Run(), qPrintable(f.feedback.warnings.join(QLatin1Char('\n'))));
     QVERIFY(MadeListingPages(f.runValues).contains(QStringLiteral("appl2.html")));
     QCOMPARE(KbRows::Scalar(*f.db, QStringLiteral("SELECT count(*) FROM ApplicatieGewijzigd")).toInt(), 0);
+    CompareWithFullRebuild(f);
+}
+
+void TestApplicationChanges::searchIndexEqualsAFullRebuild_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("made");
+    QTest::newRow("title edited, Datum kept")
+        << R"(UPDATE "Probleem" SET "Probleem" = 'Afdrukken in kleur' WHERE "ProbleemID" = 1)"
+        << QStringList{"appl1.html", "index.html"};
+    // Word's other problems are in another title file than the one it leaves.
+    QTest::newRow("problem deleted") << R"(DELETE FROM "Probleem" WHERE "ProbleemID" = 46)"
+                                     << QStringList{"appl1.html", "index.html"};
+    QTest::newRow("problem moved") << R"(UPDATE "Probleem" SET "ApplicatieID" = 2 WHERE "ProbleemID" = 46)"
+                                   << QStringList{"appl1.html", "appl2.html", "index.html"};
+    QTest::newRow("application renamed")
+        << R"(UPDATE "Applicatie" SET "ApplicatieNaam" = 'Writer' WHERE "ApplicatieID" = 2)"
+        << QStringList{"appl2.html", "index.html"};
+    QTest::newRow("nothing changed") << QString() << QStringList{"index.html"};
+}
+
+void TestApplicationChanges::searchIndexEqualsAFullRebuild()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, made);
+    SiteFixture f;
+    FirstRunWithSearch(f);
+    if (!edit.isEmpty()) {
+        const QString failure = Outside(f, edit);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QVERIFY2(f.Run(), qPrintable(f.feedback.warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(MadeListingPages(f.runValues), made);
     CompareWithFullRebuild(f);
 }
 
