@@ -1,5 +1,7 @@
 #include "kb/ApplicationChanges.h"
 
+#include "platform/dao/Transaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -139,20 +141,11 @@ void Forget(dao::Database &db, const Record &record, const QString &digest)
 {
     if (!TablesThere(db))
         return;
-    const bool own = !db.InTransaction();
-    if (own)
-        db.BeginTrans();
-    try {
+    dao::InTransaction(db, [&] {
         db.Execute(QStringLiteral("DELETE FROM ApplicatieGewijzigd WHERE WijzigingID <= ?"), {record.upTo});
         db.Execute(QStringLiteral("DELETE FROM PaginaStand"));
         db.Execute(QStringLiteral("INSERT INTO PaginaStand (Bron) VALUES (?)"), {digest});
-        if (own)
-            db.CommitTrans();
-    } catch (...) {
-        if (own)
-            db.Rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace kb::ApplicationChanges

@@ -1,6 +1,7 @@
 #include "site/RemovedPages.h"
 
 #include "kb/RemovalRecord.h"
+#include "platform/dao/Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,19 +26,10 @@ void Forget(dao::Database &db, const Names &names)
 {
     if (names.isEmpty())
         return;
-    const bool own = !db.InTransaction();
-    if (own)
-        db.BeginTrans();
-    try {
+    dao::InTransaction(db, [&] {
         for (const QString &name : names)
             kb::ForgetRemovedPage(db, name);
-        if (own)
-            db.CommitTrans();
-    } catch (...) {
-        if (own)
-            db.Rollback();
-        throw;
-    }
+    });
 }
 
 // The page of an application among stillListed: an application left without problems.
