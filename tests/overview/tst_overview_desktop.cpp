@@ -57,12 +57,24 @@ void TestOverviewDesktop::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
     openbox_.setProcessEnvironment(env);
-    openbox_.start(QStringLiteral("openbox"), {});
-    QVERIFY(openbox_.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                                 display_)
-                                 .contains(QStringLiteral("window id")),
-                             60000);
+    openbox_.setProcessChannelMode(QProcess::MergedChannels);
+    const auto managed = [this] {
+        return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, display_)
+            .contains(QStringLiteral("window id"));
+    };
+    // openbox now and then gives up at once on a server that has only just started (seen
+    // about once in ten starts); it is started again then, rather than waited for in vain.
+    QString gaveUp;
+    for (int attempt = 0; attempt < 5 && !managed(); ++attempt) {
+        if (openbox_.state() == QProcess::NotRunning) {
+            openbox_.start(QStringLiteral("openbox"), {});
+            QVERIFY(openbox_.waitForStarted(10000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(openbox_.state() == QProcess::NotRunning || managed(), 60000);
+        if (openbox_.state() == QProcess::NotRunning)
+            gaveUp += QString::fromLocal8Bit(openbox_.readAll());
+    }
+    QVERIFY2(managed(), qPrintable(QStringLiteral("openbox did not manage the display: ") + gaveUp));
 }
 
 void TestOverviewDesktop::cleanupTestCase()
