@@ -6,42 +6,12 @@
 #include "settings/WebsiteSettings.h"
 #include "tests/support/ImageSamples.h"
 #include "site/HtmlCheck.h"
+#include "tests/site/HeadlessOutcome.h"
 #include "tests/site/SiteFixture.h"
 
 #include <QtTest>
-#include <cstdio>
 
 namespace {
-
-QStringList Lines(std::FILE *stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        bytes.append(chunk, qsizetype(n));
-    std::fclose(stream);
-    return QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-struct Outcome {
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
-
-Outcome RunIn(const QString &programDir, const QStringList &arguments)
-{
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    Outcome outcome;
-    outcome.status = RunHeadlessIn(programDir, arguments, PublisherFactory(), out, err);
-    outcome.out = Lines(out);
-    outcome.err = Lines(err);
-    return outcome;
-}
 
 QStringList Found(const QString &fragment)
 {
@@ -221,7 +191,7 @@ void TestHtmlCheck::headlessGenerateReportsOnStandardError()
     const int app = site.AddApplication(QStringLiteral("Kantoor"));
     const int id = site.AddProblem(app, QStringLiteral("Printer"), QStringLiteral("<table>"), QString());
     site.db.reset();
-    const Outcome o = RunIn(site.dir.Path(), {QStringLiteral("--generate")});
+    const HeadlessOutcome o = RunHeadlessOutcome(site.dir.Path(), {QStringLiteral("--generate")});
     QCOMPARE(o.status, 0);
     QCOMPARE(o.err, (QStringList{QStringLiteral("helpqen: De controle van de getypte HTML vond 1 fout:"),
                                  QStringLiteral("helpqen: Probleem %1 \"Printer\": de uitwerking laat <TABLE> open").arg(id)}));
@@ -234,7 +204,7 @@ void TestHtmlCheck::checkCommandOverTheWholeKnowledgeBase()
     site.AddSettings();  // controle stays off: --check checks all the same
     const int app = site.AddApplication(QStringLiteral("Kantoor"));
     const int clean = site.AddProblem(app, QStringLiteral("Goed"), QStringLiteral("<b>x</b>"), QString(), QDate(1999, 1, 1));
-    Outcome o = RunIn(site.dir.Path(), {QStringLiteral("--check")});
+    HeadlessOutcome o = RunHeadlessOutcome(site.dir.Path(), {QStringLiteral("--check")});
     QCOMPARE(o.status, 0);
     QCOMPARE(o.out, QStringList());
     QCOMPARE(o.err, QStringList());
@@ -243,7 +213,7 @@ void TestHtmlCheck::checkCommandOverTheWholeKnowledgeBase()
                                     QStringLiteral("<!-- open <a href=appl77.html>x</a>"), QDate(1999, 1, 1));
     const int dead = site.AddProblem(app, QStringLiteral("Dood"), QStringLiteral("<a href=appl77.html>x</a>"), QString(),
                                      QDate(1999, 1, 1));
-    o = RunIn(site.dir.Path(), {QStringLiteral("--check")});
+    o = RunHeadlessOutcome(site.dir.Path(), {QStringLiteral("--check")});
     QCOMPARE(o.status, 1);
     QCOMPARE(o.out, (QStringList{
                         QStringLiteral("Probleem %1 \"Fout\": de oplossing opent een commentaar (<!--) dat niet met --> sluit").arg(bad),
@@ -252,7 +222,7 @@ void TestHtmlCheck::checkCommandOverTheWholeKnowledgeBase()
     // Nothing written.
     QVERIFY(QDir(site.HtmlDir()).entryList(QDir::Files).isEmpty());
 
-    o = RunIn(site.dir.Path(), {QStringLiteral("--check"), QStringLiteral("--frobnicate")});
+    o = RunHeadlessOutcome(site.dir.Path(), {QStringLiteral("--check"), QStringLiteral("--frobnicate")});
     QCOMPARE(o.status, 2);
 }
 
@@ -268,7 +238,7 @@ void TestHtmlCheck::checkReportsAnImageTheTableLacks()
     const int id = site.AddProblem(app, QStringLiteral("Scherm"), kb::ImageTag(stored, *image, QStringLiteral("a.gif")),
                                    QStringLiteral("<IMG SRC=\"afb/%1.png\">").arg(stored + 1), QDate(1999, 1, 1));
     site.db.reset();
-    const Outcome o = RunIn(site.dir.Path(), {QStringLiteral("--check")});
+    const HeadlessOutcome o = RunHeadlessOutcome(site.dir.Path(), {QStringLiteral("--check")});
     QCOMPARE(o.status, 1);
     QCOMPARE(o.out, QStringList{QStringLiteral("Probleem %1 \"Scherm\": de oplossing toont afb/%2, een afbeelding die niet "
                                                "in de tabel Afbeelding staat").arg(id).arg(stored + 1)});
