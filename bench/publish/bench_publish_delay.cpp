@@ -94,13 +94,10 @@ bool Curl(const PyFtpServer &server, const QString &local, const QStringList &na
                       local);
 }
 
-// The program publishing the pages in local (kept: each run gets a copy).
+// The program publishing the pages in local, which it removes as it sends them.
 bool Ours(const PyFtpServer &server, const QString &local, const QStringList &names, const QString &remote,
           int verbindingen)
 {
-    QTemporaryDir copy;
-    for (const QString &name : names)
-        QFile::copy(local + QLatin1Char('/') + name, copy.filePath(name));
     const bool verbinding = verbindingen > 0;
     TempProgramDir program(verbinding);
     ClassAlgemeenCore objAlgemeen(program.Path(), QStringLiteral("helpqen"));
@@ -119,7 +116,7 @@ bool Ours(const PyFtpServer &server, const QString &local, const QStringList &na
     }
     QDir(server.Root()).mkpath(remote);
     RunValues runValues;
-    runValues.strHtmlDir = copy.path() + QLatin1Char('/');
+    runValues.strHtmlDir = local + QLatin1Char('/');
     runValues.strFtpDir = QLatin1Char('/') + remote + QLatin1Char('/');
     runValues.strFtpHost = server.HostSetting();
     runValues.strFtpUser = kUser;
@@ -204,7 +201,12 @@ void FullUploads(int pages, int rounds, int delayMs, QList<int> chosen)
             const int client = chosen.at((c + round) % chosen.size());  // alternated
             const QString remote = QStringLiteral("r%1").arg(++run);
             Prepare(server, remote, names, clients.at(client).republish);
-            seconds[client] << Timed([&] { return clients.at(client).run(server, local.path(), names, remote); });
+            // Each client reads a fresh copy made before its clock starts: the program
+            // removes what it sent, and copying is no part of publishing.
+            QTemporaryDir copy;
+            for (const QString &name : names)
+                QFile::copy(local.filePath(name), copy.filePath(name));
+            seconds[client] << Timed([&] { return clients.at(client).run(server, copy.path(), names, remote); });
         }
     }
     std::printf("%d pages, replies %d ms late, median of %d (best, median):\n", pages, delayMs, rounds);
