@@ -4,6 +4,9 @@
 // control connection in the same mode and security, measured in the same run; then how many
 // of 20 FTPS publishing runs to vsftpd succeeded, and the processor time the program uses
 // while it waits.
+//
+//   bench_publish                  every row, 3 rounds
+//   bench_publish --rounds R --rows 0,3   R rounds (medians), only these rows (numbered from 0)
 #include "publish/ConnectionTest.h"
 #include "publish/modHelpQEN.h"
 #include "site/RunValues.h"
@@ -228,6 +231,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as soon as it is measured
+    const QStringList arguments = app.arguments();
+    const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt >= 0 && roundsAt + 1 < arguments.size() ? std::max(1, arguments.at(roundsAt + 1).toInt()) : 3;
+    QList<int> chosenRows;
+    const qsizetype rowsAt = arguments.indexOf(QStringLiteral("--rows"));
+    if (rowsAt >= 0 && rowsAt + 1 < arguments.size())
+        for (const QString &r : arguments.at(rowsAt + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            chosenRows << r.toInt();
     const QMap<QString, QByteArray> pages = GeneratePages();
     const QStringList names = pages.keys();
     qint64 totalBytes = 0;
@@ -299,6 +310,14 @@ int main(int argc, char **argv)
     if (tlsUp)
         rows << Row{QStringLiteral("passive FTPS -> vsftpd"), &vsTlsTarget, settings(M::Passief, S::Ftps)};
 
+    if (!chosenRows.isEmpty()) {
+        QList<Row> kept;
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (chosenRows.contains(int(r)))
+                kept << rows.at(r);
+        rows = kept;
+    }
+
     QTemporaryDir work;
     const QString localDir = work.filePath(QStringLiteral("pages"));
     const QString htmlDir = work.filePath(QStringLiteral("html"));
@@ -313,8 +332,8 @@ int main(int argc, char **argv)
     runValues.strHtmlDir = htmlDir + QLatin1Char('/');
     runValues.astrUploadFiles = names;
 
-    std::printf("publishing %lld pages, %lld bytes, to loopback servers; 3 rounds each, best shown\n",
-                static_cast<long long>(pages.size()), static_cast<long long>(totalBytes));
+    std::printf("publishing %lld pages, %lld bytes, to loopback servers; %d rounds each, best and median shown\n",
+                static_cast<long long>(pages.size()), static_cast<long long>(totalBytes), rounds);
     std::printf("%-28s %-5s %10s %10s %10s %8s %12s %10s\n", "row", "round", "curl s", "lftp s", "helpqen s",
                 "ratio", "helpqen pg/s", "CPU s");
     QStringList summary;
@@ -326,7 +345,7 @@ int main(int argc, char **argv)
         double best[3] = {1e9, 1e9, 1e9};
         QList<double> all[3];
         QStringList notes;
-        for (int round = 1; round <= 3; ++round) {
+        for (int round = 1; round <= rounds; ++round) {
             const QString base = QStringLiteral("r%1-%2").arg(rowNo).arg(round);
             Timing timings[3];
             for (int client = 0; client < 3; ++client) {
@@ -404,10 +423,10 @@ int main(int argc, char **argv)
                                                                 : QStringLiteral("-"),
                                 QString::number(goal, 'f', 1));
     }
-    std::printf("best of 3:\n");
+    std::printf("best of %d:\n", rounds);
     for (const QString &line : summary)
         std::printf("  %s\n", qPrintable(line));
-    std::printf("median of 3:\n");
+    std::printf("median of %d:\n", rounds);
     for (const QString &line : medians)
         std::printf("  %s\n", qPrintable(line));
 
