@@ -1,6 +1,8 @@
 #include "publish/FtpListing.h"
 
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace FtpListing {
 namespace {
@@ -61,6 +63,33 @@ Files ReadNlst(const QByteArray &listing)
         if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
             files.insert(name, -1);
     }
+    return files;
+}
+
+Files ReadList(const QByteArray &listing)
+{
+    // Type and permissions, links, owner, group, size, month, day, then the time (this
+    // year) or the year, one space, and the name to the end of the line.
+    static const QRegularExpression line(QStringLiteral(
+        "^-[-rwxsStT]{9}[.+@]? +\\d+ +\\S+ +\\S+ +(\\d+) +"
+        "(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\\d{1,2} +(?:\\d{1,2}:\\d{2}|\\d{4}) (.+)$"));
+    Files files;
+    QSet<QString> twice;
+    for (const QString &text : Lines(listing)) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 size = match.captured(1).toLongLong(&ok);
+        const QString name = match.captured(2);
+        if (!ok || name.contains(QLatin1Char('/')))
+            continue;
+        if (files.contains(name))
+            twice.insert(name);
+        files.insert(name, size);
+    }
+    for (const QString &name : std::as_const(twice))
+        files.remove(name);
     return files;
 }
 

@@ -116,7 +116,13 @@ void PageUpload::StorePhase(const QStringList &names, const QString &htmlDir, Se
             }
         }
         pending.clear();
-        const QHash<QString, qint64> listed = ftp_.IsControlConnected() ? proof->ListedSizes(remotes.values())
+        QStringList sentRemotes;  // in the order sent, so that any SIZE after the listing goes so too
+        QHash<QString, qint64> expected;
+        for (const QString &name : std::as_const(sent)) {
+            sentRemotes << remotes.value(name);
+            expected.insert(remotes.value(name), sizes.value(name));
+        }
+        const QHash<QString, qint64> listed = ftp_.IsControlConnected() ? proof->ListedSizes(sentRemotes, expected)
                                                                         : QHash<QString, qint64>();
         for (const QString &name : std::as_const(sent)) {
             const QString remote = remotes.value(name);

@@ -60,9 +60,12 @@ void ParallelUpload::ProveWave()
     const QStringList stored = unproven_;
     unproven_.clear();
     QStringList remote;
-    for (const QString &name : stored)
+    QHash<QString, qint64> expected;
+    for (const QString &name : stored) {
         remote << remotes_.value(name);
-    const QHash<QString, qint64> listed = proof_->ListedSizes(remote);
+        expected.insert(remotes_.value(name), localSizes_.value(name));
+    }
+    const QHash<QString, qint64> listed = proof_->ListedSizes(remote, expected);
     queue_.clear();
     for (const QString &name : stored) {
         const QString why = ServerListing::Shortfall(listed, remotes_.value(name), name, localSizes_.value(name));

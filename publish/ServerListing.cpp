@@ -90,7 +90,17 @@ std::optional<bool> ServerListing::StillThere(const QString &name)
     return files->contains(BareName(name));
 }
 
-QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
+bool ServerListing::Machine() const
+{
+    return ftp_.Features().contains(QStringLiteral("MLST"));
+}
+
+bool ServerListing::ListsSizes() const
+{
+    return Machine() || ftp_.OffersSize();
+}
+
+QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names, const QHash<QString, qint64> &expected)
 {
     QStringList folders;
     for (const QString &name : names)
@@ -98,19 +108,17 @@ QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
             folders << FtpText::PageFolder(name);
     QHash<QString, qint64> listed;
     for (const QString &folder : folders) {
+        QStringList inFolder;
+        for (const QString &name : names)
+            if (FtpText::PageFolder(name) == folder)
+                inFolder << name;
+        if (!Machine()) {
+            ProveByList(folder, inFolder, expected, &listed);
+            continue;
+        }
         const std::optional<FtpListing::Files> files = Relist(folder);
         if (!files) {
-            // The listing itself failed: each page's SIZE, where the server offers it; else
-            // the data connection's proof stands alone, as with a server that has no SIZE.
-            for (const QString &name : names) {
-                if (FtpText::PageFolder(name) != folder || !ftp_.IsControlConnected())
-                    continue;
-                if (!ftp_.OffersSize()) {
-                    listed.insert(name, -1);
-                } else if (const std::optional<qint64> size = Size(name)) {
-                    listed.insert(name, *size);
-                }
-            }
+            SizeEach(inFolder, &listed);
             continue;
         }
         for (auto it = files->cbegin(); it != files->cend(); ++it)
@@ -119,11 +127,62 @@ QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names)
     return listed;
 }
 
+void ServerListing::SizeEach(const QStringList &names, QHash<QString, qint64> *listed)
+{
+    // Where the listing cannot tell: each page's SIZE, where the server offers it; else
+    // the data connection's proof stands alone, as with a server that has no SIZE.
+    for (const QString &name : names) {
+        if (!ftp_.IsControlConnected())
+            return;
+        if (!ftp_.OffersSize())
+            listed->insert(name, -1);
+        else if (const std::optional<qint64> size = Size(name))
+            listed->insert(name, *size);
+    }
+}
+
+std::optional<FtpListing::Files> ServerListing::ListLong(const QString &folder)
+{
+    if (!ftp_.IsControlConnected())
+        return std::nullopt;
+    const QString word = QStringLiteral("LIST");
+    ftp_.SendCommand(folder.isEmpty() ? word : word + QLatin1Char(' ') + folder, ftp_.blnTypeImage);
+    if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded)
+        return std::nullopt;
+    return FtpListing::ReadList(ftp_.ListingData());
+}
+
+void ServerListing::ProveByList(const QString &folder, const QStringList &names, const QHash<QString, qint64> &expected,
+                                QHash<QString, qint64> *listed)
+{
+    const std::optional<FtpListing::Files> files = ListLong(folder);
+    QStringList unproven;
+    for (const QString &name : names) {
+        const qint64 shown = files ? files->value(BareName(name), -1) : -1;
+        if (shown >= 0 && expected.contains(name) && shown == expected.value(name))
+            listed->insert(name, shown);
+        else
+            unproven << name;
+    }
+    if (unproven.size() == names.size())
+        listProvesNothing_ = true;  // another form, most likely: SIZE after each store again
+    // The names shown are there now, whatever the run's first listing said.
+    const auto known = folders_.find(folder);
+    if (files && known != folders_.end())
+        for (auto it = files->cbegin(); it != files->cend(); ++it)
+            known->insert(it.key(), it.value());
+    SizeEach(unproven, listed);
+}
+
 bool ServerListing::WorthListing(const QStringList &names) const
 {
     // A SIZE is one round trip; in the time of one, a link of a few Mbit/s carries some
-    // hundreds of listing lines.
+    // hundreds of listing lines. A listing itself costs three (the data connection, the
+    // command, its end), and LIST may come in a form that proves nothing.
     const qsizetype kLinesPerRoundTrip = 500;
+    const qsizetype kPagesForList = 4;
+    if (!Machine() && (listProvesNothing_ || names.size() < kPagesForList))
+        return false;
     QHash<QString, qsizetype> pages;
     for (const QString &name : names)
         ++pages[FtpText::PageFolder(name)];

@@ -35,20 +35,39 @@ public:
     // The sizes the server lists now for these names ("folder/name"), each folder listed
     // afresh once; -1 where the listing tells no size, no entry where it lacks the name. A
     // folder whose listing fails is asked SIZE for each of its names instead.
-    QHash<QString, qint64> ListedSizes(const QStringList &names);
+    //
+    // A server without MLSD lists its folder by LIST instead. Its lines are only read in
+    // the ls -l form (FtpListing::ReadList), and only a line that shows exactly the size
+    // expected (the bytes sent under that name) counts: a name whose line is missing, reads
+    // otherwise or shows another size is asked SIZE, which decides as it would after the
+    // store.
+    QHash<QString, qint64> ListedSizes(const QStringList &names, const QHash<QString, qint64> &expected);
     // Whether one listing after these pages' stores costs less than a SIZE for each: not
-    // for a handful of pages in a folder of thousands, whose listing sends every name.
+    // for a handful of pages in a folder of thousands, whose listing sends every name; by
+    // LIST not for a phase of a few pages, nor after a LIST of this run proved none.
     bool WorthListing(const QStringList &names) const;
+    // Whether the server can be listed with sizes at all (MLSD, or LIST with SIZE behind it).
+    bool ListsSizes() const;
     // Empty when listed shows remote (the name a page went up under) with the bytes sent;
     // else why the page counts as not stored.
     static QString Shortfall(const QHash<QString, qint64> &listed, const QString &remote, const QString &name,
                              qint64 sent);
     // Forgets what was listed: the next Folder lists again.
-    void Clear() { folders_.clear(); }
+    void Clear()
+    {
+        folders_.clear();
+        listProvesNothing_ = false;
+    }
 
 private:
     std::optional<FtpListing::Files> List(const QString &folder);
+    std::optional<FtpListing::Files> ListLong(const QString &folder);
+    bool Machine() const;
+    void SizeEach(const QStringList &names, QHash<QString, qint64> *listed);
+    void ProveByList(const QString &folder, const QStringList &names, const QHash<QString, qint64> &expected,
+                     QHash<QString, qint64> *listed);
 
     modFTP &ftp_;
     QHash<QString, FtpListing::Files> folders_;
+    bool listProvesNothing_ = false;  // a LIST of this run proved none of its pages
 };

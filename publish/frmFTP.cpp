@@ -34,6 +34,9 @@ void frmFTP::Form_Load()
     ftp_.intBlockSize = 32000;
     dsSocket1.SetLineMode(true);
     dsSocket1.SetEndOfLineChar(10);
+    // The server awaits each command line; a page goes out in blocks of intBlockSize.
+    dsSocket1.SetWriteAtOnce(true);
+    dsSocket2[1].SetWriteAtOnce(true);
 }
 
 void frmFTP::dsSocket1_Connect()

@@ -220,8 +220,9 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         ++failed;
         objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
     };
-    // MLSD tells every size: one listing per phase proves them, instead of a SIZE a page.
-    ServerListing *proof = ftp_.Features().contains(QStringLiteral("MLST")) ? &listing_ : nullptr;
+    // MLSD tells every size, LIST in its usual form too: one listing per phase proves them,
+    // instead of a SIZE a page.
+    ServerListing *proof = listing_.ListsSizes() ? &listing_ : nullptr;
     QHash<QString, qint64> sizes;
     for (auto it = plan.pages.cbegin(); it != plan.pages.cend(); ++it)
         sizes.insert(it.key(), it.value().size);

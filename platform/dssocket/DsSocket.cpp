@@ -298,6 +298,12 @@ void DsSocket::Send(const QByteArray &data)
     }
     if (socket_->write(data) != data.size())
         throw DsSocketError(kErrConnection, socket_->errorString());
+    if (writeAtOnce_) {
+        // flush() reports the bytes written at once; SendReady still comes from the loop.
+        writing_ = true;
+        socket_->flush();
+        writing_ = false;
+    }
 }
 
 void DsSocket::SetSocketHandle(int socketId)
@@ -416,8 +422,26 @@ void DsSocket::OnBytesWritten(qint64 bytes)
     const qint64 left = BytesToWrite();
     if (left == 0 || (sendRefused_ && left <= sendBound_)) {
         sendRefused_ = false;
-        emit SendReady();
+        if (writing_)
+            RaiseSendReady();
+        else
+            emit SendReady();
     }
+}
+
+void DsSocket::RaiseSendReady()
+{
+    if (sendReadyScheduled_)
+        return;
+    sendReadyScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sendReadyScheduled_ = false;
+            if (socket_ && !closedByUs_)
+                emit SendReady();
+        },
+        Qt::QueuedConnection);
 }
 
 void DsSocket::OnDisconnected()

@@ -7,6 +7,9 @@
 // Text leaves in order through Send. Send refuses with kErrWouldBlock while more than
 // SendBound() bytes wait unsent; SendReady follows when the control can take data again.
 // In line mode Receive carries one line per signal, without its end-of-line character.
+// With write at once, Send hands the bytes to the system before it returns instead of on
+// the next turn of the event loop: for a conversation where every line is awaited by the
+// peer, or a file that goes out in large blocks; not for many small writes.
 //
 // A connection can be secured (TLS, this side the client) at any point, as explicit FTPS
 // does after its AUTH TLS: Encrypted follows, or Close with kErrTls and the reason.
@@ -65,6 +68,8 @@ public:
     // when no connection is carried.
     void Send(const QByteArray &data);
 
+    void SetWriteAtOnce(bool on) { writeAtOnce_ = on; }
+    bool WriteAtOnce() const { return writeAtOnce_; }
     void SetLineMode(bool on) { lineMode_ = on; }
     bool LineMode() const { return lineMode_; }
     void SetEndOfLineChar(char eol) { eol_ = eol; }
@@ -138,6 +143,7 @@ private:
     void OnError();
     void OnNewConnection();
     void ScheduleDelivery();
+    void RaiseSendReady();
     void Deliver();
     bool TakeIncoming();
     void FailConnection(int code, const QString &description);
@@ -154,6 +160,9 @@ private:
     bool useDotAddr_ = false;
     quint16 localPort_ = 0;
     QString localDotAddr_;
+    bool writeAtOnce_ = false;
+    bool writing_ = false;            // inside Send: SendReady waits for the event loop
+    bool sendReadyScheduled_ = false;
     bool lineMode_ = false;
     char eol_ = '\n';
     qint64 sendBound_ = kDefaultSendBound;

@@ -113,8 +113,12 @@ void ScriptedFtpPeer::OnCommand(const QString &line)
         OnPassive(word == QLatin1String("EPSV"));
     else if (word == QLatin1String("STOR"))
         OnStor(argument);
-    else if (word == QLatin1String("NLST") || word == QLatin1String("MLSD"))
-        OnListing(word == QLatin1String("MLSD"), argument);
+    else if (word == QLatin1String("NLST"))
+        OnListing(Form::Names, argument);
+    else if (word == QLatin1String("MLSD"))
+        OnListing(Form::Machine, argument);
+    else if (word == QLatin1String("LIST"))
+        OnListing(Form::Long, argument);
     else if (word == QLatin1String("FEAT"))
         Reply("211-Features:\r\n MDTM\r\n SIZE\r\n211 End\r\n");
     else if (word == QLatin1String("SIZE")) {
@@ -203,19 +207,25 @@ void ScriptedFtpPeer::OnStor(const QString &name)
     data->connectToHost(QHostAddress(portHost_), portPort_);
 }
 
-void ScriptedFtpPeer::OnListing(bool machine, const QString &folder)
+void ScriptedFtpPeer::OnListing(Form form, const QString &folder)
 {
     QByteArray listing = script_.listing;
     if (listing.isEmpty())
         for (auto it = received.cbegin(); it != received.cend(); ++it) {
-            if (!machine) {
+            if (form == Form::Names) {
                 listing += it.key().toUtf8() + "\r\n";
                 continue;
             }
             const qsizetype slash = it.key().lastIndexOf(QLatin1Char('/'));
-            if (it.key().left(std::max<qsizetype>(slash, 0)) == folder)
-                listing += "type=file;size=" + QByteArray::number(it.value().size()) + "; "
-                           + it.key().mid(slash + 1).toUtf8() + "\r\n";
+            if (it.key().left(std::max<qsizetype>(slash, 0)) != folder)
+                continue;
+            const QByteArray size = QByteArray::number(it.value().size());
+            const QByteArray name = it.key().mid(slash + 1).toUtf8();
+            if (form == Form::Machine)
+                listing += "type=file;size=" + size + "; " + name + "\r\n";
+            else
+                listing += "-rw-r--r--    1 1000     1000     " + size.rightJustified(8, ' ') + " Dec 26 09:38 " + name
+                           + "\r\n";
         }
     QTcpSocket *data = nullptr;
     if (passive_) {

@@ -37,8 +37,9 @@ struct PeerScript {
     int readOnly = -1;                // reads this many bytes of each file, closes the data connection
                                       // with the rest unread (a reset), still answering storEnd
     bool resetMidway = false;         // resets the data connection after the first bytes, then storEnd
-    QByteArray listing;               // what NLST and MLSD send; empty: the files received (MLSD:
-                                      // those of the folder asked, with their sizes)
+    QByteArray listing;               // what NLST, MLSD and LIST send; empty: the files received
+                                      // (MLSD and LIST: those of the folder asked, with their
+                                      // sizes; LIST in vsftpd's ls -l form)
     QMap<QString, QByteArray> held;   // files on the server before the run, as if received
     ConnectionSettings client;        // how the client under test connects in this row
 };
@@ -58,7 +59,8 @@ private:
     void OnControlData();
     void OnCommand(const QString &line);
     void OnStor(const QString &name);
-    void OnListing(bool machine, const QString &folder);
+    enum class Form { Names, Machine, Long };
+    void OnListing(Form form, const QString &folder);
     void OnPassive(bool extended);
     void TakeData(QTcpSocket *data, const QString &name);
     void Reply(const QByteArray &bytes);

@@ -18,7 +18,13 @@
 
 namespace {
 
-const QString kVsftpd = QStringLiteral("/usr/sbin/vsftpd");
+// HELPQEN_VSFTPD names an unpacked vsftpd on a machine where another FTP server's package
+// took the place of Debian's vsftpd (they exclude each other).
+QString VsftpdProgram()
+{
+    const QString chosen = qEnvironmentVariable("HELPQEN_VSFTPD");
+    return chosen.isEmpty() ? QStringLiteral("/usr/sbin/vsftpd") : chosen;
+}
 const char kUnprivilegedUser[] = "nobody";
 const int kPassivePorts = 32;
 
@@ -183,8 +189,8 @@ bool VsftpdServer::Start(QString *error)
         *error = QStringLiteral("no temporary directory for vsftpd");
         return false;
     }
-    if (!QFile::exists(kVsftpd)) {
-        *error = QStringLiteral("%1 is missing (is vsftpd installed?)").arg(kVsftpd);
+    if (!QFile::exists(VsftpdProgram())) {
+        *error = QStringLiteral("%1 is missing (is vsftpd installed?)").arg(VsftpdProgram());
         return false;
     }
     if (security_ == Security::Ftps) {
@@ -228,7 +234,7 @@ bool VsftpdServer::Start(QString *error)
                 ::_exit(126);
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // after the change of user, which clears it
         });
-        process_.start(kVsftpd, {config});
+        process_.start(VsftpdProgram(), {config});
         if (!process_.waitForStarted(10000)) {
             *error = QStringLiteral("vsftpd did not start: %1").arg(process_.errorString());
             return false;
