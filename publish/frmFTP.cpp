@@ -37,7 +37,6 @@ void frmFTP::Form_Load()
     // The server awaits each command line; a page goes out in blocks of intBlockSize.
     dsSocket1.SetWriteAtOnce(true);
     dsSocket2[1].SetWriteAtOnce(true);
-    dsSocket2[1].SetBuildAhead(true);
 }
 
 void frmFTP::dsSocket1_Connect()

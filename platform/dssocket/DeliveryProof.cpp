@@ -43,9 +43,7 @@ DeliveryProof::DeliveryProof(QSslSocket *socket) : socket_(socket)
     connect(socket, &QAbstractSocket::disconnected, this, broken);
     connect(socket, &QIODevice::bytesWritten, this, &DeliveryProof::CheckDrained);
     connect(socket, &QSslSocket::encryptedBytesWritten, this, &DeliveryProof::CheckDrained);
-    // Looked at now: a socket that wrote at once has nothing queued, and the half-close
-    // need not wait a turn of the event loop. Finish reports from the loop all the same.
-    CheckDrained();
+    QTimer::singleShot(0, this, &DeliveryProof::CheckDrained);
 }
 
 DeliveryProof::~DeliveryProof()
@@ -110,7 +108,7 @@ void DeliveryProof::HalfClose()
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &DeliveryProof::OnReadable);
-    OnReadable();  // the peer may have answered already
+    QTimer::singleShot(0, this, &DeliveryProof::OnReadable);  // the peer may have answered already
 }
 
 void DeliveryProof::OnReadable()

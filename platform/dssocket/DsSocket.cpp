@@ -11,7 +11,6 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -149,13 +148,6 @@ void LetGo(QSslSocket *socket)
 
 }  // namespace
 
-// Marks a call into Qt's socket during which bytes read are not delivered at once.
-struct DsSocket::InCall {
-    explicit InCall(int &calls) : calls_(calls) { ++calls_; }
-    ~InCall() { --calls_; }
-    int &calls_;
-};
-
 DsSocket::DsSocket(QObject *parent) : QObject(parent) {}
 
 DsSocket::~DsSocket()
@@ -243,7 +235,6 @@ qint64 DsSocket::BytesToWrite() const
 
 void DsSocket::SetAction(int action)
 {
-    const InCall inCall(calls_);
     switch (action) {
     case ActionClose:
         CloseListener();
@@ -270,8 +261,7 @@ void DsSocket::SetAction(int action)
                 throw DsSocketError(kErrInvalidArgument, QStringLiteral("Ongeldig adres %1").arg(host));
         }
         CloseListener();
-        Attach(spare_ ? spare_.data() : new QSslSocket(this));
-        spare_.clear();
+        Attach(new QSslSocket(this));
         // PORT can only name IPv4 addresses, so the control connection stays on IPv4.
         socket_->connectToHost(host, static_cast<quint16>(remotePort_), QIODevice::ReadWrite,
                                QAbstractSocket::IPv4Protocol);
@@ -300,7 +290,6 @@ void DsSocket::SetAction(int action)
 
 void DsSocket::Send(const QByteArray &data)
 {
-    const InCall inCall(calls_);
     if (!IsConnected())
         throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
     if (BytesToWrite() > sendBound_) {
@@ -319,7 +308,6 @@ void DsSocket::Send(const QByteArray &data)
 
 void DsSocket::SetSocketHandle(int socketId)
 {
-    const InCall inCall(calls_);
     QSslSocket *socket = PendingConnections().take(socketId);
     if (!socket)
         throw DsSocketError(kErrBadHandle, QStringLiteral("Geen wachtende verbinding %1").arg(socketId));
@@ -340,7 +328,6 @@ void DsSocket::SetSocketHandle(int socketId)
 
 void DsSocket::FinishSending()
 {
-    const InCall inCall(calls_);
     if (!IsConnected())
         throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
     QSslSocket *socket = socket_;
@@ -401,13 +388,7 @@ void DsSocket::CloseListener()
 void DsSocket::OnConnected()
 {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    QPointer<DsSocket> self(this);
     emit Connect();
-    if (self && buildAhead_ && !spare_)
-        QTimer::singleShot(0, this, [this] {
-            if (!spare_)
-                spare_ = new QSslSocket(this);
-        });
 }
 
 bool DsSocket::TakeIncoming()
@@ -429,20 +410,7 @@ bool DsSocket::TakeIncoming()
 
 void DsSocket::OnReadyRead()
 {
-    if (!TakeIncoming())
-        return;
-    // Qt reads inside some of the calls above (under TLS a write decrypts what came), and
-    // a delivery may be under way or queued: then the lines wait for the event loop.
-    if (calls_ > 0 || delivering_ || deliveryScheduled_) {
-        ScheduleDelivery();
-        return;
-    }
-    // Straight from the event loop's read, without a further turn. Qt tells of no more
-    // bytes while its readyRead is under way: what came while a handler waited is taken
-    // when it returns.
-    QPointer<DsSocket> self(this);
-    Deliver();
-    if (self && socket_ && !closedByUs_ && socket_->bytesAvailable() > 0 && TakeIncoming())
+    if (TakeIncoming())
         ScheduleDelivery();
 }
 
@@ -525,7 +493,6 @@ void DsSocket::FailConnection(int code, const QString &description)
 
 void DsSocket::StartClientEncryption(const TlsSettings &settings)
 {
-    const InCall inCall(calls_);
     if (!IsConnected())
         throw DsSocketError(kErrNotConnected, QStringLiteral("Geen verbinding"));
     tls_ = settings;
@@ -632,11 +599,6 @@ void DsSocket::Deliver()
 {
     deliveryScheduled_ = false;
     QPointer<DsSocket> self(this);
-    delivering_ = true;
-    const auto done = qScopeGuard([self] {
-        if (self)
-            self->delivering_ = false;
-    });
     while (self && !closedByUs_ && !incoming_.isEmpty()) {
         QByteArray piece;
         if (lineMode_) {

@@ -4,10 +4,6 @@
 // read through the methods below; what happens on the wire comes back as signals, always
 // from the event loop, never from inside the call that caused it.
 //
-// Bytes read by the event loop are delivered at once; read inside one of the calls
-// below, they wait for the event loop. A handler that waits for events gets the bytes
-// that come meanwhile after it returns.
-//
 // Text leaves in order through Send. Send refuses with kErrWouldBlock while more than
 // SendBound() bytes wait unsent; SendReady follows when the control can take data again.
 // In line mode Receive carries one line per signal, without its end-of-line character.
@@ -72,10 +68,6 @@ public:
     // when no connection is carried.
     void Send(const QByteArray &data);
 
-    // Builds the socket of the next connection ahead, once this one is up and its first
-    // handler has run: building one costs more than the connect itself on a near link,
-    // and a passive data connection would wait for it after every 229.
-    void SetBuildAhead(bool on) { buildAhead_ = on; }
     void SetWriteAtOnce(bool on) { writeAtOnce_ = on; }
     bool WriteAtOnce() const { return writeAtOnce_; }
     void SetLineMode(bool on) { lineMode_ = on; }
@@ -168,8 +160,6 @@ private:
     bool useDotAddr_ = false;
     quint16 localPort_ = 0;
     QString localDotAddr_;
-    bool buildAhead_ = false;
-    QPointer<QSslSocket> spare_;  // built ahead for the next connect
     bool writeAtOnce_ = false;
     bool writing_ = false;            // inside Send: SendReady waits for the event loop
     bool sendReadyScheduled_ = false;
@@ -179,9 +169,6 @@ private:
     int maxLineLength_ = kDefaultMaxLineLength;
 
     QByteArray incoming_;
-    struct InCall;
-    int calls_ = 0;                 // depth of the calls into Qt's socket under way
-    bool delivering_ = false;
     bool deliveryScheduled_ = false;
     bool closedByUs_ = false;
     bool peerClosed_ = false;
