@@ -48,6 +48,7 @@ private slots:
     void readsOnlyTheLsForm();
     void listProvesAPhase_data();
     void listProvesAPhase();
+    void anotherFormIsListedOnce();
 };
 
 void TstPublishList::readsOnlyTheLsForm_data()
@@ -147,6 +148,29 @@ void TstPublishList::listProvesAPhase()
     if (!shortPage.isEmpty())
         QVERIFY2(fx.Log().contains(QStringLiteral("Niet gepubliceerd: %1: de server heeft 100 bytes").arg(shortPage)),
                  qPrintable(fx.Log()));
+}
+
+// A LIST that proved none of its pages is not asked again in the run: the next phase of
+// several pages gets a SIZE after each store, as a server without LIST would.
+void TstPublishList::anotherFormIsListedOnce()
+{
+    PeerScript script;
+    script.listing = "12-26-26  09:38AM                 2000 qen1.html\r\n";
+    ScriptedFtpPeer peer(script);
+    PublishFixture fx;
+    fx.runValues.strFtpHost = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    const QStringList applications = {"appl1.html", "appl2.html", "appl3.html", "appl4.html"};
+    for (const QString &name : kProblemPages + applications)
+        fx.AddPage(name, kPageSize);
+    fx.AddPage(QStringLiteral("index.html"), 3000);
+
+    QVERIFY(fx.publisher.PublishSite(fx.runValues, fx.feedback));
+    QStringList wire = Wire(kProblemPages).mid(0, 5 + 2 * kProblemPages.size() + 2 + kProblemPages.size());
+    for (const QString &name : applications)
+        wire << "PORT 127,0,0,1,*" << "STOR " + name << "SIZE " + name;
+    wire << "PORT 127,0,0,1,*" << "STOR index.html" << "SIZE index.html" << "QUIT";
+    QTRY_COMPARE(WithoutPortNumbers(peer.transcript).join(" / "), wire.join(" / "));
+    QCOMPARE(peer.transcript.filter(QRegularExpression(QStringLiteral("^LIST"))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstPublishList)
