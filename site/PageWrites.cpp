@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-PageWrites::PageWrites(int threads) : limit_(std::size_t(4 * std::max(1, threads)))
+// Room for a batch of pages: the thread that hands them over reads the knowledge base a
+// few hundred problems at a time, and the writers must not run dry while it does.
+PageWrites::PageWrites(int threads) : limit_(std::size_t(64 * std::max(1, threads)))
 {
     for (int i = 0; i < std::max(1, threads); ++i)
         threads_.emplace_back([this] { Work(); });
@@ -52,8 +54,10 @@ void PageWrites::Build(const QString &path, Builder build, bool mayExist)
 void PageWrites::Hand(Job job)
 {
     bool wake = false;
+    std::vector<Builder> spent;  // let go of after the lock
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        spent.swap(spent_);
         ThrowFailure(lock);
         if (jobs_.size() >= limit_) {
             // Woken once the writers have caught up by half, not after every page.
@@ -78,8 +82,10 @@ void PageWrites::WaitAll(std::unique_lock<std::mutex> &lock)
 
 void PageWrites::Finish()
 {
+    std::vector<Builder> spent;
     std::unique_lock<std::mutex> lock(mutex_);
     WaitAll(lock);
+    spent.swap(spent_);
     ThrowFailure(lock);
 }
 
@@ -118,7 +124,6 @@ void PageWrites::Work()
             if (job.build) {
                 PageWriter writer(job.page);
                 job.build(writer);
-                job.build = nullptr;  // lets go of the texts at once
             }
             store.Store(job.path, job.page, job.mayExist);
         } catch (const SiteError &error) {
@@ -128,6 +133,8 @@ void PageWrites::Work()
         }
         lock.lock();
         --busy_;
+        if (job.build)
+            spent_.push_back(std::move(job.build));
         if (!failure.isEmpty() && (failure_.isEmpty() || job.order < failureOrder_)) {
             failure_ = failure;
             failureOrder_ = job.order;

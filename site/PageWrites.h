@@ -61,6 +61,10 @@ private:
     std::condition_variable done_;   // a job is finished
     std::deque<Job> jobs_;
     std::vector<QByteArray> spare_;
+    // Builders done with, and what they hold: let go of by the thread that made them, in
+    // its next Hand or Finish. Memory freed by another thread than the one that took it
+    // has the two wait for each other in the allocator.
+    std::vector<Builder> spent_;
     int busy_ = 0;     // writers writing a page
     int idle_ = 0;     // writers waiting for one
     bool waiting_ = false;  // the thread that hands pages over waits for the writers

@@ -82,10 +82,12 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
             run.HandPage(
                 fileName,
                 [header = run.settings.paginaheader, texts = problem, ApplicatieID,
-                 applicatieNaam](PageWriter &file) mutable {
-                    texts.Decode();
+                 applicatieNaam](PageWriter &file) {
+                    // Decoded into a copy that goes here: memory is let go of by the thread
+                    // that took it, not by the other (which would have them wait for each other).
+                    const ChangedProblem decoded = texts.Decoded();
                     file.WriteItem(header);
-                    WriteProblemItems(file, texts.title, texts.uitwerking, texts.oplossing, ApplicatieID,
+                    WriteProblemItems(file, decoded.title, decoded.uitwerking, decoded.oplossing, ApplicatieID,
                                       applicatieNaam);
                 },
                 run.settings.paginafooter);
