@@ -18,6 +18,10 @@ PageWrites::~PageWrites()
 {
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        for (Job &job : pending_)
+            jobs_.push_back(std::move(job));
+        pending_.clear();
+        ready_.notify_all();
         WaitAll(lock);
         stopping_ = true;
     }
@@ -38,6 +42,7 @@ void PageWrites::ThrowFailure(std::unique_lock<std::mutex> &lock)
     WaitAll(lock);
     const QString failure = failure_;
     failure_.clear();
+    failed_ = false;
     throw SiteError(failure);
 }
 
@@ -53,24 +58,38 @@ void PageWrites::Build(const QString &path, Builder build, bool mayExist)
 
 void PageWrites::Hand(Job job)
 {
+    if (failed_.load(std::memory_order_relaxed))
+        Flush(true);  // throws, before taking this page
+    job.order = ++handedOver_;
+    pending_.push_back(std::move(job));
+    if (pending_.size() >= kHandedTogether)
+        Flush(false);
+}
+
+void PageWrites::Flush(bool throwing)
+{
+    std::vector<Job> spent;  // let go of after the lock
     bool wake = false;
-    std::vector<Builder> spent;  // let go of after the lock
     {
         std::unique_lock<std::mutex> lock(mutex_);
         spent.swap(spent_);
-        ThrowFailure(lock);
         if (jobs_.size() >= limit_) {
             // Woken once the writers have caught up by half, not after every page.
             waiting_ = true;
             done_.wait(lock, [this] { return jobs_.size() <= limit_ / 2; });
             waiting_ = false;
         }
-        job.order = ++handedOver_;
-        jobs_.push_back(std::move(job));
+        for (Job &pending : pending_)
+            jobs_.push_back(std::move(pending));
+        pending_.clear();
         wake = idle_ > 0;
+        if (throwing) {
+            ready_.notify_all();
+            ThrowFailure(lock);
+        }
     }
     if (wake)
-        ready_.notify_one();
+        ready_.notify_all();
 }
 
 void PageWrites::WaitAll(std::unique_lock<std::mutex> &lock)
@@ -82,7 +101,8 @@ void PageWrites::WaitAll(std::unique_lock<std::mutex> &lock)
 
 void PageWrites::Finish()
 {
-    std::vector<Builder> spent;
+    Flush(false);
+    std::vector<Job> spent;
     std::unique_lock<std::mutex> lock(mutex_);
     WaitAll(lock);
     spent.swap(spent_);
@@ -133,14 +153,14 @@ void PageWrites::Work()
         }
         lock.lock();
         --busy_;
-        if (job.build)
-            spent_.push_back(std::move(job.build));
         if (!failure.isEmpty() && (failure_.isEmpty() || job.order < failureOrder_)) {
             failure_ = failure;
             failureOrder_ = job.order;
+            failed_ = true;
         }
         if (spare_.size() < limit_)
             spare_.push_back(std::move(job.page));
+        spent_.push_back(std::move(job));
         if (waiting_ && (jobs_.size() <= limit_ / 2 || (jobs_.empty() && busy_ == 0)))
             done_.notify_all();
     }
