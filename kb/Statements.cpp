@@ -88,7 +88,10 @@ const QString kProblemsWithApplicationSelect =
     QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
                    "Probleem.Datum")
     + kJoinProblemApplication;
-const QString kProblemsWithApplicationOrder = QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+// Rows alike in name and title come by Datum, then id: the order SQLite's index already gives
+// them, made the same on every engine.
+const QString kProblemsWithApplicationOrder =
+    QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem, Probleem.Datum, Probleem.ProbleemID");
 }  // namespace
 
 const QString kSqlAllProblemsWithApplication = kProblemsWithApplicationSelect + kProblemsWithApplicationOrder;

@@ -34,8 +34,8 @@ QString SqlProblemsWithIds(int count, bool textsAsBytes = false);
 // array of them. One short statement however many ids: a few hundred "?" take the engine
 // longer to parse than their rows take to read.
 extern const QString kSqlProblemsInIdArray;
-// Every problem with its application, by application name and title: ApplicatieNaam,
-// ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
+// Every problem with its application, by application name and title, then Datum and id:
+// ApplicatieNaam, ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
 extern const QString kSqlAllProblemsWithApplication;
 // The same rows for the applications whose ids are the count "?" parameters.
 QString SqlProblemsOfApplicationsWithIds(int count);

@@ -12,12 +12,23 @@
 #include "site/SiteSettings.h"
 
 #include <QSet>
+#include <QString>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
 namespace modern {
 class ModernForm;
 }
+
+// What an application page shows of one problem.
+struct ListedProblem {
+    QString applicatieNaam;
+    qint16 ApplicatieID;
+    int ProbleemID;
+    QString title;
+    QVariant datum;
+};
 
 class SiteRun {
 public:
@@ -68,6 +79,10 @@ public:
     // The observers hear of every problem listed, also on pages that are not made again.
     // The search index needs no such listing: it reads what the pages not made list.
     bool everyListing = false;
+    // Every problem as the application pages list it, in no particular order, when the
+    // problem pages read every problem of the knowledge base: the application pages then
+    // need not read them again. None: they read them.
+    std::optional<std::vector<ListedProblem>> everyProblem;
     kb::ApplicationChanges::Record pageRecord;  // as the run found it
     QString pageSources;  // the digest of what the pages are made from besides the problems
     modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form
