@@ -4,6 +4,7 @@
 #include "kb/ApplicationChanges.h"
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
+#include "site/LocalPages.h"
 #include "site/PageFile.h"
 #include "site/PageWrites.h"
 #include "site/RunObserver.h"
@@ -64,9 +65,8 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
-    // The names in the html directory when the run began (folderKnown: it could be read).
-    QSet<QString> onDisk;
-    bool folderKnown = false;
+    // What the html directory holds.
+    LocalPages local;
     // With ftp: the files the server holds, when known; problem pages it lacks are made too.
     std::optional<QSet<QString>> serverPages;
     // With ftp: the files the publisher's record says an earlier run put there.
