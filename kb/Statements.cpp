@@ -52,10 +52,20 @@ QString SqlProblemsChangedSince(const QDate &cutOff)
            + kChangedSinceOrder;
 }
 
-QString SqlProblemKeysChangedSince(const QDate &cutOff)
+QString SqlProblemKeysChangedSince(const QDate &cutOff, bool everyDated)
 {
+    // Every row wanted: the (ApplicatieID, Probleem) index gives them in this order without
+    // a sort. Few rows wanted: the Datum index finds them, and sorting those is cheaper.
     return QStringLiteral("SELECT Probleem.ProbleemID, Probleem.Datum FROM Probleem") + QStringLiteral(" Where (((Probleem.Datum) > #")
-           + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))") + kChangedSinceOrder;
+           + cutOff.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("#))")
+           + (everyDated ? QStringLiteral(" ORDER BY Probleem.ApplicatieID, Probleem.Probleem, Probleem.ProbleemID")
+                         : kChangedSinceOrder);
+}
+
+QString SqlCountProblemsNotAfter(const QDate &cutOff)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM Probleem WHERE Probleem.Datum <= #") + cutOff.toString(QStringLiteral("MM/dd/yyyy"))
+           + QStringLiteral("#");
 }
 
 QString SqlProblemsWithIds(int count, bool textsAsBytes)
@@ -68,12 +78,20 @@ QString SqlProblemsWithIds(int count, bool textsAsBytes)
     return sql + Parameters(count) + QStringLiteral(")");
 }
 
+const QString kSqlProblemsInIdArray =
+    QStringLiteral("SELECT Probleem.ProbleemID, CAST(Probleem.Probleem AS BLOB), CAST(Probleem.Uitwerking AS BLOB), "
+                   "CAST(Probleem.Oplossing AS BLOB), Probleem.Datum, Probleem.ApplicatieID FROM Probleem "
+                   "WHERE Probleem.ProbleemID IN (SELECT value FROM json_each(?))");
+
 namespace {
 const QString kProblemsWithApplicationSelect =
     QStringLiteral("SELECT Applicatie.ApplicatieNaam, Applicatie.ApplicatieID, Probleem.ProbleemID, Probleem.Probleem, "
                    "Probleem.Datum")
     + kJoinProblemApplication;
-const QString kProblemsWithApplicationOrder = QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem");
+// Rows alike in name and title come by Datum, then id: the order SQLite's index already gives
+// them, made the same on every engine.
+const QString kProblemsWithApplicationOrder =
+    QStringLiteral(" ORDER BY Applicatie.ApplicatieNaam, Probleem.Probleem, Probleem.Datum, Probleem.ProbleemID");
 }  // namespace
 
 const QString kSqlAllProblemsWithApplication = kProblemsWithApplicationSelect + kProblemsWithApplicationOrder;

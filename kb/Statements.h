@@ -21,14 +21,21 @@ extern const QString kSqlProblemTitlesOfApplication;
 QString SqlProblemsChangedSince(const QDate &cutOff);
 // The ProbleemID and Datum of the same rows in the same order. Sorting only the keys keeps the engine
 // from sorting every text along with them (into temporary files, for a large knowledge base).
-QString SqlProblemKeysChangedSince(const QDate &cutOff);
+// everyDated: no problem has a Datum on or before the cut-off (SqlCountProblemsNotAfter is 0).
+QString SqlProblemKeysChangedSince(const QDate &cutOff, bool everyDated = false);
+// How many problems have a Datum on or before the cut-off.
+QString SqlCountProblemsNotAfter(const QDate &cutOff);
 // The columns of SqlProblemsChangedSince for the problems whose ids are the count "?"
 // parameters, in no particular order. textsAsBytes (SQLite only): the three texts come as
 // their UTF-8 bytes, which the program decodes faster than the engine turns them into
 // UTF-16.
 QString SqlProblemsWithIds(int count, bool textsAsBytes = false);
-// Every problem with its application, by application name and title: ApplicatieNaam,
-// ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
+// The same with the texts as bytes, on SQLite, for the ids in the one "?" parameter: a JSON
+// array of them. One short statement however many ids: a few hundred "?" take the engine
+// longer to parse than their rows take to read.
+extern const QString kSqlProblemsInIdArray;
+// Every problem with its application, by application name and title, then Datum and id:
+// ApplicatieNaam, ApplicatieID, ProbleemID, Probleem, Datum (what an application page shows).
 extern const QString kSqlAllProblemsWithApplication;
 // The same rows for the applications whose ids are the count "?" parameters.
 QString SqlProblemsOfApplicationsWithIds(int count);

@@ -75,13 +75,15 @@ void ChooseApplicationPages(SiteRun &run, const WebsiteSettings &website)
         return;
     // The site's own list of what it holds: the server's with ftp (the local copies go
     // after their upload), else the html directory's.
-    const QSet<QString> *held = run.settings.ftp ? (run.serverPages ? &*run.serverPages : nullptr)
-                                                 : (run.folderKnown ? &run.onDisk : nullptr);
-    if (!held)
+    const bool known = run.settings.ftp ? run.serverPages.has_value() : run.local.Readable();
+    if (!known)
         return;
+    const auto held = [&run](const QString &name) {
+        return run.settings.ftp ? run.serverPages->contains(name) : run.local.Holds(name);
+    };
     QSet<int> ids = run.pageRecord.changed;
     for (int id : ApplicationsWithProblems(run.dbHelp))
-        if (!held->contains(kb::ApplicationPageName(id)))
+        if (!held(kb::ApplicationPageName(id)))
             ids.insert(id);
     AddRecordedPages(run.dbHelp, ids);
     run.applicationPages = std::move(ids);

@@ -5,29 +5,41 @@
 #include "site/SiteError.h"
 #include "site/modern/ModernForm.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
-struct ProblemRow {
-    QString applicatieNaam;
-    qint16 ApplicatieID;
-    int ProbleemID;
-    QString title;
-    QVariant datum;
-};
+using ProblemRow = ListedProblem;
 
-// The statement's rows in the order a Dutch reader expects: by application name, then by
-// title, each by the Dutch alphabet. The engine sorts by code point, which puts "Ézel"
-// after "Zebra"; the rows stay the statement's, only their order is the program's.
+// The rows in the order a Dutch reader expects: by application name, then by title, each by
+// the Dutch alphabet. The engine sorts by code point, which puts "Ézel" after "Zebra"; the
+// rows stay the statement's, only their order is the program's. Rows alike in both keep
+// the order they came in.
+void SortDutch(std::vector<ProblemRow> &rows)
+{
+    kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.title; });
+    kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.applicatieNaam; });
+}
+
 std::vector<ProblemRow> RowsInDutchOrder(dao::Recordset &rs)
 {
     std::vector<ProblemRow> rows;
     for (; !rs.Eof(); rs.MoveNext())
         rows.push_back(ProblemRow{rs.Value(0).toString(), static_cast<qint16>(rs.Value(1).toInt()),
                                   rs.Value(2).toInt(), rs.Value(3).toString(), rs.Value(4)});
-    kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.title; });
-    kb::StableSortDutch(rows, [](const ProblemRow &row) { return row.applicatieNaam; });
+    SortDutch(rows);
+    return rows;
+}
+
+// The problem pages' listing in the statement's order, without asking the engine again.
+std::vector<ProblemRow> ListingInDutchOrder(std::vector<ProblemRow> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const ProblemRow &a, const ProblemRow &b) {
+        const QDate da = a.datum.toDate(), db = b.datum.toDate();
+        return da != db ? da < db : a.ProbleemID < b.ProbleemID;
+    });
+    SortDutch(rows);
     return rows;
 }
 
@@ -70,7 +82,10 @@ int WriteApplicationPages(SiteRun &run)
     // page is made are read, unless the observers hear of every problem listed.
     const bool everyPage = !run.applicationPages;
     std::vector<ProblemRow> rows;
-    if (everyPage || run.everyListing) {
+    if (everyPage && run.everyProblem) {
+        rows = ListingInDutchOrder(std::move(*run.everyProblem));
+        run.everyProblem.reset();
+    } else if (everyPage || run.everyListing) {
         auto rs = run.dbHelp.OpenRecordset(kb::kSqlAllProblemsWithApplication);
         rows = RowsInDutchOrder(*rs);
         rs->Close();

@@ -15,6 +15,13 @@ QString Text(const QVariant &value)
 
 }  // namespace
 
+ChangedProblem ChangedProblem::Decoded() const
+{
+    ChangedProblem copy = *this;
+    copy.Decode();
+    return copy;
+}
+
 void ChangedProblem::Decode()
 {
     if (!undecoded)
@@ -29,7 +36,10 @@ void ChangedProblem::Decode()
 ChangedProblems::ChangedProblems(dao::Database &db, const QDate &cutOff, int batch, const Wanted &wanted, bool decode)
     : db_(db), batch_(batch), decode_(decode)
 {
-    auto rs = db_.OpenRecordset(kb::SqlProblemKeysChangedSince(cutOff));
+    auto count = db_.OpenRecordset(kb::SqlCountProblemsNotAfter(cutOff));
+    const bool everyDated = count->Value(0).toLongLong() == 0;
+    count->Close();
+    auto rs = db_.OpenRecordset(kb::SqlProblemKeysChangedSince(cutOff, everyDated));
     for (; !rs->Eof(); rs->MoveNext()) {
         const int id = rs->Value(0).toInt();
         if (!wanted || wanted(id, rs->Value(1).toDate()))
@@ -42,12 +52,23 @@ void ChangedProblems::ReadBatch()
 {
     texts_.clear();
     const qsizetype end = std::min<qsizetype>(ids_.size(), next_ + batch_);
-    QVariantList parameters;
-    parameters.reserve(end - next_);
-    for (qsizetype i = next_; i < end; ++i)
-        parameters.append(ids_.at(i));
     const bool asBytes = db_.Dialect().Kind() == dao::Engine::Sqlite;
-    auto rs = db_.OpenRecordset(kb::SqlProblemsWithIds(int(parameters.size()), asBytes), parameters);
+    QVariantList parameters;
+    if (asBytes) {
+        QString array = QStringLiteral("[");
+        for (qsizetype i = next_; i < end; ++i) {
+            if (i > next_)
+                array += QLatin1Char(',');
+            array += QString::number(ids_.at(i));
+        }
+        parameters.append(array + QLatin1Char(']'));
+    } else {
+        parameters.reserve(end - next_);
+        for (qsizetype i = next_; i < end; ++i)
+            parameters.append(ids_.at(i));
+    }
+    auto rs = db_.OpenRecordset(asBytes ? kb::kSqlProblemsInIdArray : kb::SqlProblemsWithIds(int(parameters.size())),
+                                parameters);
     for (; !rs->Eof(); rs->MoveNext()) {
         ChangedProblem problem;
         problem.ProbleemID = rs->Value(0).toInt();

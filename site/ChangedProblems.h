@@ -26,6 +26,8 @@ struct ChangedProblem {
     QByteArray oplossingUtf8;
     bool undecoded = false;
     void Decode();
+    // A decoded copy; this one keeps its bytes.
+    ChangedProblem Decoded() const;
 };
 
 class ChangedProblems {

@@ -54,7 +54,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     if (!row)
         throw SiteError(row.message());
     run.settings = LoadSiteSettings(*row, run.runValues);
-    run.folderKnown = PageStore::TidyFolder(run.runValues.strHtmlDir, &run.onDisk);
+    run.local.Begin(run.runValues.strHtmlDir);
     if (run.settings.ftp && !publisher)
         throw SiteError(QStringLiteral("De instelling 'ftp' staat aan, maar publiceren is hier niet mogelijk."));
 
@@ -124,6 +124,7 @@ bool RunPhases(SiteRun &run, Feedback &feedback, SitePublisher *publisher, bool 
     const int applications = WriteIndexPage(run);
     feedback.ShowStatus(QStringLiteral("Applicaties: ") + QString::number(applications));
     run.writes.Finish();
+    run.local.End();
     if (images)
         images->RetireUnused();
     DeleteRemovedPages(run);
@@ -237,6 +238,7 @@ bool GenerateWebSite(dao::Database &dbHelp, RunValues &runValues, Feedback &feed
     } catch (const SiteError &) {
         // the run has already stopped with the failure that counts
     }
+    run.local.End();
     if (ownTransaction) {
         // The stamps made before the stop stay, as the pages written so far do.
         try {

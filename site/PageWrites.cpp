@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-PageWrites::PageWrites(int threads) : limit_(std::size_t(4 * std::max(1, threads)))
+// Room for a batch of pages: the thread that hands them over reads the knowledge base a
+// few hundred problems at a time, and the writers must not run dry while it does.
+PageWrites::PageWrites(int threads) : limit_(std::size_t(64 * std::max(1, threads)))
 {
     for (int i = 0; i < std::max(1, threads); ++i)
         threads_.emplace_back([this] { Work(); });
@@ -16,6 +18,10 @@ PageWrites::~PageWrites()
 {
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        for (Job &job : pending_)
+            jobs_.push_back(std::move(job));
+        pending_.clear();
+        ready_.notify_all();
         WaitAll(lock);
         stopping_ = true;
     }
@@ -36,6 +42,7 @@ void PageWrites::ThrowFailure(std::unique_lock<std::mutex> &lock)
     WaitAll(lock);
     const QString failure = failure_;
     failure_.clear();
+    failed_ = false;
     throw SiteError(failure);
 }
 
@@ -51,22 +58,38 @@ void PageWrites::Build(const QString &path, Builder build, bool mayExist)
 
 void PageWrites::Hand(Job job)
 {
+    if (failed_.load(std::memory_order_relaxed))
+        Flush(true);  // throws, before taking this page
+    job.order = ++handedOver_;
+    pending_.push_back(std::move(job));
+    if (pending_.size() >= kHandedTogether)
+        Flush(false);
+}
+
+void PageWrites::Flush(bool throwing)
+{
+    std::vector<Job> spent;  // let go of after the lock
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        ThrowFailure(lock);
+        spent.swap(spent_);
         if (jobs_.size() >= limit_) {
             // Woken once the writers have caught up by half, not after every page.
             waiting_ = true;
             done_.wait(lock, [this] { return jobs_.size() <= limit_ / 2; });
             waiting_ = false;
         }
-        job.order = ++handedOver_;
-        jobs_.push_back(std::move(job));
+        for (Job &pending : pending_)
+            jobs_.push_back(std::move(pending));
+        pending_.clear();
         wake = idle_ > 0;
+        if (throwing) {
+            ready_.notify_all();
+            ThrowFailure(lock);
+        }
     }
     if (wake)
-        ready_.notify_one();
+        ready_.notify_all();
 }
 
 void PageWrites::WaitAll(std::unique_lock<std::mutex> &lock)
@@ -78,8 +101,11 @@ void PageWrites::WaitAll(std::unique_lock<std::mutex> &lock)
 
 void PageWrites::Finish()
 {
+    Flush(false);
+    std::vector<Job> spent;
     std::unique_lock<std::mutex> lock(mutex_);
     WaitAll(lock);
+    spent.swap(spent_);
     ThrowFailure(lock);
 }
 
@@ -118,7 +144,6 @@ void PageWrites::Work()
             if (job.build) {
                 PageWriter writer(job.page);
                 job.build(writer);
-                job.build = nullptr;  // lets go of the texts at once
             }
             store.Store(job.path, job.page, job.mayExist);
         } catch (const SiteError &error) {
@@ -131,9 +156,11 @@ void PageWrites::Work()
         if (!failure.isEmpty() && (failure_.isEmpty() || job.order < failureOrder_)) {
             failure_ = failure;
             failureOrder_ = job.order;
+            failed_ = true;
         }
         if (spare_.size() < limit_)
             spare_.push_back(std::move(job.page));
+        spent_.push_back(std::move(job));
         if (waiting_ && (jobs_.size() <= limit_ / 2 || (jobs_.empty() && busy_ == 0)))
             done_.notify_all();
     }

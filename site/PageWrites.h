@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -49,6 +50,9 @@ private:
         quint64 order;  // handed over as the order-th page
     };
     void Hand(Job job);
+    // Gives the pages handed over since the last time to the writers, under one lock.
+    // throwing: then throws the failure that a writer reported.
+    void Flush(bool throwing);
     void Work();
     // With the lock held: when a page failed, waits for the pages in flight, so that the
     // failure of the first page handed over is the one thrown, not that of a writer that
@@ -61,13 +65,22 @@ private:
     std::condition_variable done_;   // a job is finished
     std::deque<Job> jobs_;
     std::vector<QByteArray> spare_;
+    // Jobs written, with their paths and builders and what those hold: let go of by the
+    // thread that made them, at its next hand-over or Finish. Memory freed by another thread
+    // than the one that took it has the two wait for each other in the allocator.
+    std::vector<Job> spent_;
+    // Handed over, not yet given to the writers: they get pages a few at a time, so that
+    // the thread handing them over takes the lock and wakes a writer less often.
+    static constexpr std::size_t kHandedTogether = 16;
+    std::vector<Job> pending_;
+    std::atomic<bool> failed_{false};  // failure_ is set: the next hand-over throws it
     int busy_ = 0;     // writers writing a page
     int idle_ = 0;     // writers waiting for one
     bool waiting_ = false;  // the thread that hands pages over waits for the writers
     bool stopping_ = false;
     QString failure_;
     quint64 failureOrder_ = 0;
-    quint64 handedOver_ = 0;
+    quint64 handedOver_ = 0;  // by the thread that hands pages over
     std::vector<std::thread> threads_;
     std::size_t limit_;
 };

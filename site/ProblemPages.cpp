@@ -22,6 +22,14 @@ bool ServerLacksProblemPages(SiteRun &run)
     return lacks;
 }
 
+qsizetype ProblemCount(SiteRun &run)
+{
+    auto rs = run.dbHelp.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Probleem"));
+    const qsizetype count = rs->Value(0).toLongLong();
+    rs->Close();
+    return count;
+}
+
 }  // namespace
 
 void WriteProblemItems(PageWriter &file, QStringView title, QStringView uitwerking, QStringView oplossing,
@@ -50,6 +58,10 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
     const bool textsHere = run.modern || !run.observers.empty();
     ChangedProblems problems(run.dbHelp, fillGaps ? QDate(1900, 1, 1) : cutOff, 256,
                              fillGaps ? missingOrChanged : ChangedProblems::Wanted(), textsHere);
+    // Making every application page, the listing is kept when it turns out to hold every
+    // problem.
+    std::vector<ListedProblem> listed;
+    bool listing = !run.applicationPages;
     ChangedProblem problem;
     int count = 0;
     while (problems.Next(problem)) {
@@ -82,19 +94,27 @@ int WriteProblemPages(SiteRun &run, ApplicatieTable &applicaties, const QDate &t
             run.HandPage(
                 fileName,
                 [header = run.settings.paginaheader, texts = problem, ApplicatieID,
-                 applicatieNaam](PageWriter &file) mutable {
-                    texts.Decode();
+                 applicatieNaam](PageWriter &file) {
+                    // Decoded into a copy that goes here: memory is let go of by the thread
+                    // that took it, not by the other (which would have them wait for each other).
+                    const ChangedProblem decoded = texts.Decoded();
                     file.WriteItem(header);
-                    WriteProblemItems(file, texts.title, texts.uitwerking, texts.oplossing, ApplicatieID,
+                    WriteProblemItems(file, decoded.title, decoded.uitwerking, decoded.oplossing, ApplicatieID,
                                       applicatieNaam);
                 },
                 run.settings.paginafooter);
         }
         run.Notify([&](RunObserver &o) { o.ProblemPageWritten(ProbleemID, ApplicatieID, title, uitwerking, oplossing); });
+        listing = listing && problem.Datum.isValid();  // else the application pages say what is wrong
+        if (listing)
+            listed.push_back({applicatieNaam, ApplicatieID, problem.ProbleemID,
+                              problem.undecoded ? QString::fromUtf8(problem.titleUtf8) : title, problem.Datum});
 
         if (changed && (!run.changedProblems || run.changedProblems->contains(ProbleemID)))
             applicaties.StampApplicatieDatum(ApplicatieID, today);
         ++count;
     }
+    if (listing && qsizetype(listed.size()) == ProblemCount(run))
+        run.everyProblem = std::move(listed);
     return count;
 }

@@ -4,9 +4,8 @@
 
 QString ShortDateText::Text(const QDate &date)
 {
-    if (date != date_ || text_.isNull()) {
-        date_ = date;
-        text_ = DateForms::ShortDate(date);
-    }
-    return text_;
+    auto found = texts_.find(date);
+    if (found == texts_.end())
+        found = texts_.insert(date, DateForms::ShortDate(date));
+    return found.value();
 }

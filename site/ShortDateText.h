@@ -1,7 +1,8 @@
 #pragma once
-// Dates in the short date form for the pages. The pages of a run carry few distinct dates,
-// so the last one formatted is kept.
+// Dates in the short date form for the pages. The pages of a run carry far fewer distinct
+// dates than rows, so each is formatted once.
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 class ShortDateText {
@@ -9,6 +10,5 @@ public:
     QString Text(const QDate &date);
 
 private:
-    QDate date_;
-    QString text_;
+    QHash<QDate, QString> texts_;
 };

@@ -15,7 +15,7 @@ void SiteRun::ListPage(const QString &fileName)
 PageWriter &SiteRun::StartPage(const QString &fileName)
 {
     ListPage(fileName);
-    page.Create(PagePath(fileName), !folderKnown || onDisk.contains(fileName));
+    page.Create(PagePath(fileName), local.MayHold(fileName));
     return page.Writer();
 }
 
@@ -28,7 +28,7 @@ void SiteRun::HandPage(const QString &fileName, PageWrites::Builder build, const
             writer.WriteItem(footer);
             WriteCreditFooter(writer, now);
         },
-        !folderKnown || onDisk.contains(fileName));
+        local.MayHold(fileName));
 }
 
 void SiteRun::EndPage(const QString &footer)

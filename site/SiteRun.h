@@ -4,6 +4,7 @@
 #include "kb/ApplicationChanges.h"
 #include "platform/dao/Database.h"
 #include "site/CreditFooter.h"
+#include "site/LocalPages.h"
 #include "site/PageFile.h"
 #include "site/PageWrites.h"
 #include "site/RunObserver.h"
@@ -12,12 +13,23 @@
 #include "site/SiteSettings.h"
 
 #include <QSet>
+#include <QString>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
 namespace modern {
 class ModernForm;
 }
+
+// What an application page shows of one problem.
+struct ListedProblem {
+    QString applicatieNaam;
+    qint16 ApplicatieID;
+    int ProbleemID;
+    QString title;
+    QVariant datum;
+};
 
 class SiteRun {
 public:
@@ -53,9 +65,8 @@ public:
     ShortDateText dates;
     CreditClock clock;
     bool zoeken = false;  // the site has its search page and index
-    // The names in the html directory when the run began (folderKnown: it could be read).
-    QSet<QString> onDisk;
-    bool folderKnown = false;
+    // What the html directory holds.
+    LocalPages local;
     // With ftp: the files the server holds, when known; problem pages it lacks are made too.
     std::optional<QSet<QString>> serverPages;
     // With ftp: the files the publisher's record says an earlier run put there.
@@ -68,6 +79,10 @@ public:
     // The observers hear of every problem listed, also on pages that are not made again.
     // The search index needs no such listing: it reads what the pages not made list.
     bool everyListing = false;
+    // Every problem as the application pages list it, in no particular order, when the
+    // problem pages read every problem of the knowledge base: the application pages then
+    // need not read them again. None: they read them.
+    std::optional<std::vector<ListedProblem>> everyProblem;
     kb::ApplicationChanges::Record pageRecord;  // as the run found it
     QString pageSources;  // the digest of what the pages are made from besides the problems
     modern::ModernForm *modern = nullptr;  // the modern form writes the pages; none: the classic form

@@ -3,6 +3,7 @@
 // when the caller wrongly thought the place empty; the writers of a run put every page
 // handed to them and report the first that failed.
 #include "site/CreditFooter.h"
+#include "site/LocalPages.h"
 #include "site/PageStore.h"
 #include "site/PageWrites.h"
 #include "site/SiteError.h"
@@ -48,6 +49,8 @@ private slots:
     void writersPutEveryPageAndReportTheFirstFailure_data();
     void writersPutEveryPageAndReportTheFirstFailure();
     void tidyFolderKeepsOtherProgramsTemporaries();
+    void localPagesListOnlyWhatIsCheap_data();
+    void localPagesListOnlyWhatIsCheap();
 };
 
 void TestPageStore::storesOnlyWhatChanged_data()
@@ -154,6 +157,58 @@ void TestPageStore::tidyFolderKeepsOtherProgramsTemporaries()
     QVERIFY(!names.contains(leftovers.first()));
     QVERIFY(!QFile::exists(dir.filePath(leftovers.first())));
     QVERIFY(!PageStore::TidyFolder(dir.filePath(QStringLiteral("geen")), &names));
+}
+
+void TestPageStore::localPagesListOnlyWhatIsCheap_data()
+{
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<bool>("cutShort");  // the marker of an earlier run is still there
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("small folder") << false << false << true;
+    QTest::newRow("large folder") << true << false << false;
+    QTest::newRow("large folder after a run cut short") << true << true << true;
+}
+
+void TestPageStore::localPagesListOnlyWhatIsCheap()
+{
+    QFETCH(bool, large);
+    QFETCH(bool, cutShort);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString leftover = QStringLiteral(".qen1.html.2147483646.tmp");
+    Put(folder + leftover, "x");
+    Put(folder + QStringLiteral("appl3.html"), "x");
+    if (cutShort)
+        Put(folder + QLatin1String(LocalPages::kMarker), "");
+    // As many pages as it takes for this file system to call the folder large.
+    for (int i = 1; large; ++i) {
+        Put(folder + QStringLiteral("qen%1.html").arg(i), "");
+        struct stat info {};
+        if (i % 200 == 0)
+            large = ::stat(QFile::encodeName(dir.path()).constData(), &info) == 0
+                    && info.st_size <= LocalPages::kListedUpTo && i < 100000;
+    }
+
+    LocalPages pages;
+    pages.Begin(folder);
+    QVERIFY(pages.Readable());
+    QCOMPARE(pages.Listed(), listed);
+    QVERIFY(QFile::exists(folder + QLatin1String(LocalPages::kMarker)));
+    // Only a listing finds what a run that was killed left.
+    QCOMPARE(QFile::exists(folder + leftover), !listed);
+    QVERIFY(pages.Holds(QStringLiteral("appl3.html")));
+    QVERIFY(!pages.Holds(QStringLiteral("appl4.html")));
+    QVERIFY(!pages.Holds(QLatin1String(LocalPages::kMarker)) || !listed);
+    QVERIFY(pages.MayHold(QStringLiteral("appl3.html")));
+    QCOMPARE(pages.MayHold(QStringLiteral("appl4.html")), !listed);
+    pages.End();
+    QVERIFY(!QFile::exists(folder + QLatin1String(LocalPages::kMarker)));
+
+    LocalPages none;
+    none.Begin(folder + QStringLiteral("geen/"));
+    QVERIFY(!none.Readable());
+    QVERIFY(none.MayHold(QStringLiteral("appl3.html")));
 }
 
 QTEST_GUILESS_MAIN(TestPageStore)

@@ -1,5 +1,6 @@
 // The pages a generation run writes, compared byte for byte.
 #include "platform/clock/DateForms.h"
+#include "site/PageDigest.h"
 #include "tests/site/SiteFixture.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ private slots:
     void htmlDirectoryWithOrWithoutSeparator();
     void secondRunOnTheSameDay();
     void namesAndTitlesInDutchOrder();
+    void applicationPagesAlikeFromTheProblemPagesListing();
 };
 
 void TestSitePages::emptyTablesGiveOnlyTheIndex()
@@ -271,6 +273,45 @@ void TestSitePages::secondRunOnTheSameDay()
              ApplicationHeading("Excel") + ApplicationRow(earlier, "Eerder", QDate(2010, 1, 1))
                  + ApplicationRow(today, "Vandaag", kToday) + PageEnd(kPaginaFooter));
     QCOMPARE(f.Setting(QStringLiteral("Verwerking")).toDate(), kToday.addDays(-1));
+}
+
+void TestSitePages::applicationPagesAlikeFromTheProblemPagesListing()
+{
+    // A run whose problem pages read every problem lists them on the application pages
+    // from what it read; a run that read fewer asks the engine. Both give the same pages,
+    // also for titles alike but for letter case or accents, and for equal titles, which
+    // come by Datum and then by id.
+    SiteFixture f;
+    f.AddSettings();
+    const int ezel = f.AddApplication(QStringLiteral("\u00c9zel"));
+    const int zebra = f.AddApplication(QStringLiteral("Zebra"));
+    const int ezelToo = f.AddApplication(QStringLiteral("ezel"));
+    const QDate day(2024, 3, 1);
+    f.AddProblem(ezel, QStringLiteral("Printer"), QString(), QString(), day.addDays(2));
+    f.AddProblem(ezel, QStringLiteral("printer"), QString(), QString(), day);
+    f.AddProblem(ezel, QStringLiteral("Printer"), QString(), QString(), day.addDays(1));
+    f.AddProblem(ezel, QStringLiteral("Printer"), QString(), QString(), day.addDays(1));
+    f.AddProblem(ezel, QStringLiteral("\u00c9norm"), QString(), QString(), day.addDays(3));
+    f.AddProblem(ezel, QStringLiteral("enorm"), QString(), QString(), day.addDays(3));
+    f.AddProblem(zebra, QStringLiteral("Printer"), QString(), QString(), day);
+    f.AddProblem(ezelToo, QStringLiteral("\u00e9\u00e9n"), QString(), QString(), day.addDays(5));
+    const int old = f.AddProblem(zebra, QStringLiteral("afdruk"), QString(), QString(), QDate(2005, 1, 1));
+    QVERIFY(f.Run());  // every problem is newer than the cut-off
+    QVERIFY(QFile::exists(f.PagePath(QStringLiteral("qen%1.html").arg(old))));
+
+    const QString other = f.dir.FilePath(QStringLiteral("web2"));
+    QVERIFY(QDir().mkpath(other));
+    f.db->Execute(QStringLiteral("UPDATE Instellingen SET htmldirectory = ?, Verwerking = ?"), {other, QDate(2010, 1, 1)});
+    QVERIFY(f.Run());
+    QVERIFY(!QFile::exists(other + QStringLiteral("/qen%1.html").arg(old)));  // this run read fewer problems
+
+    const QStringList pages = QDir(f.HtmlDir()).entryList({QStringLiteral("appl*.html"), QStringLiteral("index.html")});
+    QCOMPARE(pages.size(), 4);
+    for (const QString &name : pages) {
+        const QByteArray listed = ReadFileBytes(f.PagePath(name));
+        const QByteArray read = ReadFileBytes(other + QLatin1Char('/') + name);
+        QVERIFY2(PageDigest::SamePage(listed, read), qPrintable(name + QLatin1Char('\n') + listed + QLatin1Char('\n') + read));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSitePages)
