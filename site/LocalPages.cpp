@@ -26,6 +26,10 @@ void LocalPages::Begin(const QString &directory)
         listed_ = true;
         readable_ = PageStore::TidyFolder(directory, &names_);
         names_.remove(QLatin1String(kMarker));
+        // A writer that still seemed to run (or had not yet been reaped) kept its files:
+        // the marker stays, so that the next run looks again.
+        for (const QString &name : std::as_const(names_))
+            keepMarker_ = keepMarker_ || PageStore::IsTemporaryName(name);
     }
     const int fd = ::open(marker_.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0)
@@ -38,7 +42,8 @@ void LocalPages::End()
 {
     if (marker_.isEmpty())
         return;
-    ::unlink(marker_.constData());
+    if (!keepMarker_)
+        ::unlink(marker_.constData());
     marker_.clear();
 }
 

@@ -17,7 +17,8 @@ public:
 
     // Looks at directory (ending in '/') and sets the marker of a run under way.
     void Begin(const QString &directory);
-    // The run's pages are all on disk (or abandoned whole): the marker goes.
+    // The run's pages are all on disk (or abandoned whole): the marker goes, unless the
+    // folder still holds another writer's temporary files.
     void End();
 
     // False when the folder could not be read: nothing is known of it.
@@ -39,4 +40,5 @@ private:
     QByteArray marker_;
     bool readable_ = false;
     bool listed_ = false;
+    bool keepMarker_ = false;  // temporaries of another writer are still there
 };

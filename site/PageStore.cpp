@@ -177,10 +177,23 @@ void PageStore::Store(const QString &path, const QByteArray &page, bool mayExist
     ReplaceThroughTemporary(path, finalName, page);
 }
 
+namespace {
+// Pages, and the search index's scripts in their folder.
+QRegularExpressionMatch MatchTemporary(const QString &name)
+{
+    static const QRegularExpression kTemporary(QStringLiteral("^\\..+\\.(?:html|js)\\.(\\d+)\\.tmp$"));
+    return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".tmp")) ? kTemporary.match(name)
+                                                                                    : QRegularExpressionMatch();
+}
+}  // namespace
+
+bool PageStore::IsTemporaryName(const QString &name)
+{
+    return MatchTemporary(name).hasMatch();
+}
+
 bool PageStore::TidyFolder(const QString &directory, QSet<QString> *names)
 {
-    // Pages, and the search index's scripts in their folder.
-    static const QRegularExpression kTemporary(QStringLiteral("^\\..+\\.(?:html|js)\\.(\\d+)\\.tmp$"));
     // One pass over the names alone: no look at each file.
     DIR *folder = ::opendir(QFile::encodeName(directory).constData());
     if (!folder)
@@ -188,9 +201,7 @@ bool PageStore::TidyFolder(const QString &directory, QSet<QString> *names)
     const QDir dir(directory);
     while (const dirent *entry = ::readdir(folder)) {
         const QString name = QFile::decodeName(entry->d_name);
-        const QRegularExpressionMatch match = name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".tmp"))
-                                                  ? kTemporary.match(name)
-                                                  : QRegularExpressionMatch();
+        const QRegularExpressionMatch match = MatchTemporary(name);
         if (!match.hasMatch()) {
             names->insert(name);
             continue;

@@ -21,6 +21,8 @@ public:
     // longer running, left unfinished (it was killed while writing them), and gives the
     // names of the other entries there. False when the directory cannot be read.
     static bool TidyFolder(const QString &directory, QSet<QString> *names);
+    // Whether name is that of a page's temporary file, of any writer.
+    static bool IsTemporaryName(const QString &name);
 
 private:
     enum class OldPage { None, Same, Different };

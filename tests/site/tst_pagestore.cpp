@@ -163,16 +163,19 @@ void TestPageStore::localPagesListOnlyWhatIsCheap_data()
 {
     QTest::addColumn<bool>("large");
     QTest::addColumn<bool>("cutShort");  // the marker of an earlier run is still there
+    QTest::addColumn<bool>("liveWriter");  // another writer's temporary file, of a process that runs
     QTest::addColumn<bool>("listed");
-    QTest::newRow("small folder") << false << false << true;
-    QTest::newRow("large folder") << true << false << false;
-    QTest::newRow("large folder after a run cut short") << true << true << true;
+    QTest::newRow("small folder") << false << false << false << true;
+    QTest::newRow("large folder") << true << false << false << false;
+    QTest::newRow("large folder after a run cut short") << true << true << false << true;
+    QTest::newRow("large folder, a writer still there") << true << true << true << true;
 }
 
 void TestPageStore::localPagesListOnlyWhatIsCheap()
 {
     QFETCH(bool, large);
     QFETCH(bool, cutShort);
+    QFETCH(bool, liveWriter);
     QFETCH(bool, listed);
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
@@ -181,6 +184,9 @@ void TestPageStore::localPagesListOnlyWhatIsCheap()
     Put(folder + QStringLiteral("appl3.html"), "x");
     if (cutShort)
         Put(folder + QLatin1String(LocalPages::kMarker), "");
+    const QString live = QStringLiteral(".qen5.html.1.tmp");  // process 1 always runs
+    if (liveWriter)
+        Put(folder + live, "x");
     // As many pages as it takes for this file system to call the folder large.
     for (int i = 1; large; ++i) {
         Put(folder + QStringLiteral("qen%1.html").arg(i), "");
@@ -203,7 +209,9 @@ void TestPageStore::localPagesListOnlyWhatIsCheap()
     QVERIFY(pages.MayHold(QStringLiteral("appl3.html")));
     QCOMPARE(pages.MayHold(QStringLiteral("appl4.html")), !listed);
     pages.End();
-    QVERIFY(!QFile::exists(folder + QLatin1String(LocalPages::kMarker)));
+    // Kept while a writer's files are there, so that the next run looks again.
+    QCOMPARE(QFile::exists(folder + QLatin1String(LocalPages::kMarker)), liveWriter);
+    QCOMPARE(QFile::exists(folder + live), liveWriter);
 
     LocalPages none;
     none.Begin(folder + QStringLiteral("geen/"));
