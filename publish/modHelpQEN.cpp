@@ -3,6 +3,7 @@
 #include "publish/FtpText.h"
 #include "settings/ConnectionSettings.h"
 #include "platform/dao/DaoError.h"
+#include "publish/LocalCopyRemoval.h"
 #include "publish/PageUpload.h"
 #include "publish/ParallelUpload.h"
 #include "publish/PublishedRecord.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 
-#include <QFile>
 #include <memory>
 
 namespace {
@@ -200,12 +200,16 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                                 .arg(files.size()));
 
     QStringList stored = plan.unchanged;  // their local copies go as after an upload
+    LocalCopyRemoval localCopies;  // only what the server confirmed; the rest stays for the next run
+    for (const QString &name : std::as_const(plan.unchanged))
+        localCopies.Remove(runValues.strHtmlDir + name);
     PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored, listing_);
     DeleteLeftovers(upload, plan.send);
     int failed = 0;
     qint64 bytesSent = 0;
     const auto proven = [&](const QString &name) {
         stored << name;
+        localCopies.Remove(runValues.strHtmlDir + name);
         const SendPlan::Page page = plan.pages.value(name);
         bytesSent += page.size;
         if (!record)
@@ -257,16 +261,12 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
             upload.StorePhase(phase, runValues.strHtmlDir, proof, sizes, hooks);
     }
     const int unconfirmed = DeleteFiles(runValues, record.get());
+    // The server says goodbye while the record is written and the local copies go.
+    const bool quitSent = BeginLogOff();
     WriteRecord(record.get());
+    for (const auto &[fileName, why] : localCopies.Finish())
+        objAlgemeen_.WriteLogFile(QStringLiteral("Lokale kopie %1 niet verwijderd: %2").arg(fileName, why));
     feedback.SetBusy(false);
-
-    // Only what the server confirmed; the rest stays for the next run.
-    for (const QString &name : stored) {
-        QFile page(runValues.strHtmlDir + name);
-        if (page.exists() && !page.remove())
-            objAlgemeen_.WriteLogFile(QStringLiteral("Lokale kopie %1 niet verwijderd: %2")
-                                          .arg(page.fileName(), page.errorString()));
-    }
 
     QString status = QStringLiteral("Ready");
     if (failed > 0) {
@@ -284,7 +284,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
     }
-    LogOffServer(feedback, status);
+    EndLogOff(feedback, status, quitSent);
     return failed == 0 && unconfirmed == 0;
 }
 
@@ -383,8 +383,18 @@ void modHelpQEN::WriteRecord(PublishedRecord *record)
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)
 {
+    EndLogOff(feedback, strStatus, BeginLogOff());
+}
+
+bool modHelpQEN::BeginLogOff()
+{
+    return ftp_.IsControlConnected() && ftp_.SendCommand(QStringLiteral("QUIT"), ftp_.blnImageMode);
+}
+
+void modHelpQEN::EndLogOff(Feedback &feedback, const QString &strStatus, bool quitSent)
+{
     feedback.SetBusy(true);
-    if (ftp_.IsControlConnected() && ftp_.SendCommand(QStringLiteral("QUIT"), ftp_.blnImageMode)) {
+    if (quitSent) {
         // The server's 221 comes at once; closing before it would answer it with a reset,
         // and some servers then lose track of the next connection.
         EventWait::WaitFor([this] { return ftp_.CommandOutcome() != modFTP::Outcome::Pending

@@ -63,6 +63,10 @@ private:
     enum class Session { None, Open, Failed };
 
     bool Publish(RunValues &runValues, Feedback &feedback);
+    // LogOffServer in two halves, so that local work can be done while the server answers
+    // QUIT: whether QUIT went out, then the wait for the 221, the close and the status.
+    bool BeginLogOff();
+    void EndLogOff(Feedback &feedback, const QString &strStatus, bool quitSent);
     // Checks the settings, logs on and changes to the remote directory.
     bool OpenSession(RunValues &runValues, Feedback &feedback);
     // The record for this host and directory; none without a knowledge base or when it

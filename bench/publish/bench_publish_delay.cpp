@@ -11,6 +11,7 @@
 //   bench_publish_delay --full     500 and 5,000 pages, 3 rounds; incremental of 30,000
 //   bench_publish_delay --pages N --rounds R --problems M    (N or M = 0: that part left out)
 //   --clients 0,5,...     only these rows of the table (numbered from 0, as printed)
+//   --delay D             replies D ms late instead of 20 (0: no delay)
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
@@ -263,7 +264,7 @@ void Incremental(int problems, int delayMs)
     const double incremental = Timed(generate);
     const QStringList sent = server.Transcript().filter(QRegularExpression(QStringLiteral("^(STOR|RNTO) ")));
     std::printf("incremental run, 10 of %d problems changed, replies %d ms late: %lld files sent (%lld STOR/RNTO "
-                "lines), %.2f s (first run %.1f s)\n",
+                "lines), %.2f s (first run %.2f s)\n",
                 problems, delayMs, static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()),
                 static_cast<long long>(sent.size()), incremental, first);
 }
@@ -284,7 +285,7 @@ int main(int argc, char **argv)
     if (at >= 0 && at + 1 < arguments.size())
         for (const QString &c : arguments.at(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             chosen << c.toInt();
-    const int delayMs = 20;
+    const int delayMs = option(QStringLiteral("--delay"), 20);
     if (arguments.contains(QStringLiteral("--pages")) || arguments.contains(QStringLiteral("--problems"))) {
         if (option(QStringLiteral("--pages"), 0) > 0)
             FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs, chosen);
