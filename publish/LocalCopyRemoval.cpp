@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <system_error>
+
 void LocalCopyRemoval::Remove(const QString &path)
 {
     bool wasEmpty = false;
@@ -10,9 +12,15 @@ void LocalCopyRemoval::Remove(const QString &path)
         wasEmpty = queue_.empty();
         queue_.push_back(path);
     }
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { Work(); });
-    else if (wasEmpty)
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Work(); });
+        } catch (const std::system_error &) {
+            finishing_ = true;  // no thread to be had: this file and any left go here and now
+            Work();
+            finishing_ = false;
+        }
+    } else if (wasEmpty)
         wake_.notify_one();  // otherwise the thread is at work and takes this one too
 }
 
