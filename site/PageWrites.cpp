@@ -32,7 +32,10 @@ PageWrites::~PageWrites()
 
 int PageWrites::DefaultThreads()
 {
-    return std::clamp(QThread::idealThreadCount(), 2, 4);
+    // A writer spends most of its time waiting on the file system (the folder's lock, the
+    // journal), so one more than the processors keeps them busy; beyond 4 the kernel's
+    // serialised file creation in one folder gains nothing.
+    return std::clamp(QThread::idealThreadCount() + 1, 3, 4);
 }
 
 void PageWrites::ThrowFailure(std::unique_lock<std::mutex> &lock)
