@@ -7,7 +7,12 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,31 +47,77 @@ bool Unchanged(const QString &name, const SendPlan::Page &page, const PublishedR
     return size == page.size;
 }
 
+// What PlanSending needs of one local file.
+struct LocalPage {
+    bool read = false;
+    SendPlan::Page page;
+    QStringList links;  // of an application page: the problem pages it lists, in its order
+};
+
+LocalPage ReadLocalPage(const QString &path, bool applicationPage, const QRegularExpression &link)
+{
+    LocalPage local;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return local;  // its STOR says why
+    const QByteArray bytes = file.readAll();
+    local.read = true;
+    local.page = SendPlan::Page{bytes.size(), PageDigest::Sha256Hex(bytes)};
+    if (applicationPage) {
+        QRegularExpressionMatchIterator it = link.globalMatch(QString::fromLatin1(bytes));
+        while (it.hasNext())
+            local.links << it.next().captured(1);
+    }
+    return local;
+}
+
+// Reading and hashing every page is most of a plan's time (SHA-256 runs at some 160 MB/s
+// here), so a large site is read by a few threads; each takes the next file in turn.
+std::vector<LocalPage> ReadLocalPages(const QStringList &names, const QString &htmlDir)
+{
+    std::vector<LocalPage> pages(std::size_t(names.size()));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        const QRegularExpression link(QStringLiteral("HREF=\"\\s*(qen[0-9]+\\.html)\""),
+                                      QRegularExpression::CaseInsensitiveOption);
+        for (qsizetype i = next++; i < names.size(); i = next++)
+            pages[std::size_t(i)] = ReadLocalPage(htmlDir + names.at(i), Rank(names.at(i)) == 2, link);
+    };
+    constexpr qsizetype kThreadsFrom = 64;  // below this a thread costs more than it saves
+    const int threads = names.size() < kThreadsFrom ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // the threads there are (this one at least) read the rest
+        }
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return pages;
+}
+
 }  // namespace
 
 SendPlan PlanSending(const UploadFileList &files, const QString &htmlDir, const PublishedRecord *record,
                      ServerListing &listing)
 {
     SendPlan plan;
-    static const QRegularExpression link(QStringLiteral("HREF=\"\\s*(qen[0-9]+\\.html)\""),
-                                         QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = files.toList();
+    const std::vector<LocalPage> local = ReadLocalPages(names, htmlDir);
     QHash<QString, int> listedAt;  // a problem page's place in its application page
-    for (const QString &name : files) {
-        QFile file(htmlDir + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;  // its STOR says why
-        const QByteArray bytes = file.readAll();
-        plan.pages.insert(name, SendPlan::Page{bytes.size(), PageDigest::Sha256Hex(bytes)});
-        if (Rank(name) == 2) {
-            QRegularExpressionMatchIterator it = link.globalMatch(QString::fromLatin1(bytes));
-            while (it.hasNext()) {
-                const QString page = it.next().captured(1);
-                if (!listedAt.contains(page))
-                    listedAt.insert(page, int(listedAt.size()));
-            }
-        }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const LocalPage &page = local[std::size_t(i)];
+        if (!page.read)
+            continue;
+        plan.pages.insert(names.at(i), page.page);
+        for (const QString &linked : page.links)
+            if (!listedAt.contains(linked))
+                listedAt.insert(linked, int(listedAt.size()));
     }
-    QStringList ordered = files.toList();
+    QStringList ordered = names;
     std::stable_sort(ordered.begin(), ordered.end(), [&](const QString &a, const QString &b) {
         const int ra = Rank(a);
         const int rb = Rank(b);

@@ -1,6 +1,7 @@
 // The order a run sends its pages in: images, problem pages as their application pages list
 // them, application pages, the rest, index.html; and the phases cut from it.
 #include "publish/SendPlan.h"
+#include "site/PageDigest.h"
 #include "publish/ServerListing.h"
 #include "publish/modDSSock.h"
 #include "publish/modFTP.h"
@@ -14,6 +15,7 @@ class TstSendPlan : public QObject {
     Q_OBJECT
 private slots:
     void orderFollowsTheApplicationPages();
+    void largeSiteReadByThreadsKeepsOrderAndDigests();
 };
 
 void TstSendPlan::orderFollowsTheApplicationPages()
@@ -45,6 +47,61 @@ void TstSendPlan::orderFollowsTheApplicationPages()
     QCOMPARE(plan.Phases(), (QList<QStringList>{{"qen2.html", "qen3.html", "qen1.html"}, {"appl2.html", "appl1.html"},
                                                 {"zoeken.html"}, {"index.html"}}));
     QCOMPARE(plan.pages.value("index.html").size, qint64(QByteArray("<html>index.html</html>\r\n").size()));
+}
+
+// A site large enough to be read by several threads: the order still follows the
+// application pages as listed, and every page's size and digest are its own.
+void TstSendPlan::largeSiteReadByThreadsKeepsOrderAndDigests()
+{
+    TempProgramDir dir(false);
+    QStringList written;
+    QStringList expectedProblems;
+    QHash<QString, QByteArray> bytes;
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(dir.FilePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        written << name;
+        bytes.insert(name, content);
+    };
+    constexpr int kApplications = 40;
+    constexpr int kPerApplication = 6;
+    for (int p = 1; p <= kApplications * kPerApplication; ++p)
+        write(QStringLiteral("qen%1.html").arg(p), "<html>" + QByteArray::number(p).repeated(p % 50 + 1) + "</html>");
+    // Application pages in the generator's order by title, each listing its problems
+    // from the highest id down; the first listing of a page decides its place.
+    for (int a = kApplications; a >= 1; --a) {
+        QByteArray page;
+        for (int k = kPerApplication; k >= 1; --k) {
+            const QString problem = QStringLiteral("qen%1.html").arg((a - 1) * kPerApplication + k);
+            page += "<tr><td><A HREF=\"\r\n" + problem.toLatin1() + "\">\r\nTitel</A></td></tr>\r\n";
+            expectedProblems << problem;
+        }
+        if (a == kApplications) {
+            // The first application page also lists a problem of the last one: its first
+            // listing decides its place, the later one does not move it.
+            page += "<A HREF=\"qen1.html\">ook</A>";
+            expectedProblems << QStringLiteral("qen1.html");
+        }
+        write(QStringLiteral("appl%1.html").arg(a), page);
+    }
+    write("index.html", "<html>index</html>");
+    expectedProblems.removeLast();  // qen1.html, listed again by appl1.html
+
+    ClassAlgemeenCore objAlgemeen(dir.Path(), QStringLiteral("helpqen"));
+    modDSSock dssock(objAlgemeen);
+    modFTP ftp(dssock, objAlgemeen);
+    ServerListing listing(ftp);
+    const SendPlan plan = PlanSending(written, dir.Path() + QLatin1Char('/'), nullptr, listing);
+
+    QCOMPARE(plan.send.mid(0, expectedProblems.size()), expectedProblems);
+    QCOMPARE(plan.send.size(), written.size());
+    QCOMPARE(plan.send.last(), QStringLiteral("index.html"));
+    QCOMPARE(plan.pages.size(), written.size());
+    for (const QString &name : std::as_const(written)) {
+        QCOMPARE(plan.pages.value(name).size, qint64(bytes.value(name).size()));
+        QCOMPARE(plan.pages.value(name).sha256, PageDigest::Sha256Hex(bytes.value(name)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSendPlan)
