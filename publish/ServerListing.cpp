@@ -27,10 +27,8 @@ std::optional<FtpListing::Files> ServerListing::List(const QString &folder)
 {
     if (!ftp_.IsControlConnected())
         return std::nullopt;
-    const bool machine = ftp_.Features().contains(QStringLiteral("MLST"));
-    const QString word = machine ? QStringLiteral("MLSD") : QStringLiteral("NLST");
-    ftp_.SendCommand(folder.isEmpty() ? word : word + QLatin1Char(' ') + folder, ftp_.blnTypeImage);
-    if (ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded)
+    const bool machine = Machine();
+    if (Ask(machine ? QStringLiteral("MLSD") : QStringLiteral("NLST"), folder))
         return machine ? FtpListing::ReadMlsd(ftp_.ListingData()) : FtpListing::ReadNlst(ftp_.ListingData());
     // A folder that is not there, or an empty one: servers answer 550 or 450.
     const int code = ftp_.ReplyCode();
@@ -143,13 +141,15 @@ void ServerListing::SizeEach(const QStringList &names, QHash<QString, qint64> *l
 
 std::optional<FtpListing::Files> ServerListing::ListLong(const QString &folder)
 {
-    if (!ftp_.IsControlConnected())
-        return std::nullopt;
-    const QString word = QStringLiteral("LIST");
-    ftp_.SendCommand(folder.isEmpty() ? word : word + QLatin1Char(' ') + folder, ftp_.blnTypeImage);
-    if (ftp_.WaitForOutcome() != modFTP::Outcome::Succeeded)
+    if (!ftp_.IsControlConnected() || !Ask(QStringLiteral("LIST"), folder))
         return std::nullopt;
     return FtpListing::ReadList(ftp_.ListingData());
+}
+
+bool ServerListing::Ask(const QString &word, const QString &folder)
+{
+    ftp_.SendCommand(folder.isEmpty() ? word : word + QLatin1Char(' ') + folder, ftp_.blnTypeImage);
+    return ftp_.WaitForOutcome() == modFTP::Outcome::Succeeded;
 }
 
 void ServerListing::ProveByList(const QString &folder, const QStringList &names, const QHash<QString, qint64> &expected,

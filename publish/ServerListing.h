@@ -62,6 +62,8 @@ public:
 private:
     std::optional<FtpListing::Files> List(const QString &folder);
     std::optional<FtpListing::Files> ListLong(const QString &folder);
+    // Sends a listing command for folder (none: the current one); true once it succeeded.
+    bool Ask(const QString &word, const QString &folder);
     bool Machine() const;
     void SizeEach(const QStringList &names, QHash<QString, qint64> *listed);
     void ProveByList(const QString &folder, const QStringList &names, const QHash<QString, qint64> &expected,

@@ -69,7 +69,6 @@ public:
     void Send(const QByteArray &data);
 
     void SetWriteAtOnce(bool on) { writeAtOnce_ = on; }
-    bool WriteAtOnce() const { return writeAtOnce_; }
     void SetLineMode(bool on) { lineMode_ = on; }
     bool LineMode() const { return lineMode_; }
     void SetEndOfLineChar(char eol) { eol_ = eol; }
