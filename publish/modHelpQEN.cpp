@@ -199,16 +199,16 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         feedback.ShowStatus(QStringLiteral("Niets nieuws te verzenden: de server heeft alle %1 pagina's al zo")
                                 .arg(files.size()));
 
-    QStringList stored = plan.unchanged;  // their local copies go as after an upload
     LocalCopyRemoval localCopies;  // only what the server confirmed; the rest stays for the next run
-    for (const QString &name : std::as_const(plan.unchanged))
+    for (const QString &name : std::as_const(plan.unchanged))  // their local copies go as after an upload
         localCopies.Remove(runValues.strHtmlDir + name);
     PageUpload upload(ftp_, objAlgemeen_, ftp_.Connection().stored, listing_);
     DeleteLeftovers(upload, plan.send);
     int failed = 0;
+    int pagesSent = 0;
     qint64 bytesSent = 0;
     const auto proven = [&](const QString &name) {
-        stored << name;
+        ++pagesSent;
         localCopies.Remove(runValues.strHtmlDir + name);
         const SendPlan::Page page = plan.pages.value(name);
         bytesSent += page.size;
@@ -216,7 +216,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
             return;
         record->Stored(name, page.size, page.sha256);
         feedback.ShowStatus(QStringLiteral("%1 van %2 pagina's verzonden, %3 bytes")
-                                .arg(stored.size() - plan.unchanged.size())
+                                .arg(pagesSent)
                                 .arg(plan.send.size())
                                 .arg(bytesSent));
     };
