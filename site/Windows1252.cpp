@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Windows1252 {
 namespace {
@@ -60,6 +63,20 @@ void Append(QByteArray &out, QStringView text)
     char *dst = out.data() + start;
     while (p < end) {
         // Plain ASCII goes through in runs: by far the most of every page.
+#if defined(__SSE2__)
+        // Sixteen units at a time: their high bits tested at once, packed to bytes at once.
+        const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (end - p >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+            const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), notAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(low, high));
+            dst += 16;
+            p += 16;
+        }
+#endif
         while (end - p >= 4) {
             quint64 four;
             std::memcpy(&four, p, sizeof four);

@@ -50,6 +50,14 @@ double ThreadCpu()
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
+// Of the whole process, every thread: user and system seconds.
+std::pair<double, double> ProcessCpu()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return {Seconds(usage.ru_utime), Seconds(usage.ru_stime)};
+}
+
 double ThreadSys()
 {
     rusage usage {};
@@ -100,16 +108,20 @@ int MeasurePages(const QString &programDir, int rounds)
     db->Execute(QStringLiteral("UPDATE Instellingen SET htmldirectory = ?"), {site});
     if (!StoreWebsiteSettings(*db, WebsiteSettings{false, false}).ok())
         return 1;  // the site's search has figures of its own (--search)
-    std::vector<double> mainSys, mainCpu, runEmpty, cpEmpty, runSame, runChanged, cpOver;
+    std::vector<double> processUser, processSys, mainSys, mainCpu, runEmpty, cpEmpty, runSame, runChanged, cpOver;
     for (int round = 0; round < rounds; ++round) {
         QDir(site).removeRecursively();
         QDir(copy).removeRecursively();
         QDir().mkpath(site);
         const double cpuBefore = g_mainCpu;
         const double sysBefore = g_mainSys;
+        const auto processBefore = ProcessCpu();
         runEmpty.push_back(Timed([&] { Generate(*db); }));
+        const auto processAfter = ProcessCpu();
         mainCpu.push_back(g_mainCpu - cpuBefore);
         mainSys.push_back(g_mainSys - sysBefore);
+        processUser.push_back(processAfter.first - processBefore.first);
+        processSys.push_back(processAfter.second - processBefore.second);
         cpEmpty.push_back(Timed([&] { Copy(site, copy); }));
         runSame.push_back(Timed([&] { Generate(*db); }));
         cpOver.push_back(Timed([&] { Copy(site + QStringLiteral("/."), copy); }));
@@ -128,6 +140,7 @@ int MeasurePages(const QString &programDir, int rounds)
                 Median(runEmpty) / cpE);
     std::printf("      (of which the processor time of the thread that makes the pages: %.3f s, %.3f s in the system)\n",
                 Median(mainCpu), Median(mainSys));
+    std::printf("      (all threads: %.3f s user, %.3f s system)\n", Median(processUser), Median(processSys));
     std::printf("    over the same site          : run %7.3f s, cp -r %7.3f s = %.2f x\n", Median(runSame), cpO,
                 Median(runSame) / cpO);
     std::printf("    over a site of other pages  : run %7.3f s, cp -r %7.3f s = %.2f x\n", Median(runChanged), cpO,

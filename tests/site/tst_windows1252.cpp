@@ -35,6 +35,18 @@ void TestWindows1252::encodes_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD83D)) + QLatin1Char('x') << QByteArray("&#55357;x");
     QTest::newRow("chinese") << QStringLiteral("\u4e2d\u6587") << QByteArray("&#20013;&#25991;");
     QTest::newRow("empty") << QString() << QByteArray();
+    // Long runs of plain text go through several units at a time: a character outside
+    // ASCII at every place of such a run, and a run that ends short of a whole block.
+    for (int at = 0; at < 34; ++at) {
+        const QString before(at, QLatin1Char('a'));
+        const QString after(37 - at, QLatin1Char('z'));
+        QTest::addRow("run with %d plain characters before \u00e9", at)
+            << before + QChar(0xE9) + after << before.toLatin1() + "\xe9" + after.toLatin1();
+        QTest::addRow("run with %d plain characters before \u0141", at)
+            << before + QChar(0x141) + after << before.toLatin1() + "&#321;" + after.toLatin1();
+    }
+    QTest::newRow("run ending with \u007f") << QString(33, QLatin1Char('x')) + QChar(0x7F)
+                                            << QByteArray(33, 'x') + "\x7f";
 }
 
 void TestWindows1252::encodes()
