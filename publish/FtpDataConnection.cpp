@@ -139,9 +139,8 @@ void FtpDataConnection::dsSocket2_Encrypted(int Index)
 
 void FtpDataConnection::StartSendingWhenReady()
 {
-    // Only on the carried connection, and only once the server has said that the transfer
-    // has begun.
-    if (!owner_.TransferBegun())
+    // Only on the carried connection, and only once the owner says the transfer may start.
+    if (!owner_.TransferMayStart())
         return;
     if (state_ == State::Connected) {
         const std::optional<dssocket::TlsSettings> tls = owner_.DataTls();

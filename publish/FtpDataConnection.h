@@ -19,9 +19,11 @@ class FtpDataConnection {
 public:
     class Owner {
     public:
-        // The server said the transfer has begun (its 1xx): servers take the TLS
-        // handshake of a data connection, and the file, only from then on.
-        virtual bool TransferBegun() const = 0;
+        // Whether the carried connection may start its transfer. In the clear that is
+        // as soon as the transfer command is out: the server reads the file off its socket
+        // once it takes the command, and waiting for its 1xx first would cost a round trip
+        // a file. Under TLS only after the 1xx: servers take the handshake only from then on.
+        virtual bool TransferMayStart() const = 0;
         virtual bool ControlIdle() const = 0;
         // The type the transfer goes in now: a TYPE reply may change it after Prepare.
         virtual bool ImageMode() const = 0;

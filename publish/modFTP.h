@@ -22,7 +22,8 @@
 //   Pasv           PASV               227                  DataConnect, to the control peer's address
 //   DataConnect    (connecting)       -                    next line once connected
 //   Transfer       STOR name          125/150 (1xx)        Transferring: the data connection is
-//                                                          secured (FTPS), then the file goes out
+//                                                          secured (FTPS), then the file goes out;
+//                                                          in the clear it goes out at once
 //   Transferring                      2xx                  Delivering until the data connection is
 //                                                          proven (below), then stored
 //   Delivering     (data connection)  -                    a store: the server closed in order after
@@ -187,7 +188,11 @@ private:
     void Progress() { lastProgress_.start(); }
 
     // What the data connection asks and tells.
-    bool TransferBegun() const override { return control_ == Control::Transferring; }
+    bool TransferMayStart() const override
+    {
+        return control_ == Control::Transferring
+               || (control_ == Control::Transfer && connection_.security != ConnectionSettings::Security::Ftps);
+    }
     bool ControlIdle() const override { return control_ == Control::Idle; }
     bool ImageMode() const override { return blnImageMode; }
     std::optional<dssocket::TlsSettings> DataTls() const override;

@@ -49,7 +49,8 @@ void modFTP::Next()
     }
     current_ = line;
     SetControl(line.awaits);
-    SendLine(line.text);
+    if (SendLine(line.text) && line.awaits == Control::Transfer)
+        data_.StartSendingWhenReady();  // in the clear the file follows its command at once
 }
 
 void modFTP::SetControl(Control next)

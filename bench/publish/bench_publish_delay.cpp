@@ -12,6 +12,9 @@
 //   bench_publish_delay --pages N --rounds R --problems M    (N or M = 0: that part left out)
 //   --clients 0,5,...     only these rows of the table (numbered from 0, as printed)
 //   --delay D             replies D ms late instead of 20 (0: no delay)
+//   --on-their-way        the server goes on working while its replies are on their way,
+//                         as over a distant link; without it each session waits for its
+//                         reply to leave, as a slow server does
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
@@ -179,10 +182,19 @@ QList<Client> Clients()
 }
 
 // chosen: the indexes of Clients() to run, all when empty.
+// Whether the server works on while its replies are on their way (--on-their-way).
+bool g_onTheirWay = false;
+
+const char *DelayModel()
+{
+    return g_onTheirWay ? "on their way" : "the server waiting";
+}
+
 void FullUploads(int pages, int rounds, int delayMs, QList<int> chosen)
 {
     PyFtpOptions options;
     options.replyDelayMs = delayMs;
+    options.repliesOnTheirWay = g_onTheirWay;
     PyFtpServer server(kUser, kPassword, options);
     QString error;
     if (!server.Start(&error)) {
@@ -210,7 +222,8 @@ void FullUploads(int pages, int rounds, int delayMs, QList<int> chosen)
             seconds[client] << Timed([&] { return clients.at(client).run(server, copy.path(), names, remote); });
         }
     }
-    std::printf("%d pages, replies %d ms late, median of %d (best, median):\n", pages, delayMs, rounds);
+    std::printf("%d pages, replies %d ms late (%s), median of %d (best, median):\n", pages, delayMs, DelayModel(),
+                rounds);
     for (const int c : std::as_const(chosen)) {
         QList<double> s = seconds.value(c);
         std::sort(s.begin(), s.end());
@@ -223,6 +236,7 @@ void Incremental(int problems, int delayMs)
 {
     PyFtpOptions options;
     options.replyDelayMs = delayMs;
+    options.repliesOnTheirWay = g_onTheirWay;
     PyFtpServer server(kUser, kPassword, options);
     QString error;
     if (!server.Start(&error)) {
@@ -263,9 +277,9 @@ void Incremental(int problems, int delayMs)
     server.ClearTranscript();
     const double incremental = Timed(generate);
     const QStringList sent = server.Transcript().filter(QRegularExpression(QStringLiteral("^(STOR|RNTO) ")));
-    std::printf("incremental run, 10 of %d problems changed, replies %d ms late: %lld files sent (%lld STOR/RNTO "
+    std::printf("incremental run, 10 of %d problems changed, replies %d ms late (%s): %lld files sent (%lld STOR/RNTO "
                 "lines), %.2f s (first run %.2f s)\n",
-                problems, delayMs, static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()),
+                problems, delayMs, DelayModel(), static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()),
                 static_cast<long long>(sent.size()), incremental, first);
 }
 
@@ -286,6 +300,7 @@ int main(int argc, char **argv)
         for (const QString &c : arguments.at(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             chosen << c.toInt();
     const int delayMs = option(QStringLiteral("--delay"), 20);
+    g_onTheirWay = arguments.contains(QStringLiteral("--on-their-way"));
     if (arguments.contains(QStringLiteral("--pages")) || arguments.contains(QStringLiteral("--problems"))) {
         if (option(QStringLiteral("--pages"), 0) > 0)
             FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs, chosen);

@@ -59,7 +59,37 @@ if refusing > 0:
     Handler.on_login = on_login
     Handler.ftp_STOR = ftp_STOR
 delay = int(sys.argv[14]) / 1000.0
-if delay > 0:
+if delay > 0 and sys.argv[16] == '1' and not certificate:
+    # Each reply, and the close after the last, leaves delay after it was made, in order,
+    # from a thread of the session's own; the session reads and stores meanwhile.
+    import collections, socket, threading, time
+    def later(self, item):
+        if 'on_their_way' not in self.__dict__:
+            self.on_their_way = (collections.deque(), threading.Condition())
+            threading.Thread(target=self.deliver, daemon=True).start()
+        waiting, changed = self.on_their_way
+        with changed:
+            waiting.append((time.monotonic() + delay, item))
+            changed.notify()
+    def deliver(self):
+        waiting, changed = self.on_their_way
+        while True:
+            with changed:
+                changed.wait_for(lambda: waiting)
+                due, item = waiting.popleft()
+            time.sleep(max(0.0, due - time.monotonic()))
+            try:
+                if item is None:
+                    self.socket.shutdown(socket.SHUT_RDWR)
+                    return
+                self.socket.sendall(item.encode('utf8'))
+            except OSError:
+                return
+    Handler.later = later
+    Handler.deliver = deliver
+    Handler.push = lambda self, s: self.later(s)
+    Handler.close_when_done = lambda self: self.later(None)
+elif delay > 0:
     import time
     def respond(self, resp, logfun=logging.debug):
         time.sleep(delay)
@@ -131,7 +161,8 @@ bool PyFtpServer::Start(QString *error)
                     options_.refuseProtP ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(options_.replyDelayMs), QString::number(options_.refusingSession)});
+                    QString::number(options_.replyDelayMs), QString::number(options_.refusingSession),
+                    options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0")});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

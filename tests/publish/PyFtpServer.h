@@ -28,6 +28,9 @@ struct PyFtpOptions {
     // Every control reply leaves this many milliseconds after it was made, as over a distant
     // link; each session in a thread of its own, so that sessions do not wait for each other.
     int replyDelayMs = 0;
+    // With replyDelayMs: the session goes on working while its replies are on their way (a
+    // distant link); otherwise it waits for each reply to leave (a slow server).
+    bool repliesOnTheirWay = false;
     // The log-on with this number (1 for the first) gets 550 to every STOR; 0: none.
     int refusingSession = 0;
 };

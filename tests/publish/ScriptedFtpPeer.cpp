@@ -174,7 +174,8 @@ void ScriptedFtpPeer::OnStor(const QString &name)
             return;
         }
         received[name].clear();
-        Reply(script_.storBegin);
+        if (!script_.beginAfterData)
+            Reply(script_.storBegin);
         if (script_.passiveDataCloses) {
             data->abort();
             Reply("426 Connection closed; transfer aborted.\r\n");
@@ -191,7 +192,9 @@ void ScriptedFtpPeer::OnStor(const QString &name)
     auto *data = new QTcpSocket(this);
     if (script_.dataSource != QHostAddress(QHostAddress::LocalHost))
         data->bind(script_.dataSource, 0);
-    if (script_.beginBeforeConnect)
+    if (script_.beginAfterData)
+        ;  // with storEnd
+    else if (script_.beginBeforeConnect)
         Reply(script_.storBegin);
     else
         connect(data, &QAbstractSocket::connected, this, [this] { Reply(script_.storBegin); });
@@ -301,7 +304,7 @@ void ScriptedFtpPeer::TakeData(QTcpSocket *data, const QString &name)
         data->setProperty("stopped", true);
         if (data->isOpen())
             keep(data->readAll());
-        Reply(script_.storEnd);
+        Reply(script_.beginAfterData ? script_.storBegin + script_.storEnd : script_.storEnd);
     });
     if (data->state() == QAbstractSocket::ConnectedState && data->bytesAvailable() > 0)
         QTimer::singleShot(0, data, [data] { emit data->readyRead(); });

@@ -22,6 +22,7 @@ struct PeerScript {
     QMap<QString, QByteArray> repliesByLine;              // by whole command line, before the above
     bool storConnects = true;                             // connect to the PORT address on STOR
     bool beginBeforeConnect = false;                      // storBegin at once, the connection after it
+    bool beginAfterData = false;                          // storBegin only once the whole file arrived
     QByteArray storBegin = "150 Opening BINARY mode data connection\r\n";  // empty: no reply
     QByteArray storEnd = "226 Transfer complete\r\n";     // after the data connection closed
     Midway midway = Midway::None;                         // after the first bytes of data

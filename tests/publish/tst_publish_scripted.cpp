@@ -87,6 +87,11 @@ void TstPublishScripted::scenarios_data()
     s.beginBeforeConnect = true;
     QTest::newRow("150 before the data connection") << s << Full() << both << true << "Ready" << QStringList{};
 
+    // In the clear the file follows STOR at once: a server may say 150 as late as it likes.
+    s = PeerScript();
+    s.beginAfterData = true;
+    QTest::newRow("150 only once the file arrived") << s << Full() << both << true << "Ready" << QStringList{};
+
     s = PeerScript();
     s.replies["USER"] = "230 Al aangemeld\r\n";
     QTest::newRow("230 to USER")
@@ -386,6 +391,21 @@ void TstPublishScripted::scenarios_data()
         << kToDirectory + StorePassive("qen1.html", {"EPSV", "PASV"}) + StorePassive("index.html", {"PASV"})
                + QStringList{"QUIT"}
         << both << true << "Ready" << QStringList{};
+
+    s = PeerScript();
+    s.client = Passive();
+    s.beginAfterData = true;
+    QTest::newRow("passive, 150 only once the file arrived")
+        << s << kToDirectory + StorePassive("qen1.html") + StorePassive("index.html") + QStringList{"QUIT"} << both
+        << true << "Ready" << QStringList{};
+
+    // The file may be on its way when the server refuses the STOR: the page still fails.
+    s = PeerScript();
+    s.client = Passive();
+    s.replies["STOR"] = "553 Could not create file.\r\n";
+    QTest::newRow("passive, STOR refused while the file goes out")
+        << s << kToDirectory + QStringList{"EPSV", "STOR qen1.html", "EPSV", "STOR index.html", "QUIT"}
+        << QStringList{} << false << kTwoFailed << QStringList{"qen1.html: 553 Could not create file."};
 
     s = PeerScript();
     s.client = Passive();
