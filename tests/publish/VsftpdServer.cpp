@@ -122,8 +122,8 @@ bool VsftpdServer::WriteConfig(QString *error)
         QStringLiteral("anon_other_write_enable=") + (deleteAllowed_ ? "YES" : "NO"),
         QStringLiteral("anon_world_readable_only=NO"),
         QStringLiteral("anon_umask=022"),
-        // Passive only: a PORT is refused, as by a server that cannot reach the client.
-        QStringLiteral("port_enable=NO"),
+        // Without active allowed a PORT is refused, as by a server that cannot reach the client.
+        QStringLiteral("port_enable=") + (activeAllowed_ ? "YES" : "NO"),
         QStringLiteral("connect_from_port_20=NO"),
         QStringLiteral("pasv_enable=YES"),
         QStringLiteral("pasv_address=127.0.0.1"),

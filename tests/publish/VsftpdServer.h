@@ -1,6 +1,6 @@
 #pragma once
 // A real vsftpd for tests and benchmarks: Debian's /usr/sbin/vsftpd on 127.0.0.1 with a
-// free port, passive mode only (PORT is refused) on a small range of free ports, and
+// free port, passive mode on a small range of free ports (PORT refused unless allowed), and
 // anonymous log-ons that may store, overwrite and delete under Root(). The FTPS variant
 // answers only encrypted log-ons and data connections and wants every data connection
 // to resume the control connection's TLS session (require_ssl_reuse).
@@ -27,6 +27,8 @@ public:
     // Before Start: false makes the server refuse DELE (and overwriting), as a host that
     // lets a user add files but not remove them.
     void SetDeleteAllowed(bool allowed) { deleteAllowed_ = allowed; }
+    // Before Start: true lets the server take PORT too and connect back for the data.
+    void SetActiveAllowed(bool allowed) { activeAllowed_ = allowed; }
 
     // Starts the server and waits until it answers; false with a reason when it cannot.
     bool Start(QString *error);
@@ -63,4 +65,5 @@ private:
     quint16 pasvMin_ = 0;
     quint16 pasvMax_ = 0;
     bool deleteAllowed_ = true;
+    bool activeAllowed_ = false;
 };

@@ -46,17 +46,21 @@ void TstPublishVsftpd::generationRun_data()
     QTest::addColumn<int>("problems");
     QTest::addColumn<bool>("published");
     QTest::addColumn<int>("pageKib");  // 0: pages of a few KiB
+    QTest::addColumn<bool>("serverActive");  // the server takes PORT too
 
-    QTest::newRow("passive, plain") << false << false << "passief" << "geen" << 12 << true << 0;
+    QTest::newRow("passive, plain") << false << false << "passief" << "geen" << 12 << true << 0 << false;
     // Many transfers: every data connection must resume the session, not most of them.
-    QTest::newRow("passive, FTPS, session reuse required") << true << false << "passief" << "ftps" << 40 << true << 0;
-    QTest::newRow("active to a passive-only server") << false << false << "actief" << "geen" << 3 << false << 0;
-    QTest::newRow("plain to a server that wants encryption") << true << false << "passief" << "geen" << 3 << false << 0;
-    QTest::newRow("FTPS, certificate not trusted") << true << true << "passief" << "ftps" << 3 << false << 0;
+    QTest::newRow("passive, FTPS, session reuse required") << true << false << "passief" << "ftps" << 40 << true << 0 << false;
+    QTest::newRow("active to a passive-only server") << false << false << "actief" << "geen" << 3 << false << 0 << false;
+    // The server connects back; a page goes out as soon as its STOR has.
+    QTest::newRow("active, plain") << false << false << "actief" << "geen" << 12 << true << 0 << true;
+    QTest::newRow("plain to a server that wants encryption") << true << false << "passief" << "geen" << 3 << false << 0 << false;
+    QTest::newRow("FTPS, certificate not trusted") << true << true << "passief" << "ftps" << 3 << false << 0 << false;
     // Pages larger than the socket buffers take: the data connection is closed while much of
     // the page still waits to go out, and the server's session ticket arrives after that.
-    QTest::newRow("passive, FTPS, large pages") << true << false << "passief" << "ftps" << 6 << true << 1024;
-    QTest::newRow("passive, plain, large pages") << false << false << "passief" << "geen" << 3 << true << 1024;
+    QTest::newRow("passive, FTPS, large pages") << true << false << "passief" << "ftps" << 6 << true << 1024 << false;
+    QTest::newRow("passive, plain, large pages") << false << false << "passief" << "geen" << 3 << true << 1024 << false;
+    QTest::newRow("active, plain, large pages") << false << false << "actief" << "geen" << 3 << true << 1024 << true;
 }
 
 void TstPublishVsftpd::generationRun()
@@ -68,12 +72,14 @@ void TstPublishVsftpd::generationRun()
     QFETCH(int, problems);
     QFETCH(bool, published);
     QFETCH(int, pageKib);
+    QFETCH(bool, serverActive);
 
     const Result<ConnectionSettings> connection = ConnectionSettings::FromTexts(modus, beveiliging, QString());
     QVERIFY2(connection.ok(), qPrintable(connection.message()));
 
     VsftpdServer server(serverTls ? VsftpdServer::Security::Ftps : VsftpdServer::Security::Plain,
                         selfSigned ? certificates_.SelfSigned() : certificates_.Trusted());
+    server.SetActiveAllowed(serverActive);
     QString error;
     QVERIFY2(server.Start(&error), qPrintable(error));
 
