@@ -25,8 +25,8 @@ struct PyFtpOptions {
     bool dataCutWithoutTlsClose = false;
     // SIZE refused (550), as in an upload-only folder.
     bool refuseSize = false;
-    // Every control reply leaves this many milliseconds after it was made, as over a distant
-    // link; each session in a thread of its own, so that sessions do not wait for each other.
+    // Every control reply leaves this many milliseconds after it was made; each session in
+    // a thread of its own, so that sessions do not wait for each other.
     int replyDelayMs = 0;
     // With replyDelayMs: the session goes on working while its replies are on their way (a
     // distant link); otherwise it waits for each reply to leave (a slow server).
