@@ -122,10 +122,15 @@ void ParallelUpload::Start(size_t session, const QString &name)
     Job &job = jobs_[session];
     modFTP &ftp = *sessions_[session];
     job = Job{true, true, name, QString(), Step::Store};
-    if (renaming_ && temporaryNames_) {
-        job.remote = remotes_.value(name);
-        job.step = Step::RenameFrom;
-        ftp.SendCommand(QStringLiteral("RNFR ") + job.remote, ftp.blnTypeImage);
+    // A page already up under its temporary name is renamed over the old one; once the
+    // server refuses renaming, its temporary copy goes first and it goes up again under its
+    // own name.
+    const auto earlier = remotes_.constFind(name);
+    if (earlier != remotes_.cend() && *earlier != name && (renaming_ || !temporaryNames_)) {
+        job.remote = *earlier;
+        job.step = temporaryNames_ ? Step::RenameFrom : Step::DropTemporary;
+        ftp.SendCommand((temporaryNames_ ? QStringLiteral("RNFR ") : QStringLiteral("DELE ")) + job.remote,
+                        ftp.blnTypeImage);
         return;
     }
     job.remote = PageUpload::RemoteName(name, temporaryNames_, listing_);
@@ -137,6 +142,16 @@ void ParallelUpload::Advance(size_t session)
 {
     modFTP &ftp = *sessions_[session];
     Job &job = jobs_[session];
+    if (job.step == Step::DropTemporary) {
+        job.busy = false;
+        job.usable = ftp.IsControlConnected();
+        if (ftp.CommandOutcome() == modFTP::Outcome::Failed)
+            objAlgemeen_.WriteLogFile(
+                QStringLiteral("Tijdelijke kopie %1 niet verwijderd: %2").arg(job.remote, ftp.OutcomeText()));
+        remotes_.insert(job.name, job.name);
+        queue_.prepend(job.name);
+        return;
+    }
     if (ftp.CommandOutcome() == modFTP::Outcome::Failed) {
         job.busy = false;
         job.usable = ftp.IsControlConnected();
@@ -145,8 +160,8 @@ void ParallelUpload::Advance(size_t session)
                 objAlgemeen_.WriteLogFile(QStringLiteral("De server weigert hernoemen (%1): de pagina's gaan voortaan "
                                                          "direct onder hun eigen naam")
                                               .arg(ftp.OutcomeText()));
-            temporaryNames_ = false;  // the temporary copy goes with the next run
-            queue_.prepend(job.name);
+            temporaryNames_ = false;
+            queue_.prepend(job.name);  // its temporary copy goes first (Start)
             return;
         }
         // A session the server refuses is taken out: the other sessions take the pages left.

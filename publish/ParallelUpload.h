@@ -53,7 +53,7 @@ public:
     const QMap<QString, QString> &Failed() const { return failed_; }
 
 private:
-    enum class Step { Store, RenameFrom, RenameTo };
+    enum class Step { Store, RenameFrom, RenameTo, DropTemporary };
     struct Job {
         bool busy = false;
         bool usable = true;

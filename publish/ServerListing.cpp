@@ -10,6 +10,12 @@ QString BareName(const QString &name)
     return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The replies of a server that does not know or does not offer a command.
+bool NotUnderstood(int code)
+{
+    return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
 }  // namespace
 
 std::optional<FtpListing::Files> ServerListing::Folder(const QString &folder)
@@ -30,8 +36,13 @@ std::optional<FtpListing::Files> ServerListing::List(const QString &folder)
     const bool machine = Machine();
     if (Ask(machine ? QStringLiteral("MLSD") : QStringLiteral("NLST"), folder))
         return machine ? FtpListing::ReadMlsd(ftp_.ListingData()) : FtpListing::ReadNlst(ftp_.ListingData());
-    // A folder that is not there, or an empty one: servers answer 550 or 450.
     const int code = ftp_.ReplyCode();
+    if (machine && ftp_.IsControlConnected() && NotUnderstood(code)) {
+        // Named among the features, yet refused: listed as by a server without it.
+        mlsdRefused_ = true;
+        return List(folder);
+    }
+    // A folder that is not there, or an empty one: servers answer 550 or 450.
     if (code == 550 || code == 450)
         return FtpListing::Files();
     return std::nullopt;
@@ -63,7 +74,7 @@ std::optional<bool> ServerListing::StillThere(const QString &name)
     // leaves it unknown.
     const QStringList features = ftp_.Features();
     QString ask;
-    if (features.contains(QStringLiteral("MLST")))
+    if (features.contains(QStringLiteral("MLST")) && !mlstRefused_)
         ask = QStringLiteral("MLST ");
     else if (ftp_.OffersSize())
         ask = QStringLiteral("SIZE ");
@@ -77,6 +88,10 @@ std::optional<bool> ServerListing::StillThere(const QString &name)
         const int code = ftp_.ReplyCode();
         if (code >= 200 && code < 300)
             return true;
+        if (ask.startsWith(QLatin1String("MLST")) && NotUnderstood(code) && ftp_.IsControlConnected()) {
+            mlstRefused_ = true;  // named among the features, yet refused: asked otherwise
+            return StillThere(name);
+        }
         if (code >= 500 && code < 600)
             return false;
         return std::nullopt;
@@ -90,7 +105,7 @@ std::optional<bool> ServerListing::StillThere(const QString &name)
 
 bool ServerListing::Machine() const
 {
-    return ftp_.Features().contains(QStringLiteral("MLST"));
+    return ftp_.Features().contains(QStringLiteral("MLST")) && !mlsdRefused_;
 }
 
 bool ServerListing::ListsSizes() const

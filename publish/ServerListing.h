@@ -72,4 +72,6 @@ private:
     modFTP &ftp_;
     QHash<QString, FtpListing::Files> folders_;
     bool listProvesNothing_ = false;  // a LIST of this run proved none of its pages
+    bool mlsdRefused_ = false;        // the server names MLST among its features, yet refuses MLSD
+    bool mlstRefused_ = false;        // ... or MLST
 };

@@ -38,6 +38,10 @@ if sys.argv[13] == '1':
     def ftp_SIZE(self, path):
         self.respond('550 Could not get file size.')
     Handler.ftp_SIZE = ftp_SIZE
+if sys.argv[17] == '1':
+    def ftp_MLSD(self, path):
+        self.respond('500 Command "MLSD" not understood.')
+    Handler.ftp_MLSD = ftp_MLSD
 if certificate and sys.argv[12] == '1':
     from pyftpdlib.handlers import TLS_DTPHandler
     class CutDTP(TLS_DTPHandler):
@@ -162,7 +166,8 @@ bool PyFtpServer::Start(QString *error)
                     options_.dataCutWithoutTlsClose ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
                     QString::number(options_.replyDelayMs), QString::number(options_.refusingSession),
-                    options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0")});
+                    options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0"),
+                    options_.refuseMlsd ? QStringLiteral("1") : QStringLiteral("0")});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

@@ -31,6 +31,8 @@ struct PyFtpOptions {
     // With replyDelayMs: the session goes on working while its replies are on their way (a
     // distant link); otherwise it waits for each reply to leave (a slow server).
     bool repliesOnTheirWay = false;
+    // MLSD answered 500 though FEAT names MLST, as by a server that lists what it lacks.
+    bool refuseMlsd = false;
     // The log-on with this number (1 for the first) gets 550 to every STOR; 0: none.
     int refusingSession = 0;
 };

@@ -63,6 +63,8 @@ private slots:
     void runAfterRun_data();
     void runAfterRun();
     void oneSessionRefusingLeavesItsPagesLocal();
+    void serverRefusing_data();
+    void serverRefusing();
     void whatTheSiteNoLongerMakesLeavesTheServer_data();
     void whatTheSiteNoLongerMakesLeavesTheServer();
     void aRefusedDeletionFailsTheRun();
@@ -281,6 +283,64 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     QVERIFY(second.contains(QSet<QString>(local.begin(), local.end())));
     const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
     QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    db_.reset();
+}
+
+// A server that refuses what it seems to offer: the sync still ends with exactly the site,
+// no temporary name left, and sends nothing twice.
+void TstPublishSync::serverRefusing_data()
+{
+    QTest::addColumn<bool>("refuseMlsd");
+    QTest::addColumn<bool>("refuseRename");
+    QTest::addColumn<int>("verbindingen");
+    QTest::newRow("MLSD refused though offered, 4 connections") << true << false << 4;
+    QTest::newRow("MLSD refused though offered, 1 connection") << true << false << 1;
+    QTest::newRow("rename refused, 4 connections") << false << true << 4;
+    QTest::newRow("rename refused, 1 connection") << false << true << 1;
+}
+
+void TstPublishSync::serverRefusing()
+{
+    QFETCH(bool, refuseMlsd);
+    QFETCH(bool, refuseRename);
+    QFETCH(int, verbindingen);
+    PyFtpOptions options;
+    options.refuseMlsd = refuseMlsd;
+    if (refuseRename)
+        options.permissions.remove(QLatin1Char('f'));
+    server_ = std::make_unique<SyncServer>(false, options);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all, verbindingen);
+    if (QTest::currentTestFailed())
+        return;
+    const auto onServer = [this] {
+        const QStringList files = QDir(server_->Remote()).entryList(QDir::Files);
+        return QSet<QString>(files.begin(), files.end());
+    };
+
+    QCOMPARE(Run(true), all);
+    QCOMPARE(Run(true), QSet<QString>());
+
+    // Pages the server holds are replaced (several at once with several connections).
+    QSet<QString> changed{QStringLiteral("appl1.html")};
+    for (int p = kApplications; p <= 4 * kApplications; p += kApplications) {
+        db_->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = ?, Datum = ? WHERE ProbleemID = ?"),
+                     {QStringLiteral("Herzien %1").arg(p), QDate::currentDate(), p});
+        changed << QStringLiteral("qen%1.html").arg(p);
+    }
+    QSet<QString> sent = Run(true);
+    sent.remove(QStringLiteral("index.html"));
+    QCOMPARE(sent, changed);
+    QCOMPARE(onServer(), all);
+    for (const QString &name : changed)
+        QCOMPARE(ReadFileBytes(server_->Remote() + name).contains("Herzien"), name.startsWith(QLatin1String("qen")));
+
+    QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("qen5.html")));
+    QCOMPARE(Run(true), QSet<QString>{QStringLiteral("qen5.html")});
+    QCOMPARE(onServer(), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
