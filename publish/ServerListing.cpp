@@ -130,7 +130,7 @@ QHash<QString, qint64> ServerListing::ListedSizes(const QStringList &names, cons
             continue;
         }
         const std::optional<FtpListing::Files> files = Relist(folder);
-        if (!files) {
+        if (!files || !Machine()) {  // failed, or MLSD refused just now: names without sizes
             SizeEach(inFolder, &listed);
             continue;
         }

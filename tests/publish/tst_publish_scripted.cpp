@@ -276,10 +276,12 @@ void TstPublishScripted::scenarios_data()
         << QStringList{"Niet gepubliceerd: index.html: de server toont index.html niet"};
     s.listing.clear();
     s.replies["MLSD"] = "500 MLSD not understood.\r\n";
+    // MLSD refused though offered: listed by NLST from then on, sizes asked by SIZE.
     QTest::newRow("one connection, the listing refused: SIZE instead")
         << s
-        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE qen1.html"}
-               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "SIZE index.html", "QUIT"}
+        << kToDirectory + Store("qen1.html", false)
+               + QStringList{"PORT 127,0,0,1,*", "MLSD", "PORT 127,0,0,1,*", "NLST", "SIZE qen1.html"}
+               + Store("index.html") + QStringList{"QUIT"}
         << both << true << "Ready" << QStringList{};
 
     // Two pages for a folder of over a thousand files: a SIZE each costs less than the
