@@ -27,6 +27,14 @@ bool ParallelUpload::AnyBusy() const
     return std::any_of(jobs_.cbegin(), jobs_.cend(), [](const Job &job) { return job.busy; });
 }
 
+bool ParallelUpload::OtherUsable(size_t session) const
+{
+    for (size_t s = 0; s < sessions_.size(); ++s)
+        if (s != session && jobs_[s].usable && sessions_[s]->IsControlConnected())
+            return true;
+    return false;
+}
+
 void ParallelUpload::ProveByListing(ServerListing &proof, QHash<QString, qint64> localSizes)
 {
     proof_ = &proof;
@@ -162,6 +170,16 @@ void ParallelUpload::Advance(size_t session)
                                               .arg(ftp.OutcomeText()));
             temporaryNames_ = false;
             queue_.prepend(job.name);  // its temporary copy goes first (Start)
+            return;
+        }
+        // A session that went silent or lost its connection is taken out, and its page
+        // goes to the others while there are others.
+        if (!job.usable && OtherUsable(session)) {
+            objAlgemeen_.WriteLogFile(QStringLiteral("Verbinding %1 van %2 verloren (%3): %4 gaat met een andere")
+                                          .arg(session + 1)
+                                          .arg(sessions_.size())
+                                          .arg(ftp.OutcomeText(), job.name));
+            queue_.prepend(job.name);
             return;
         }
         // A session the server refuses is taken out: the other sessions take the pages left.

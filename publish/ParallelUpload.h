@@ -67,6 +67,8 @@ private:
     void Start(size_t session, const QString &name);
     void Advance(size_t session);
     bool AnyBusy() const;
+    // Whether a session other than this one can still take pages.
+    bool OtherUsable(size_t session) const;
 
     std::vector<modFTP *> sessions_;
     std::vector<Job> jobs_;

@@ -62,6 +62,18 @@ if refusing > 0:
         return Base.ftp_STOR(self, file, mode)
     Handler.on_login = on_login
     Handler.ftp_STOR = ftp_STOR
+stalling = int(sys.argv[18])
+if stalling > 0:
+    stalling_logons = [0]
+    def on_login_stalling(self, username):
+        stalling_logons[0] += 1
+        self.stalls = stalling_logons[0] == stalling
+    def ftp_EPSV(self, line):
+        if getattr(self, 'stalls', False):
+            return  # no answer, ever
+        return Base.ftp_EPSV(self, line)
+    Handler.on_login = on_login_stalling
+    Handler.ftp_EPSV = ftp_EPSV
 delay = int(sys.argv[14]) / 1000.0
 if delay > 0 and sys.argv[16] == '1' and not certificate:
     # Each reply, and the close after the last, leaves delay after it was made, in order,
@@ -167,7 +179,8 @@ bool PyFtpServer::Start(QString *error)
                     options_.refuseSize ? QStringLiteral("1") : QStringLiteral("0"),
                     QString::number(options_.replyDelayMs), QString::number(options_.refusingSession),
                     options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0"),
-                    options_.refuseMlsd ? QStringLiteral("1") : QStringLiteral("0")});
+                    options_.refuseMlsd ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(options_.stallingSession)});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;

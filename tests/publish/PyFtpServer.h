@@ -35,6 +35,8 @@ struct PyFtpOptions {
     bool refuseMlsd = false;
     // The log-on with this number (1 for the first) gets 550 to every STOR; 0: none.
     int refusingSession = 0;
+    // The log-on with this number never answers its first EPSV, as a session that hangs.
+    int stallingSession = 0;
 };
 
 class PyFtpServer {

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +64,7 @@ private slots:
     void runAfterRun_data();
     void runAfterRun();
     void oneSessionRefusingLeavesItsPagesLocal();
+    void aHangingSessionLeavesItsPagesToTheOthers();
     void serverRefusing_data();
     void serverRefusing();
     void whatTheSiteNoLongerMakesLeavesTheServer_data();
@@ -81,6 +83,7 @@ private:
     QVariant Published(const QString &name);
 
     QSet<QString> deleted_;  // by the last Run, from the server's log
+    std::optional<FtpTimeouts> timeouts_;  // for Run's publisher; none: its own
 
     std::unique_ptr<SyncServer> server_;
     std::unique_ptr<TempProgramDir> program_;
@@ -94,6 +97,8 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
 {
     ClassAlgemeenCore objAlgemeen(program_->Path(), QStringLiteral("helpqen"));
     modHelpQEN publisher(objAlgemeen);
+    if (timeouts_)
+        publisher.SetTimeouts(*timeouts_);
     RunValues runValues;
     feedback_.statuses.clear();
     const bool ok = GenerateWebSite(*db_, runValues, feedback_, &publisher);
@@ -284,6 +289,32 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
     QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    db_.reset();
+}
+
+void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
+{
+    // Four sessions; the second never answers its first EPSV. Once its wait runs out it is
+    // taken out and its page goes with another session: the run publishes every page.
+    PyFtpOptions options;
+    options.stallingSession = 2;
+    server_ = std::make_unique<SyncServer>(false, options);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    FtpTimeouts timeouts;
+    timeouts.fileMs = 1500;
+    timeouts_ = timeouts;
+    QCOMPARE(Run(true), all);
+    timeouts_.reset();
+    const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
+    QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
+    QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG"))).contains("Verbinding 2 van 4 verloren"));
     db_.reset();
 }
 
