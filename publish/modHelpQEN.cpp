@@ -14,12 +14,14 @@
 #include "util/EventWait.h"
 #include "util/Feedback.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include <memory>
 
 namespace {
 const int kQuitWaitMs = 5000;
+const qint64 kRecordEveryMs = 10000;
 }
 
 modHelpQEN::modHelpQEN(ClassAlgemeenCore &objAlgemeen)
@@ -207,6 +209,8 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
     int failed = 0;
     int pagesSent = 0;
     qint64 bytesSent = 0;
+    QElapsedTimer sinceRecordWritten;
+    sinceRecordWritten.start();
     const auto proven = [&](const QString &name) {
         ++pagesSent;
         localCopies.Remove(runValues.strHtmlDir + name);
@@ -215,6 +219,12 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         if (!record)
             return;
         record->Stored(name, page.size, page.sha256);
+        // Besides after each phase, every few seconds in a long one: a killed run loses at
+        // most that much of its record, and the next run does not send those pages again.
+        if (sinceRecordWritten.elapsed() >= kRecordEveryMs) {
+            WriteRecord(record.get());
+            sinceRecordWritten.restart();
+        }
         feedback.ShowStatus(QStringLiteral("%1 van %2 pagina's verzonden, %3 bytes")
                                 .arg(pagesSent)
                                 .arg(plan.send.size())
@@ -242,7 +252,10 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         ParallelUpload parallel(all, ftp_.Connection().stored, listing_, objAlgemeen_);
         if (proof)
             parallel.ProveByListing(*proof, sizes);
-        parallel.Run(plan.Phases(), runValues.strHtmlDir, proven);
+        for (const QStringList &phase : plan.Phases()) {
+            parallel.Run({phase}, runValues.strHtmlDir, proven);
+            WriteRecord(record.get());  // what a phase proved survives a kill in the next
+        }
         for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
             notStored(it.key(), it.value());
     } else {
@@ -257,8 +270,10 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                                         .arg(plan.send.size() - 1));
             },
             proven, notStored};
-        for (const QStringList &phase : plan.Phases())
+        for (const QStringList &phase : plan.Phases()) {
             upload.StorePhase(phase, runValues.strHtmlDir, proof, sizes, hooks);
+            WriteRecord(record.get());
+        }
     }
     const int unconfirmed = DeleteFiles(runValues, record.get());
     // The server says goodbye while the record is written and the local copies go.

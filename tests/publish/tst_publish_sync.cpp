@@ -2,6 +2,7 @@
 // exactly the site, with no dead link, and a run sends only what the server lacks or holds
 // with other bytes. The servers' own command logs show what was sent.
 #include "publish/modHelpQEN.h"
+#include "platform/dao/DaoError.h"
 #include "kb/ImageStore.h"
 #include "settings/ConnectionSettings.h"
 #include "settings/WebsiteSettings.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -65,6 +67,7 @@ private slots:
     void runAfterRun();
     void oneSessionRefusingLeavesItsPagesLocal();
     void aHangingSessionLeavesItsPagesToTheOthers();
+    void whatAPhaseProvedIsRecordedBeforeTheNext();
     void serverRefusing_data();
     void serverRefusing();
     void whatTheSiteNoLongerMakesLeavesTheServer_data();
@@ -315,6 +318,48 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
     QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG"))).contains("Verbinding 2 van 4 verloren"));
+    db_.reset();
+}
+
+void TstPublishSync::whatAPhaseProvedIsRecordedBeforeTheNext()
+{
+    // A run killed while it sends the application pages must not send the problem pages
+    // again: by the time the first application page goes out, their rows are written.
+    PyFtpOptions options;
+    options.replyDelayMs = 20;
+    server_ = std::make_unique<SyncServer>(false, options);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all, 1);
+    if (QTest::currentTestFailed())
+        return;
+    std::optional<QSet<QString>> recordAtFirstApplicationPage;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (recordAtFirstApplicationPage
+            || server_->Transcript().filter(QRegularExpression(QStringLiteral("^STOR appl"))).isEmpty())
+            return;
+        try {
+            auto reader = program_->Open();
+            auto rows = reader->OpenRecordset(QStringLiteral("SELECT Bestand FROM Gepubliceerd"));
+            QSet<QString> names;
+            for (; !rows->Eof(); rows->MoveNext())
+                names << rows->Value(0).toString();
+            recordAtFirstApplicationPage = names;
+        } catch (const dao::DaoError &) {
+            // the run holds the file just now: the next look reads it
+        }
+    });
+    look.start(10);
+    QCOMPARE(Run(true), all);
+    look.stop();
+    QSet<QString> problemPages;
+    for (const QString &name : all)
+        if (name.startsWith(QLatin1String("qen")))
+            problemPages << name;
+    QVERIFY(recordAtFirstApplicationPage.has_value());
+    QCOMPARE(*recordAtFirstApplicationPage, problemPages);
     db_.reset();
 }
 
