@@ -31,8 +31,11 @@ int Rank(const QString &name)
 
 bool Unchanged(const QString &name, const SendPlan::Page &page, const PublishedRecord &record, ServerListing &listing)
 {
+    // The digest leaves the credit time line out, the sizes do not: that line may be longer
+    // or shorter from run to run (the hour, midnight, summer time). The server's copy must be
+    // the one recorded, whole.
     const std::optional<PublishedRecord::Entry> entry = record.Find(name);
-    if (!entry || entry->sha256 != page.sha256 || entry->size != page.size)
+    if (!entry || entry->sha256 != page.sha256)
         return false;
     const std::optional<FtpListing::Files> files = listing.Folder(FtpText::PageFolder(name));
     const QString bare = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -42,9 +45,9 @@ bool Unchanged(const QString &name, const SendPlan::Page &page, const PublishedR
     if (size < 0) {
         // A listing of names alone: the size, where the server tells it.
         const std::optional<qint64> asked = listing.Size(name);
-        size = asked ? *asked : page.size;
+        size = asked ? *asked : entry->size;
     }
-    return size == page.size;
+    return size == entry->size;
 }
 
 // What PlanSending needs of one local file.

@@ -68,6 +68,8 @@ private slots:
     void oneSessionRefusingLeavesItsPagesLocal();
     void aHangingSessionLeavesItsPagesToTheOthers();
     void whatAPhaseProvedIsRecordedBeforeTheNext();
+    void aTimeLineOfAnotherLengthIsNoChange_data();
+    void aTimeLineOfAnotherLengthIsNoChange();
     void serverRefusing_data();
     void serverRefusing();
     void whatTheSiteNoLongerMakesLeavesTheServer_data();
@@ -360,6 +362,44 @@ void TstPublishSync::whatAPhaseProvedIsRecordedBeforeTheNext()
             problemPages << name;
     QVERIFY(recordAtFirstApplicationPage.has_value());
     QCOMPARE(*recordAtFirstApplicationPage, problemPages);
+    db_.reset();
+}
+
+void TstPublishSync::aTimeLineOfAnotherLengthIsNoChange_data()
+{
+    QTest::addColumn<bool>("vsftpd");
+    QTest::newRow("pyftpdlib (sizes listed)") << false;
+    QTest::newRow("vsftpd (sizes asked)") << true;
+}
+
+void TstPublishSync::aTimeLineOfAnotherLengthIsNoChange()
+{
+    // The credit line's time is longer or shorter from run to run (10:00 after 9:59, midnight,
+    // summer time). Here the server's copies carry a time line one character longer than
+    // the pages made now, as an earlier run left them, and the record says so: nothing changed.
+    QFETCH(bool, vsftpd);
+    server_ = std::make_unique<SyncServer>(vsftpd);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    QSet<QString> all;
+    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Run(true), all);
+    for (const QString &name : std::as_const(all)) {
+        QFile file(server_->Remote() + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const qsizetype credit = bytes.indexOf("Automatisch gegenereerd door ");
+        QVERIFY2(credit >= 0, qPrintable(name));
+        bytes.insert(bytes.indexOf('\n', credit) + 1, '1');
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        db_->Execute(QStringLiteral("UPDATE Gepubliceerd SET Grootte = Grootte + 1 WHERE Bestand = ?"), {name});
+    }
+    QCOMPARE(Run(true), QSet<QString>());
     db_.reset();
 }
 
