@@ -41,24 +41,22 @@ void ParallelUpload::ProveByListing(ServerListing &proof, QHash<QString, qint64>
     localSizes_ = std::move(localSizes);
 }
 
-void ParallelUpload::Run(const QList<QStringList> &phases, const QString &htmlDir,
-                         const std::function<void(const QString &)> &stored)
+void ParallelUpload::RunPhase(const QStringList &phase, const QString &htmlDir,
+                              const std::function<void(const QString &)> &stored)
 {
     htmlDir_ = htmlDir;
     stored_ = stored;
-    for (const QStringList &phase : phases) {
-        renaming_ = false;
-        unproven_.clear();
-        byListing_ = proof_ && proof_->WorthListing(phase);
-        for (modFTP *session : sessions_)
-            session->SetSizeAfterStore(!byListing_);
-        queue_ = phase;
-        Wave();
-        // A rename refused during the renames sends the rest again under their own names:
-        // those are proven by a further listing.
-        while (byListing_ && !unproven_.isEmpty() && !EventWait::StopRequested())
-            ProveWave();
-    }
+    renaming_ = false;
+    unproven_.clear();
+    byListing_ = proof_ && proof_->WorthListing(phase);
+    for (modFTP *session : sessions_)
+        session->SetSizeAfterStore(!byListing_);
+    queue_ = phase;
+    Wave();
+    // A rename refused during the renames sends the rest again under their own names:
+    // those are proven by a further listing.
+    while (byListing_ && !unproven_.isEmpty() && !EventWait::StopRequested())
+        ProveWave();
     for (modFTP *session : sessions_)
         session->SetSizeAfterStore(true);
 }

@@ -43,8 +43,9 @@ public:
     ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, const ServerListing &listing,
                    ClassAlgemeenCore &objAlgemeen);
 
-    // stored is told of every page proven under its name, as it happens.
-    void Run(const QList<QStringList> &phases, const QString &htmlDir, const std::function<void(const QString &)> &stored);
+    // Sends the pages of one phase (every one proven, or failed, before it returns); stored
+    // is told of every page proven under its name, as it happens.
+    void RunPhase(const QStringList &phase, const QString &htmlDir, const std::function<void(const QString &)> &stored);
     // The sizes of a phase's pages proven by one listing on proof's session after their
     // stores, against localSizes, instead of a SIZE after each (where that costs less:
     // ServerListing::WorthListing); the renames follow for the pages that match.

@@ -253,7 +253,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         if (proof)
             parallel.ProveByListing(*proof, sizes);
         for (const QStringList &phase : plan.Phases()) {
-            parallel.Run({phase}, runValues.strHtmlDir, proven);
+            parallel.RunPhase(phase, runValues.strHtmlDir, proven);
             WriteRecord(record.get());  // what a phase proved survives a kill in the next
         }
         for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)

@@ -181,7 +181,6 @@ QList<Client> Clients()
     };
 }
 
-// chosen: the indexes of Clients() to run, all when empty.
 // Whether the server works on while its replies are on their way (--on-their-way).
 bool g_onTheirWay = false;
 
@@ -190,6 +189,7 @@ const char *DelayModel()
     return g_onTheirWay ? "on their way" : "the server waiting";
 }
 
+// chosen: the indexes of Clients() to run, all when empty.
 void FullUploads(int pages, int rounds, int delayMs, QList<int> chosen)
 {
     PyFtpOptions options;

@@ -50,29 +50,24 @@ if certificate and sys.argv[12] == '1':
             super().close()
     Handler.dtp_handler = CutDTP
 refusing = int(sys.argv[15])
-if refusing > 0:
+stalling = int(sys.argv[18])
+if refusing > 0 or stalling > 0:
+    # Each session knows the number of its log-on (1 for the first).
     logons = [0]
     def on_login(self, username):
         logons[0] += 1
-        self.refuses = logons[0] == refusing
+        self.logon = logons[0]
     def ftp_STOR(self, file, mode='w'):
-        if getattr(self, 'refuses', False):
+        if getattr(self, 'logon', 0) == refusing:
             self.respond('550 Not allowed on this connection.')
             return
         return Base.ftp_STOR(self, file, mode)
-    Handler.on_login = on_login
-    Handler.ftp_STOR = ftp_STOR
-stalling = int(sys.argv[18])
-if stalling > 0:
-    stalling_logons = [0]
-    def on_login_stalling(self, username):
-        stalling_logons[0] += 1
-        self.stalls = stalling_logons[0] == stalling
     def ftp_EPSV(self, line):
-        if getattr(self, 'stalls', False):
+        if getattr(self, 'logon', 0) == stalling:
             return  # no answer, ever
         return Base.ftp_EPSV(self, line)
-    Handler.on_login = on_login_stalling
+    Handler.on_login = on_login
+    Handler.ftp_STOR = ftp_STOR
     Handler.ftp_EPSV = ftp_EPSV
 delay = int(sys.argv[14]) / 1000.0
 if delay > 0 and sys.argv[16] == '1' and not certificate:

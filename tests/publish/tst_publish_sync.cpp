@@ -79,6 +79,9 @@ private slots:
 private:
     // A knowledge base of kProblems problems, publishing to server_ with a Verbinding row.
     void MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *all, int verbindingen = 4);
+    // A server started (pyftpdlib with options, or vsftpd) and a knowledge base for it.
+    void StartServer(bool vsftpd, const PyFtpOptions &options, const QDate &cutOff, QSet<QString> *all,
+                     int verbindingen = 4);
     // What the last run sent for each page, as the server logged it.
     void CheckCommandsPerPage(bool vsftpd, bool replacing);
     // One generation run; the names it stored, from the server's log.
@@ -128,6 +131,15 @@ QSet<QString> TstPublishSync::Run(bool expectPublished)
     const QStringList left = QDir(server_->Remote()).entryList({QStringLiteral("*.helpqen-tmp")}, QDir::Files);
     [&] { QCOMPARE(left, QStringList()); }();
     return stored;
+}
+
+void TstPublishSync::StartServer(bool vsftpd, const PyFtpOptions &options, const QDate &cutOff, QSet<QString> *all,
+                                 int verbindingen)
+{
+    server_ = std::make_unique<SyncServer>(vsftpd, options);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+    MakeKnowledgeBase(cutOff, all, verbindingen);
 }
 
 void TstPublishSync::MakeKnowledgeBase(const QDate &cutOff, QSet<QString> *pages, int verbindingen)
@@ -214,11 +226,8 @@ void TstPublishSync::runAfterRun()
 {
     QFETCH(bool, vsftpd);
     QFETCH(int, verbindingen);
-    server_ = std::make_unique<SyncServer>(vsftpd);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate::currentDate(), &all, verbindingen);
+    StartServer(vsftpd, PyFtpOptions(), QDate::currentDate(), &all, verbindingen);
     if (QTest::currentTestFailed())
         return;
     const QString site = program_->FilePath(QStringLiteral("site"));
@@ -226,8 +235,7 @@ void TstPublishSync::runAfterRun()
     // The first run: every page, and no dead link.
     QCOMPARE(Run(true), all);
     CheckCommandsPerPage(vsftpd, false);
-    const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
-    QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
+    QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     QCOMPARE(QDir(site).entryList(QDir::Files), QStringList());
 
@@ -268,11 +276,8 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     // published, the refused ones stay local, and the next run completes the site.
     PyFtpOptions options;
     options.refusingSession = 2;
-    server_ = std::make_unique<SyncServer>(false, options);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    StartServer(false, options, QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
         return;
     const QString site = program_->FilePath(QStringLiteral("site"));
@@ -291,8 +296,7 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     // The refusing session is the second log-on only: the next run puts up what is missing.
     const QSet<QString> second = Run(true);
     QVERIFY(second.contains(QSet<QString>(local.begin(), local.end())));
-    const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
-    QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
+    QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
@@ -303,11 +307,8 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     // taken out and its page goes with another session: the run publishes every page.
     PyFtpOptions options;
     options.stallingSession = 2;
-    server_ = std::make_unique<SyncServer>(false, options);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    StartServer(false, options, QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
         return;
     FtpTimeouts timeouts;
@@ -315,8 +316,7 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     timeouts_ = timeouts;
     QCOMPARE(Run(true), all);
     timeouts_.reset();
-    const QStringList onServer = QDir(server_->Remote()).entryList(QDir::Files);
-    QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()), all);
+    QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
     QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG"))).contains("Verbinding 2 van 4 verloren"));
@@ -329,11 +329,8 @@ void TstPublishSync::whatAPhaseProvedIsRecordedBeforeTheNext()
     // again: by the time the first application page goes out, their rows are written.
     PyFtpOptions options;
     options.replyDelayMs = 20;
-    server_ = std::make_unique<SyncServer>(false, options);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all, 1);
+    StartServer(false, options, QDate(2000, 1, 1), &all, 1);
     if (QTest::currentTestFailed())
         return;
     std::optional<QSet<QString>> recordAtFirstApplicationPage;
@@ -378,11 +375,8 @@ void TstPublishSync::aTimeLineOfAnotherLengthIsNoChange()
     // summer time). Here the server's copies carry a time line one character longer than
     // the pages made now, as an earlier run left them, and the record says so: nothing changed.
     QFETCH(bool, vsftpd);
-    server_ = std::make_unique<SyncServer>(vsftpd);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    StartServer(vsftpd, PyFtpOptions(), QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(Run(true), all);
@@ -425,17 +419,10 @@ void TstPublishSync::serverRefusing()
     options.refuseMlsd = refuseMlsd;
     if (refuseRename)
         options.permissions.remove(QLatin1Char('f'));
-    server_ = std::make_unique<SyncServer>(false, options);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all, verbindingen);
+    StartServer(false, options, QDate(2000, 1, 1), &all, verbindingen);
     if (QTest::currentTestFailed())
         return;
-    const auto onServer = [this] {
-        const QStringList files = QDir(server_->Remote()).entryList(QDir::Files);
-        return QSet<QString>(files.begin(), files.end());
-    };
 
     QCOMPARE(Run(true), all);
     QCOMPARE(Run(true), QSet<QString>());
@@ -450,13 +437,13 @@ void TstPublishSync::serverRefusing()
     QSet<QString> sent = Run(true);
     sent.remove(QStringLiteral("index.html"));
     QCOMPARE(sent, changed);
-    QCOMPARE(onServer(), all);
+    QCOMPARE(FilesIn(server_->Remote()), all);
     for (const QString &name : changed)
         QCOMPARE(ReadFileBytes(server_->Remote() + name).contains("Herzien"), name.startsWith(QLatin1String("qen")));
 
     QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("qen5.html")));
     QCOMPARE(Run(true), QSet<QString>{QStringLiteral("qen5.html")});
-    QCOMPARE(onServer(), all);
+    QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
@@ -492,11 +479,8 @@ void TstPublishSync::whatTheSiteNoLongerMakesLeavesTheServer()
 {
     QFETCH(bool, vsftpd);
     QFETCH(bool, everything);
-    server_ = std::make_unique<SyncServer>(vsftpd);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    StartServer(vsftpd, PyFtpOptions(), QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
         return;
     QString kept, gone;  // images: one a remaining problem shows, one only a deleted one
@@ -585,11 +569,8 @@ void TstPublishSync::aRefusedDeletionFailsTheRun()
     // run fails, so that the next one tries again.
     PyFtpOptions options;
     options.permissions = QStringLiteral("elrafmwMT");
-    server_ = std::make_unique<SyncServer>(false, options);
-    QString error;
-    QVERIFY2(server_->Start(&error), qPrintable(error));
     QSet<QString> all;
-    MakeKnowledgeBase(QDate(2000, 1, 1), &all);
+    StartServer(false, options, QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(Run(true), all);
