@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 ParallelUpload::ParallelUpload(std::vector<modFTP *> sessions, bool temporaryNames, const ServerListing &listing,
                                ClassAlgemeenCore &objAlgemeen)
@@ -71,7 +72,13 @@ void ParallelUpload::ProveWave()
         remote << remotes_.value(name);
         expected.insert(remotes_.value(name), localSizes_.value(name));
     }
-    const QHash<QString, qint64> listed = proof_->ListedSizes(remote, expected);
+    // The session that lists may be the one that hung: another lists in its place.
+    std::optional<ServerListing> standIn;
+    ServerListing *proof = proof_;
+    for (size_t s = 0; !proof->Connected() && s < sessions_.size(); ++s)
+        if (jobs_[s].usable && sessions_[s]->IsControlConnected())
+            proof = &standIn.emplace(*sessions_[s]);
+    const QHash<QString, qint64> listed = proof->ListedSizes(remote, expected);
     queue_.clear();
     for (const QString &name : stored) {
         const QString why = ServerListing::Shortfall(listed, remotes_.value(name), name, localSizes_.value(name));

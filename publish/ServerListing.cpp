@@ -54,6 +54,17 @@ bool ServerListing::KnownAbsent(const QString &name) const
     return it != folders_.cend() && !it->contains(BareName(name));
 }
 
+bool ServerListing::KnownPresent(const QString &name) const
+{
+    const auto it = folders_.constFind(FtpText::PageFolder(name));
+    return it != folders_.cend() && it->contains(BareName(name));
+}
+
+bool ServerListing::Connected() const
+{
+    return ftp_.IsControlConnected();
+}
+
 std::optional<qint64> ServerListing::Size(const QString &name)
 {
     if (!ftp_.OffersSize() || !ftp_.IsControlConnected())

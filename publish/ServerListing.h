@@ -26,6 +26,10 @@ public:
     std::optional<bool> StillThere(const QString &name);
     // True when this run's listing of the file's folder was made and lacks it.
     bool KnownAbsent(const QString &name) const;
+    // True when this run's listing of the file's folder was made and shows it.
+    bool KnownPresent(const QString &name) const;
+    // Whether its session can still ask the server.
+    bool Connected() const;
     // The files of a folder listed afresh.
     std::optional<FtpListing::Files> Relist(const QString &folder)
     {

@@ -1,6 +1,7 @@
 #include "publish/modHelpQEN.h"
 
 #include "publish/FtpText.h"
+#include "publish/LinkGuard.h"
 #include "settings/ConnectionSettings.h"
 #include "platform/dao/DaoError.h"
 #include "publish/LocalCopyRemoval.h"
@@ -230,8 +231,10 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                                 .arg(plan.send.size())
                                 .arg(bytesSent));
     };
+    LinkGuard links(listing_);
     const auto notStored = [&](const QString &name, const QString &why) {
         ++failed;
+        links.Failed(name);
         objAlgemeen_.WriteLogFile(QStringLiteral("Niet gepubliceerd: %1: %2").arg(name, why));
     };
     // MLSD tells every size, LIST in its usual form too: one listing per phase proves them,
@@ -252,12 +255,16 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         ParallelUpload parallel(all, ftp_.Connection().stored, listing_, objAlgemeen_);
         if (proof)
             parallel.ProveByListing(*proof, sizes);
+        QSet<QString> told;
         for (const QStringList &phase : plan.Phases()) {
-            parallel.RunPhase(phase, runValues.strHtmlDir, proven);
+            parallel.RunPhase(links.Passable(phase, runValues.strHtmlDir, notStored), runValues.strHtmlDir, proven);
             WriteRecord(record.get());  // what a phase proved survives a kill in the next
+            for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
+                if (!told.contains(it.key())) {
+                    told.insert(it.key());
+                    notStored(it.key(), it.value());
+                }
         }
-        for (auto it = parallel.Failed().cbegin(); it != parallel.Failed().cend(); ++it)
-            notStored(it.key(), it.value());
     } else {
         QHash<QString, qsizetype> position;
         for (qsizetype i = 0; i < plan.send.size(); ++i)
@@ -271,11 +278,18 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
             },
             proven, notStored};
         for (const QStringList &phase : plan.Phases()) {
-            upload.StorePhase(phase, runValues.strHtmlDir, proof, sizes, hooks);
+            upload.StorePhase(links.Passable(phase, runValues.strHtmlDir, notStored), runValues.strHtmlDir, proof, sizes,
+                              hooks);
             WriteRecord(record.get());
         }
     }
-    const int unconfirmed = DeleteFiles(runValues, record.get());
+    // A page that stayed behind may keep an old copy on the server, and that copy may link
+    // to the pages this run would delete: they go once a run publishes everything.
+    int unconfirmed = 0;
+    if (!links.AnyFailed())
+        unconfirmed = DeleteFiles(runValues, record.get());
+    else
+        HoldDeletions(runValues);
     // The server says goodbye while the record is written and the local copies go.
     const bool quitSent = BeginLogOff();
     WriteRecord(record.get());
@@ -341,6 +355,14 @@ int modHelpQEN::DeleteFiles(RunValues &runValues, PublishedRecord *record)
         for (const QString &name : runValues.astrDeletedFiles)
             record->Forget(name);
     return unconfirmed;
+}
+
+void modHelpQEN::HoldDeletions(RunValues &runValues)
+{
+    runValues.astrDeletedFiles.clear();
+    if (!runValues.astrDeleteFiles.isEmpty())
+        objAlgemeen_.WriteLogFile(QStringLiteral("%1 oude pagina's blijven op de server tot alle pagina's gepubliceerd zijn")
+                                      .arg(runValues.astrDeleteFiles.size()));
 }
 
 void modHelpQEN::DeleteLeftovers(const PageUpload &upload, const QStringList &names)

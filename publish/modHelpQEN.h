@@ -44,7 +44,9 @@ public:
     // Stores every listed page (making its folder first where it has one), then asks the
     // server to delete runValues.astrDeleteFiles; those it confirmed (250, or 550 when the
     // server shows the file is gone) go into astrDeletedFiles. Unconfirmed deletions are
-    // logged and make the run fail, with their count in the status line.
+    // logged and make the run fail, with their count in the status line. A page that links
+    // to a page the server lacks after a failure waits for the next run (LinkGuard), and
+    // a run in which a page failed deletes nothing.
     bool UploadFiles(RunValues &runValues, Feedback &feedback);
     // QUIT, the control connection closed, and strStatus in the status line.
     void LogOffServer(Feedback &feedback, const QString &strStatus);
@@ -77,6 +79,8 @@ private:
     void ListFoldersOfRecord(QSet<QString> &names);
     void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
+    // After a run in which a page failed: nothing deleted, every name stays for the next.
+    void HoldDeletions(RunValues &runValues);
 
     ClassAlgemeenCore &objAlgemeen_;
     modDSSock dssock_;

@@ -15,6 +15,8 @@
 //   --on-their-way        the server goes on working while its replies are on their way,
 //                         as over a distant link; without it each session waits for its
 //                         reply to leave, as a slow server does
+//   --mlsd-refused        the incremental run's server answers MLSD with 500, as a server
+//                         without it: names come by NLST, sizes by LIST or SIZE
 #include "publish/modHelpQEN.h"
 #include "settings/ConnectionSettings.h"
 #include "site/GenerateWebSite.h"
@@ -183,6 +185,8 @@ QList<Client> Clients()
 
 // Whether the server works on while its replies are on their way (--on-their-way).
 bool g_onTheirWay = false;
+// Whether the incremental run's server refuses MLSD (--mlsd-refused).
+bool g_mlsdRefused = false;
 
 const char *DelayModel()
 {
@@ -237,6 +241,7 @@ void Incremental(int problems, int delayMs)
     PyFtpOptions options;
     options.replyDelayMs = delayMs;
     options.repliesOnTheirWay = g_onTheirWay;
+    options.refuseMlsd = g_mlsdRefused;
     PyFtpServer server(kUser, kPassword, options);
     QString error;
     if (!server.Start(&error)) {
@@ -277,10 +282,15 @@ void Incremental(int problems, int delayMs)
     server.ClearTranscript();
     const double incremental = Timed(generate);
     const QStringList sent = server.Transcript().filter(QRegularExpression(QStringLiteral("^(STOR|RNTO) ")));
-    std::printf("incremental run, 10 of %d problems changed, replies %d ms late (%s): %lld files sent (%lld STOR/RNTO "
-                "lines), %.2f s (first run %.2f s)\n",
-                problems, delayMs, DelayModel(), static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()),
-                static_cast<long long>(sent.size()), incremental, first);
+    const QStringList commands = server.Transcript();
+    const auto count = [&](const char *word) {
+        return static_cast<long long>(commands.filter(QRegularExpression(QStringLiteral("^%1( |$)").arg(QLatin1String(word)))).size());
+    };
+    std::printf("incremental run, 10 of %d problems changed, replies %d ms late (%s%s): %lld files sent (%lld STOR/RNTO "
+                "lines), %.2f s (first run %.2f s); MLSD %lld, NLST %lld, LIST %lld, SIZE %lld\n",
+                problems, delayMs, DelayModel(), g_mlsdRefused ? ", MLSD refused" : "",
+                static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()), static_cast<long long>(sent.size()),
+                incremental, first, count("MLSD"), count("NLST"), count("LIST"), count("SIZE"));
 }
 
 }  // namespace
@@ -301,6 +311,7 @@ int main(int argc, char **argv)
             chosen << c.toInt();
     const int delayMs = option(QStringLiteral("--delay"), 20);
     g_onTheirWay = arguments.contains(QStringLiteral("--on-their-way"));
+    g_mlsdRefused = arguments.contains(QStringLiteral("--mlsd-refused"));
     if (arguments.contains(QStringLiteral("--pages")) || arguments.contains(QStringLiteral("--problems"))) {
         if (option(QStringLiteral("--pages"), 0) > 0)
             FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs, chosen);

@@ -6,7 +6,7 @@
 namespace {
 
 const char kScript[] = R"PY(
-import logging, sys
+import logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -51,24 +51,35 @@ if certificate and sys.argv[12] == '1':
     Handler.dtp_handler = CutDTP
 refusing = int(sys.argv[15])
 stalling = int(sys.argv[18])
-if refusing > 0 or stalling > 0:
-    # Each session knows the number of its log-on (1 for the first).
-    logons = [0]
-    def on_login(self, username):
-        logons[0] += 1
-        self.logon = logons[0]
-    def ftp_STOR(self, file, mode='w'):
-        if getattr(self, 'logon', 0) == refusing:
-            self.respond('550 Not allowed on this connection.')
-            return
-        return Base.ftp_STOR(self, file, mode)
-    def ftp_EPSV(self, line):
-        if getattr(self, 'logon', 0) == stalling:
-            return  # no answer, ever
-        return Base.ftp_EPSV(self, line)
-    Handler.on_login = on_login
-    Handler.ftp_STOR = ftp_STOR
-    Handler.ftp_EPSV = ftp_EPSV
+refused_names = sys.argv[19]  # a file: the start of the names refused now, if any
+def refused_name():
+    try:
+        with open(refused_names) as f:
+            return f.read().strip()
+    except OSError:
+        return ''
+# Each session knows the number of its log-on (1 for the first).
+logons = [0]
+def on_login(self, username):
+    logons[0] += 1
+    self.logon = logons[0]
+def ftp_STOR(self, file, mode='w'):
+    if getattr(self, 'logon', 0) == refusing:
+        self.respond('550 Not allowed on this connection.')
+        return
+    refused = refused_name()
+    if refused and os.path.basename(file).startswith(refused):
+        self.respond('553 Not allowed: this name.')
+        return
+    self.stores = getattr(self, 'stores', 0) + 1
+    return Base.ftp_STOR(self, file, mode)
+def ftp_EPSV(self, line):
+    if getattr(self, 'logon', 0) == stalling and getattr(self, 'stores', 0) > 0:
+        return  # no answer, ever
+    return Base.ftp_EPSV(self, line)
+Handler.on_login = on_login
+Handler.ftp_STOR = ftp_STOR
+Handler.ftp_EPSV = ftp_EPSV
 delay = int(sys.argv[14]) / 1000.0
 if delay > 0 and sys.argv[16] == '1' and not certificate:
     # Each reply, and the close after the last, leaves delay after it was made, in order,
@@ -175,7 +186,7 @@ bool PyFtpServer::Start(QString *error)
                     QString::number(options_.replyDelayMs), QString::number(options_.refusingSession),
                     options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseMlsd ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(options_.stallingSession)});
+                    QString::number(options_.stallingSession), dir_.filePath(QStringLiteral("refused.txt"))});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;
@@ -218,4 +229,11 @@ QStringList PyFtpServer::Transcript() const
 void PyFtpServer::ClearTranscript()
 {
     QFile::remove(dir_.filePath(QStringLiteral("transcript.txt")));
+}
+
+void PyFtpServer::RefuseStoresOf(const QString &start)
+{
+    QFile file(dir_.filePath(QStringLiteral("refused.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(start.toUtf8());
 }

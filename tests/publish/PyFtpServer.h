@@ -35,7 +35,8 @@ struct PyFtpOptions {
     bool refuseMlsd = false;
     // The log-on with this number (1 for the first) gets 550 to every STOR; 0: none.
     int refusingSession = 0;
-    // The log-on with this number never answers its first EPSV, as a session that hangs.
+    // The log-on with this number, once it has stored a file, never answers an EPSV again,
+    // as a session that hangs.
     int stallingSession = 0;
 };
 
@@ -60,6 +61,9 @@ public:
     QString Root() const;
     // Commands received so far, "PASS ***" for the password.
     QStringList Transcript() const;
+    // From now on a STOR of a file whose name starts with start gets 553, on every session;
+    // an empty start lifts it.
+    void RefuseStoresOf(const QString &start);
     void ClearTranscript();
 
 private:

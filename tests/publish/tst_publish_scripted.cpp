@@ -600,14 +600,17 @@ void TstPublishScripted::deletionsAndFolders_data()
     s.repliesByLine["MKD zoekindex"] = "550 zoekindex: Permission denied.\r\n";
     s.repliesByLine["STOR zoekindex/part-aa.js"] = "553 Could not create file.\r\n";
     s.repliesByLine["STOR zoekindex/part-ab.js"] = "553 Could not create file.\r\n";
+    // Pages that stayed behind may have old copies that link to the old pages: those stay
+    // on the server, and on the list, until a run publishes everything.
     QTest::newRow("folder cannot be made")
         << s
         << QStringList{"MKD zoekindex", "TYPE I", "PORT 127,0,0,1,*", "STOR zoekindex/part-aa.js", "PORT 127,0,0,1,*",
                        "STOR zoekindex/part-ab.js"}
-               + Store("index.html") + deletions + QStringList{"QUIT"}
-        << false << QStringList{"qen7.html", "qen8.html", "zoekindex/part-zz.js"}
+               + Store("index.html") + QStringList{"QUIT"}
+        << false << QStringList{}
         << "2 van 3 pagina's niet gepubliceerd (zie helpqen.LOG)"
-        << QStringList{"Niet gepubliceerd: zoekindex/part-aa.js: 553 Could not create file."};
+        << QStringList{"Niet gepubliceerd: zoekindex/part-aa.js: 553 Could not create file.",
+                       "3 oude pagina's blijven op de server tot alle pagina's gepubliceerd zijn"};
 }
 
 void TstPublishScripted::deletionsAndFolders()

@@ -52,6 +52,7 @@ public:
     QString FtpDir() const { return vsftpd_ ? vsftpd_->FtpPath(QStringLiteral("www")) : QStringLiteral("/www"); }
     QString Remote() const { return (vsftpd_ ? vsftpd_->Root() : pyftpd_->Root()) + QStringLiteral("/www/"); }
     QStringList Transcript() const { return vsftpd_ ? vsftpd_->Transcript() : pyftpd_->Transcript(); }
+    void RefuseStoresOf(const QString &start) { pyftpd_->RefuseStoresOf(start); }
 
 private:
     std::unique_ptr<PyFtpServer> pyftpd_;
@@ -66,7 +67,10 @@ private slots:
     void runAfterRun_data();
     void runAfterRun();
     void oneSessionRefusingLeavesItsPagesLocal();
+    void aHangingSessionLeavesItsPagesToTheOthers_data();
     void aHangingSessionLeavesItsPagesToTheOthers();
+    void aFailedPageLeavesNoDeadLink_data();
+    void aFailedPageLeavesNoDeadLink();
     void whatAPhaseProvedIsRecordedBeforeTheNext();
     void aTimeLineOfAnotherLengthIsNoChange_data();
     void aTimeLineOfAnotherLengthIsNoChange();
@@ -301,12 +305,21 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
     db_.reset();
 }
 
+void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers_data()
+{
+    QTest::addColumn<int>("stalling");
+    QTest::newRow("the second session") << 2;
+    QTest::newRow("the session that lists and proves") << 1;
+}
+
 void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
 {
-    // Four sessions; the second never answers its first EPSV. Once its wait runs out it is
-    // taken out and its page goes with another session: the run publishes every page.
+    // Four sessions; one stops answering EPSV once it has stored a page. Once its wait runs
+    // out it is taken out and its page goes with another session, which also lists in its
+    // place: the run publishes every page.
+    QFETCH(int, stalling);
     PyFtpOptions options;
-    options.stallingSession = 2;
+    options.stallingSession = stalling;
     QSet<QString> all;
     StartServer(false, options, QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
@@ -319,7 +332,60 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
-    QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG"))).contains("Verbinding 2 van 4 verloren"));
+    QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")))
+                .contains(QStringLiteral("Verbinding %1 van 4 verloren").arg(stalling).toUtf8()));
+    db_.reset();
+}
+
+void TstPublishSync::aFailedPageLeavesNoDeadLink_data()
+{
+    QTest::addColumn<int>("verbindingen");
+    QTest::newRow("4 connections") << 4;
+    QTest::newRow("1 connection") << 1;
+}
+
+void TstPublishSync::aFailedPageLeavesNoDeadLink()
+{
+    // The server refuses the page of a new problem. Its application page would link to it,
+    // so the server keeps that page's old copy; and a problem deleted meanwhile stays on the
+    // server, since an old copy may still link to it. The next run completes the site.
+    QFETCH(int, verbindingen);
+    QSet<QString> all;
+    StartServer(false, PyFtpOptions(), QDate(2000, 1, 1), &all, verbindingen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Run(true), all);
+    const int added = KbRows::AddProblem(*db_, 1, QStringLiteral("Probleem nieuw"), QStringLiteral("Uitwerking"),
+                                         QStringLiteral("Oplossing"), QDate::currentDate());
+    const QString page = QStringLiteral("qen%1.html").arg(added);
+    const QString application = QStringLiteral("appl1.html");
+    const QByteArray oldApplication = ReadFileBytes(server_->Remote() + application);
+    DeleteOutside(QStringLiteral("ProbleemID = 7"));
+    const QVariant cutOff = KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen"));
+    server_->RefuseStoresOf(page);
+
+    const QSet<QString> sent = Run(false);
+    QVERIFY(!sent.isEmpty());  // the page of application 2, without problem 7
+    QVERIFY(!sent.contains(page) && !sent.contains(application));
+    QCOMPARE(ReadFileBytes(server_->Remote() + application), oldApplication);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    QCOMPARE(deleted_, QSet<QString>());
+    QVERIFY(QFile::exists(server_->Remote() + QStringLiteral("qen7.html")));
+    QCOMPARE(Published(QStringLiteral("qen7.html")).toInt(), 1);
+    const QString site = program_->FilePath(QStringLiteral("site"));
+    QVERIFY(QFile::exists(site + QLatin1Char('/') + page) && QFile::exists(site + QLatin1Char('/') + application));
+    const QByteArray log = ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")));
+    QVERIFY2(log.contains(QStringLiteral("appl1.html: het zou verwijzen naar %1").arg(page).toUtf8()), log.constData());
+    QCOMPARE(KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen")), cutOff);
+
+    server_->RefuseStoresOf(QString());
+    const QSet<QString> second = Run(true);
+    QVERIFY(second.contains(page) && second.contains(application));
+    QCOMPARE(deleted_, QSet<QString>{QStringLiteral("qen7.html")});
+    all << page;
+    all.remove(QStringLiteral("qen7.html"));
+    QCOMPARE(FilesIn(server_->Remote()), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
 
