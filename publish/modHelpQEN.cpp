@@ -77,17 +77,38 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
     if (OpenSession(runValues, feedback)) {
         const std::optional<FtpListing::Files> files = listing_.Folder(QString());
         if (files) {
-            names = QSet<QString>(files->keyBegin(), files->keyEnd());
-            if (const std::unique_ptr<PublishedRecord> record = OpenRecord(runValues))
+            const std::unique_ptr<PublishedRecord> record = OpenRecord(runValues);
+            if (record)
                 recorded_ = record->Names();
-            ListFoldersOfRecord(*names);
+            names = ListedWhole(QString(), *files, record.get());
+            ListFoldersOfRecord(*names, record.get());
         }
     }
     blnPublishing_ = false;
     return names;
 }
 
-void modHelpQEN::ListFoldersOfRecord(QSet<QString> &names)
+QSet<QString> modHelpQEN::ListedWhole(const QString &folder, const FtpListing::Files &files, const PublishedRecord *record)
+{
+    // A copy whose listed size is not the one the record holds was changed or cut short
+    // behind the program's back: it counts as missing, so that the run makes it again.
+    QSet<QString> names;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString name = folder.isEmpty() ? it.key() : folder + QLatin1Char('/') + it.key();
+        const std::optional<PublishedRecord::Entry> entry = record ? record->Find(name) : std::nullopt;
+        if (entry && it.value() >= 0 && it.value() != entry->size) {
+            objAlgemeen_.WriteLogFile(QStringLiteral("De server heeft %1 met %2 bytes, niet %3: het gaat opnieuw")
+                                          .arg(name)
+                                          .arg(it.value())
+                                          .arg(entry->size));
+            continue;
+        }
+        names.insert(name);
+    }
+    return names;
+}
+
+void modHelpQEN::ListFoldersOfRecord(QSet<QString> &names, const PublishedRecord *record)
 {
     // The folders an earlier run sent files to (afb/, zoekindex/): the run decides from them
     // which images to send, and which recorded files are still there to delete. A site that
@@ -100,10 +121,8 @@ void modHelpQEN::ListFoldersOfRecord(QSet<QString> &names)
     sorted.sort();
     for (const QString &folder : sorted) {
         const std::optional<FtpListing::Files> files = listing_.Folder(folder);
-        if (!files)
-            continue;
-        for (auto it = files->keyBegin(); it != files->keyEnd(); ++it)
-            names.insert(folder + QLatin1Char('/') + *it);
+        if (files)
+            names += ListedWhole(folder, *files, record);
     }
 }
 

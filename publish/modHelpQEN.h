@@ -76,7 +76,10 @@ private:
     std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
     void WriteRecord(PublishedRecord *record);
     bool Refuse(Feedback &feedback, const QString &message);
-    void ListFoldersOfRecord(QSet<QString> &names);
+    // The names of a listed folder ("" for the directory itself) whose copy is the one the
+    // record holds, as far as the listing's sizes tell.
+    QSet<QString> ListedWhole(const QString &folder, const FtpListing::Files &files, const PublishedRecord *record);
+    void ListFoldersOfRecord(QSet<QString> &names, const PublishedRecord *record);
     void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
     // After a run in which a page failed: nothing deleted, every name stays for the next.

@@ -7,6 +7,7 @@
 #include "settings/ConnectionSettings.h"
 #include "settings/WebsiteSettings.h"
 #include "site/GenerateWebSite.h"
+#include "site/PageDigest.h"
 #include "tests/publish/PublishFixture.h"
 #include "tests/publish/PyFtpServer.h"
 #include "tests/publish/VsftpdServer.h"
@@ -271,6 +272,23 @@ void TstPublishSync::runAfterRun()
     QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("appl2.html")));
     QCOMPARE(Run(true), QSet<QString>{QStringLiteral("appl2.html")});
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    if (vsftpd) {  // its listing has no sizes: a copy cut short shows only to a reader
+        db_.reset();
+        return;
+    }
+    // Copies cut short on the server by hand, of pages this run would not make otherwise,
+    // are made and sent again, and only they.
+    const QSet<QString> cut{QStringLiteral("qen4.html"), QStringLiteral("appl3.html")};
+    QHash<QString, QByteArray> whole;
+    for (const QString &name : cut) {
+        whole.insert(name, ReadFileBytes(server_->Remote() + name));
+        QVERIFY(QFile::resize(server_->Remote() + name, 100));
+    }
+    QCOMPARE(Run(true), cut);
+    for (const QString &name : cut) {
+        QVERIFY2(PageDigest::SamePage(ReadFileBytes(server_->Remote() + name), whole.value(name)), qPrintable(name));
+    }
+    QCOMPARE(Run(true), QSet<QString>());
     db_.reset();
 }
 
