@@ -114,8 +114,10 @@ void modHelpQEN::HoldDeletions(RunValues &runValues)
 {
     runValues.astrDeletedFiles.clear();
     if (!runValues.astrDeleteFiles.isEmpty())
-        objAlgemeen_.WriteLogFile(QStringLiteral("%1 oude pagina's blijven op de server tot alle pagina's gepubliceerd zijn")
-                                      .arg(runValues.astrDeleteFiles.size()));
+        objAlgemeen_.WriteLogFile(runValues.astrDeleteFiles.size() == 1
+                                      ? QStringLiteral("1 oude pagina blijft op de server tot alle pagina's gepubliceerd zijn")
+                                      : QStringLiteral("%1 oude pagina's blijven op de server tot alle pagina's gepubliceerd zijn")
+                                            .arg(runValues.astrDeleteFiles.size()));
 }
 
 void modHelpQEN::DeleteLeftovers(const PageUpload &upload, const QStringList &names)
