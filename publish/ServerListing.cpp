@@ -207,7 +207,7 @@ bool ServerListing::WorthListing(const QStringList &names) const
     // command, its end), and LIST may come in a form that proves nothing.
     const qsizetype kLinesPerRoundTrip = 500;
     const qsizetype kPagesForList = 4;
-    if (!Machine() && (listProvesNothing_ || names.size() < kPagesForList))
+    if (names.size() < kPagesForList || (!Machine() && listProvesNothing_))
         return false;
     QHash<QString, qsizetype> pages;
     for (const QString &name : names)

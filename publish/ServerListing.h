@@ -47,8 +47,9 @@ public:
     // store.
     QHash<QString, qint64> ListedSizes(const QStringList &names, const QHash<QString, qint64> &expected);
     // Whether one listing after these pages' stores costs less than a SIZE for each: not
-    // for a handful of pages in a folder of thousands, whose listing sends every name; by
-    // LIST not for a phase of a few pages, nor after a LIST of this run proved none.
+    // for fewer pages than the listing's own round trips, nor for a handful of pages in a
+    // folder of thousands, whose listing sends every name; by LIST not after a LIST of this
+    // run proved none.
     bool WorthListing(const QStringList &names) const;
     // Whether the server can be listed with sizes at all (MLSD, or LIST with SIZE behind it).
     bool ListsSizes() const;

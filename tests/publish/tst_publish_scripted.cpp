@@ -45,15 +45,22 @@ class TstPublishScripted : public QObject {
 private slots:
     void scenarios_data();
     void scenarios();
+    void listingProof_data();
+    void listingProof();
     void deletionsAndFolders_data();
     void deletionsAndFolders();
     void overallDeadlineEndsASlowTransfer();
     void slowServerTakingThePageIsProgress();
     void textModeSendsLines_data();
     void textModeSendsLines();
+
+private:
+    static void ScenarioColumns();
+    // A scenario row of the current test, publishing these pages (name, size).
+    static void RunScenario(const QList<QPair<QString, int>> &pages);
 };
 
-void TstPublishScripted::scenarios_data()
+void TstPublishScripted::ScenarioColumns()
 {
     QTest::addColumn<PeerScript>("script");
     QTest::addColumn<QStringList>("transcript");
@@ -61,6 +68,11 @@ void TstPublishScripted::scenarios_data()
     QTest::addColumn<bool>("published");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("logged");   // texts the log must hold
+}
+
+void TstPublishScripted::scenarios_data()
+{
+    ScenarioColumns();
 
     const QStringList both = {"qen1.html", "index.html"};
     PeerScript s;
@@ -239,51 +251,6 @@ void TstPublishScripted::scenarios_data()
                + Store("qen1.html") + Store("index.html") + QStringList{"QUIT"}
         << both << true << "Ready" << QStringList{"De server weigert hernoemen (502 RNFR not implemented.)"};
 
-    // Several sessions (the peer takes one) and MLSD: one listing proves the sizes before the
-    // renames, instead of a SIZE a page; a page listed short is not renamed.
-    s = PeerScript();
-    s.client.stored = true;
-    s.client.verbindingen = 2;
-    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
-    s.listing = "type=file;size=70000; qen1.html.helpqen-tmp\r\ntype=file;size=5; index.html.helpqen-tmp\r\n"
-                "type=file;size=1; qen1.html\r\ntype=file;size=1; index.html\r\n";
-    QTest::newRow("sizes proven by one listing")
-        << s
-        << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD", "DELE index.html.helpqen-tmp",
-                                "DELE qen1.html.helpqen-tmp", "TYPE I", "PORT 127,0,0,1,*", "STOR qen1.html.helpqen-tmp",
-                                "PORT 127,0,0,1,*", "MLSD", "RNFR qen1.html.helpqen-tmp", "RNTO qen1.html",
-                                "PORT 127,0,0,1,*", "STOR index.html.helpqen-tmp", "PORT 127,0,0,1,*", "MLSD", "QUIT"}
-        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
-        << QStringList{"Niet gepubliceerd: index.html: de server heeft 5 bytes van index.html, 3000 verzonden"};
-
-    // One connection, no Verbinding row, a server that lists sizes: no SIZE a page, one
-    // listing after each phase proves its pages; the page listed short fails and stays.
-    s = PeerScript();
-    s.replies["FEAT"] = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
-    s.listing = "type=file;size=70000; qen1.html\r\ntype=file;size=5; index.html\r\n";
-    QTest::newRow("one connection, sizes proven by a listing a phase")
-        << s
-        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD"}
-               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "QUIT"}
-        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
-        << QStringList{"Niet gepubliceerd: index.html: de server heeft 5 bytes van index.html, 3000 verzonden"};
-    s.listing = "type=file;size=70000; qen1.html\r\n";
-    QTest::newRow("one connection, a page the listing lacks")
-        << s
-        << kToDirectory + Store("qen1.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD"}
-               + Store("index.html", false) + QStringList{"PORT 127,0,0,1,*", "MLSD", "QUIT"}
-        << QStringList{"qen1.html"} << false << "1 van 2 pagina's niet gepubliceerd (zie helpqen.LOG)"
-        << QStringList{"Niet gepubliceerd: index.html: de server toont index.html niet"};
-    s.listing.clear();
-    s.replies["MLSD"] = "500 MLSD not understood.\r\n";
-    // MLSD refused though offered: listed by NLST from then on, sizes asked by SIZE.
-    QTest::newRow("one connection, the listing refused: SIZE instead")
-        << s
-        << kToDirectory + Store("qen1.html", false)
-               + QStringList{"PORT 127,0,0,1,*", "MLSD", "PORT 127,0,0,1,*", "NLST", "SIZE qen1.html"}
-               + Store("index.html") + QStringList{"QUIT"}
-        << both << true << "Ready" << QStringList{};
-
     // Two pages for a folder of over a thousand files: a SIZE each costs less than the
     // listing that would prove them.
     s = PeerScript();
@@ -446,6 +413,11 @@ void TstPublishScripted::scenarios_data()
 
 void TstPublishScripted::scenarios()
 {
+    RunScenario({{QStringLiteral("qen1.html"), 70000}, {QStringLiteral("index.html"), 3000}});
+}
+
+void TstPublishScripted::RunScenario(const QList<QPair<QString, int>> &pages)
+{
     QFETCH(PeerScript, script);
     QFETCH(QStringList, transcript);
     QFETCH(QStringList, arrived);
@@ -463,8 +435,8 @@ void TstPublishScripted::scenarios()
     timeouts.sendReadyMs = 1500;
     fx.publisher.SetTimeouts(timeouts);
     fx.publisher.FTP().SetConnectionSettings(script.client);
-    fx.AddPage(QStringLiteral("qen1.html"), 70000);
-    fx.AddPage(QStringLiteral("index.html"), 3000);
+    for (const auto &[name, size] : pages)
+        fx.AddPage(name, size);
 
     QCOMPARE(fx.publisher.PublishSite(fx.runValues, fx.feedback), published);
 
@@ -495,6 +467,88 @@ void TstPublishScripted::scenarios()
     }
     QVERIFY(!log.contains(QStringLiteral("geheim42")));
     QVERIFY(!fx.feedback.busyNow);
+}
+
+// Four problem pages and the index. A phase of four pages or more is proven by one listing
+// after its stores (no SIZE a page); the index alone, fewer pages than the listing's three
+// round trips, by a SIZE after its store.
+void TstPublishScripted::listingProof_data()
+{
+    ScenarioColumns();
+    const QStringList problems{"qen1.html", "qen2.html", "qen3.html", "qen4.html"};
+    const QByteArray features = "211-Features:\r\n MLST type*;size*;\r\n SIZE\r\n211 End\r\n";
+    QByteArray listed;  // a page listed short (qen2): the others' sizes as sent
+    for (const QString &name : problems)
+        listed += "type=file;size=" + QByteArray(name == QLatin1String("qen2.html") ? "5" : "7000") + "; "
+                  + name.toUtf8() + "\r\n";
+    const QString shortPage = QStringLiteral("Niet gepubliceerd: qen2.html: de server heeft 5 bytes van qen2.html, 7000 verzonden");
+    QStringList stores;
+    for (const QString &name : problems)
+        stores += Store(name, false);
+
+    // Several sessions (the peer takes one): the sizes are proven before the renames, and a
+    // page listed short is not renamed.
+    PeerScript s;
+    s.client.stored = true;
+    s.client.verbindingen = 2;
+    s.replies["FEAT"] = features;
+    QByteArray temporaries;
+    for (const QString &name : problems)
+        temporaries += "type=file;size=1; " + name.toUtf8() + "\r\n";
+    s.listing = QByteArray(listed).replace(".html;", ".html").replace(".html\r\n", ".html.helpqen-tmp\r\n") + temporaries
+                + "type=file;size=1; index.html\r\n";
+    QStringList renamed;
+    for (const QString &name : {"qen1.html", "qen3.html", "qen4.html"})
+        renamed << QStringLiteral("RNFR %1.helpqen-tmp").arg(name) << QStringLiteral("RNTO ") + name;
+    QStringList leftovers;
+    for (const QString &name : problems)
+        leftovers << QStringLiteral("DELE %1.helpqen-tmp").arg(name);
+    QStringList temporaryStores;
+    for (const QString &name : problems)
+        temporaryStores += Store(name + QStringLiteral(".helpqen-tmp"), false);
+    QTest::newRow("sizes proven by one listing, then the renames")
+        << s
+        << kLogOn + QStringList{"CWD /www/", "PORT 127,0,0,1,*", "MLSD"} + leftovers + QStringList{"TYPE I"}
+               + temporaryStores + QStringList{"PORT 127,0,0,1,*", "MLSD"} + renamed
+               + Store("index.html.helpqen-tmp")
+               + QStringList{"RNFR index.html.helpqen-tmp", "RNTO index.html", "QUIT"}
+        << QStringList{"qen1.html", "qen3.html", "qen4.html", "index.html"} << false
+        << "1 van 5 pagina's niet gepubliceerd (zie helpqen.LOG)" << QStringList{shortPage};
+
+    // One connection, no Verbinding row.
+    s = PeerScript();
+    s.replies["FEAT"] = features;
+    s.listing = listed;
+    QTest::newRow("one connection, sizes proven by a listing a phase")
+        << s << kToDirectory + stores + QStringList{"PORT 127,0,0,1,*", "MLSD"} + Store("index.html") + QStringList{"QUIT"}
+        << QStringList{"qen1.html", "qen3.html", "qen4.html", "index.html"} << false
+        << "1 van 5 pagina's niet gepubliceerd (zie helpqen.LOG)" << QStringList{shortPage};
+    s.listing = QByteArray(listed).replace("type=file;size=5; qen2.html\r\n", "");
+    QTest::newRow("one connection, a page the listing lacks")
+        << s << kToDirectory + stores + QStringList{"PORT 127,0,0,1,*", "MLSD"} + Store("index.html") + QStringList{"QUIT"}
+        << QStringList{"qen1.html", "qen3.html", "qen4.html", "index.html"} << false
+        << "1 van 5 pagina's niet gepubliceerd (zie helpqen.LOG)"
+        << QStringList{"Niet gepubliceerd: qen2.html: de server toont qen2.html niet"};
+    s.listing.clear();
+    s.replies["MLSD"] = "500 MLSD not understood.\r\n";
+    // MLSD refused though offered: listed by NLST from then on, sizes asked by SIZE.
+    QStringList asked;
+    for (const QString &name : problems)
+        asked << QStringLiteral("SIZE ") + name;
+    QTest::newRow("one connection, the listing refused: SIZE instead")
+        << s
+        << kToDirectory + stores + QStringList{"PORT 127,0,0,1,*", "MLSD", "PORT 127,0,0,1,*", "NLST"} + asked
+               + Store("index.html") + QStringList{"QUIT"}
+        << problems + QStringList{"index.html"} << true << "Ready" << QStringList{};
+}
+
+void TstPublishScripted::listingProof()
+{
+    RunScenario({{QStringLiteral("qen1.html"), 7000},
+                 {QStringLiteral("qen2.html"), 7000},
+                 {QStringLiteral("qen3.html"), 7000},
+                 {QStringLiteral("qen4.html"), 7000},
+                 {QStringLiteral("index.html"), 3000}});
 }
 
 void TstPublishScripted::deletionsAndFolders_data()
@@ -564,10 +618,6 @@ void TstPublishScripted::deletionsAndFolders_data()
         QStringList stores = pages;
         if (!check.feat.contains("SIZE"))
             stores = stores.filter(QRegularExpression(QStringLiteral("^(?!SIZE)")));
-        if (check.feat.contains("MLST"))  // each phase proven by one listing of its folder
-            stores = Store("zoekindex/part-aa.js", false) + Store("zoekindex/part-ab.js", false)
-                     + QStringList{"PORT 127,0,0,1,*", "MLSD zoekindex"} + Store("index.html", false)
-                     + QStringList{"PORT 127,0,0,1,*", "MLSD"};
         QTest::newRow(check.row) << s
                                  << QStringList{"MKD zoekindex", "TYPE I"} + stores
                                         + QStringList{"DELE qen7.html", "DELE qen8.html"} + asked

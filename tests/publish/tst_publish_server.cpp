@@ -14,14 +14,20 @@ const QString kUser = QStringLiteral("helpdesk");
 const QString kPassword = QStringLiteral("geheim42");
 
 // Pages stored in active mode, phase by phase. pyftpdlib lists sizes (MLSD): one listing
-// after a phase's stores proves them all, with no SIZE per page.
+// after a phase's stores proves them all, with no SIZE per page; a phase of fewer pages
+// than the listing's three round trips is proven by a SIZE after each.
 QStringList Stores(const QList<QStringList> &phases)
 {
     QStringList lines;
     for (const QStringList &phase : phases) {
-        for (const QString &name : phase)
+        const bool listed = phase.size() >= 4;
+        for (const QString &name : phase) {
             lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("STOR ") + name;
-        lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("MLSD");
+            if (!listed)
+                lines << QStringLiteral("SIZE ") + name;
+        }
+        if (listed)
+            lines << QStringLiteral("PORT 127,0,0,1,*") << QStringLiteral("MLSD");
     }
     return lines;
 }
@@ -394,7 +400,7 @@ void TstPublishServer::connectionFromKnowledgeBase()
     const QStringList transcript = WithoutPortNumbers(server.Transcript());
     if (modus.isEmpty()) {  // no Verbinding row: the page under its own name
         QCOMPARE(transcript, (QStringList{"USER helpdesk", "PASS ***", "FEAT", "CWD /www/", "TYPE I", "PORT 127,0,0,1,*",
-                                          "STOR qen1.html", "PORT 127,0,0,1,*", "MLSD", "QUIT"}));
+                                          "STOR qen1.html", "SIZE qen1.html", "QUIT"}));
         return;
     }
     // With a Verbinding row the run first lists the directory (for pages a stopped run left

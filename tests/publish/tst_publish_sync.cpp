@@ -192,29 +192,26 @@ void TstPublishSync::CheckCommandsPerPage(bool vsftpd, bool replacing)
             QVERIFY2(lastRun_.contains(QStringLiteral("RNFR ") + name), qPrintable(log));
     }
     QCOMPARE(lastRun_.filter(QRegularExpression(QStringLiteral("^RNTO "))).size(), replacing ? stores.size() : 0);
-    // Sizes: MLSD on pyftpdlib, one listing a phase (and one at the start). vsftpd has no
-    // MLSD: its LIST proves a phase of several pages (the problem pages), and a phase of
-    // a few (the application pages, the index) is asked SIZE after each store.
-    const qsizetype sizes = lastRun_.filter(QRegularExpression(QStringLiteral("^SIZE "))).size();
-    const qsizetype listings = lastRun_.filter(QRegularExpression(QStringLiteral("^MLSD"))).size();
-    if (vsftpd) {
-        QHash<QString, qsizetype> phaseSize;
-        for (const QString &store : stores)
-            ++phaseSize[store.mid(5, 3)];
-        qsizetype listed = 0;
-        for (const QString &store : stores) {
-            const bool byList = phaseSize.value(store.mid(5, 3)) >= 4;
-            QVERIFY2(lastRun_.contains(QStringLiteral("SIZE ") + store.mid(5)) != byList,
-                     qPrintable(store + QStringLiteral(": ") + log));
-            listed += byList ? 1 : 0;
-        }
-        QVERIFY2(listed > 0, qPrintable(log));
-        QCOMPARE(lastRun_.filter(QRegularExpression(QStringLiteral("^LIST"))).size(),
-                 std::count_if(phaseSize.cbegin(), phaseSize.cend(), [](qsizetype n) { return n >= 4; }));
-    } else {
-        QCOMPARE(sizes, 0);
-        QVERIFY2(listings >= 2 && listings <= 4, qPrintable(log));  // the start, then each phase
+    // Sizes: a phase of four pages or more is proven by one listing after its stores (MLSD on
+    // pyftpdlib, besides the one at the start; LIST on vsftpd, which has no MLSD), a smaller
+    // phase (the application pages, the index) by a SIZE after each store.
+    QHash<QString, qsizetype> phaseSize;
+    for (const QString &store : stores)
+        ++phaseSize[store.mid(5, 3)];
+    qsizetype listed = 0;
+    for (const QString &store : stores) {
+        const bool byList = phaseSize.value(store.mid(5, 3)) >= 4;
+        QVERIFY2(lastRun_.contains(QStringLiteral("SIZE ") + store.mid(5)) != byList,
+                 qPrintable(store + QStringLiteral(": ") + log));
+        listed += byList ? 1 : 0;
     }
+    QVERIFY2(listed > 0, qPrintable(log));
+    const qsizetype phasesListed =
+        std::count_if(phaseSize.cbegin(), phaseSize.cend(), [](qsizetype n) { return n >= 4; });
+    if (vsftpd)
+        QCOMPARE(lastRun_.filter(QRegularExpression(QStringLiteral("^LIST"))).size(), phasesListed);
+    else
+        QCOMPARE(lastRun_.filter(QRegularExpression(QStringLiteral("^MLSD"))).size(), phasesListed + 1);
 }
 
 void TstPublishSync::runAfterRun_data()

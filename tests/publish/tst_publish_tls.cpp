@@ -136,8 +136,8 @@ void TstPublishTls::certificates()
         const QString data = passive ? QStringLiteral("EPSV") : QStringLiteral("PORT 127,0,0,1,*");
         QTRY_COMPARE(WithoutPortNumbers(server.Transcript()),
                      (QStringList{"AUTH TLS", "USER helpdesk", "PASS ***", "PBSZ 0", "PROT P", "FEAT", "CWD /www/",
-                                  "TYPE I", data, "STOR qen1.html", data, "MLSD", data, "STOR index.html", data, "MLSD",
-                                  "QUIT"}));
+                                  "TYPE I", data, "STOR qen1.html", "SIZE qen1.html", data, "STOR index.html",
+                                  "SIZE index.html", "QUIT"}));
         return;
     }
     QVERIFY(!published);
