@@ -15,6 +15,7 @@
 //   --on-their-way        the server goes on working while its replies are on their way,
 //                         as over a distant link; without it each session waits for its
 //                         reply to leave, as a slow server does
+//   --changed N           the incremental run changes N problems instead of 10
 //   --mlsd-refused        the incremental run's server answers MLSD with 500, as a server
 //                         without it: names come by NLST, sizes by LIST or SIZE
 #include "publish/modHelpQEN.h"
@@ -236,7 +237,7 @@ void FullUploads(int pages, int rounds, int delayMs, QList<int> chosen)
     std::fflush(stdout);
 }
 
-void Incremental(int problems, int delayMs)
+void Incremental(int problems, int delayMs, int changed = 10)
 {
     PyFtpOptions options;
     options.replyDelayMs = delayMs;
@@ -276,7 +277,7 @@ void Incremental(int problems, int delayMs)
         return GenerateWebSite(*db, runValues, feedback, &publisher);
     };
     const double first = Timed(generate);
-    for (int p = 1; p <= 10; ++p)
+    for (int p = 1; p <= changed; ++p)
         db->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'Nieuw', Datum = ? WHERE ProbleemID = ?"),
                     {QDate::currentDate(), p * 7});
     server.ClearTranscript();
@@ -286,9 +287,9 @@ void Incremental(int problems, int delayMs)
     const auto count = [&](const char *word) {
         return static_cast<long long>(commands.filter(QRegularExpression(QStringLiteral("^%1( |$)").arg(QLatin1String(word)))).size());
     };
-    std::printf("incremental run, 10 of %d problems changed, replies %d ms late (%s%s): %lld files sent (%lld STOR/RNTO "
+    std::printf("incremental run, %d of %d problems changed, replies %d ms late (%s%s): %lld files sent (%lld STOR/RNTO "
                 "lines), %.2f s (first run %.2f s); MLSD %lld, NLST %lld, LIST %lld, SIZE %lld\n",
-                problems, delayMs, DelayModel(), g_mlsdRefused ? ", MLSD refused" : "",
+                changed, problems, delayMs, DelayModel(), g_mlsdRefused ? ", MLSD refused" : "",
                 static_cast<long long>(sent.filter(QStringLiteral("RNTO ")).size()), static_cast<long long>(sent.size()),
                 incremental, first, count("MLSD"), count("NLST"), count("LIST"), count("SIZE"));
 }
@@ -316,7 +317,7 @@ int main(int argc, char **argv)
         if (option(QStringLiteral("--pages"), 0) > 0)
             FullUploads(option(QStringLiteral("--pages"), 200), option(QStringLiteral("--rounds"), 1), delayMs, chosen);
         if (option(QStringLiteral("--problems"), 0) > 0)
-            Incremental(option(QStringLiteral("--problems"), 0), delayMs);
+            Incremental(option(QStringLiteral("--problems"), 0), delayMs, option(QStringLiteral("--changed"), 10));
     } else if (full) {
         FullUploads(500, 3, delayMs, chosen);
         FullUploads(5000, 3, delayMs, chosen);
