@@ -72,13 +72,22 @@ void ParallelUpload::ProveWave()
         remote << remotes_.value(name);
         expected.insert(remotes_.value(name), localSizes_.value(name));
     }
-    // The session that lists may be the one that hung: another lists in its place.
+    // The session that lists may hang or be lost, before the listing or during it: another
+    // lists in its place, while there is one.
     std::optional<ServerListing> standIn;
     ServerListing *proof = proof_;
-    for (size_t s = 0; !proof->Connected() && s < sessions_.size(); ++s)
-        if (jobs_[s].usable && sessions_[s]->IsControlConnected())
-            proof = &standIn.emplace(*sessions_[s]);
-    const QHash<QString, qint64> listed = proof->ListedSizes(remote, expected);
+    QHash<QString, qint64> listed;
+    for (;;) {
+        for (size_t s = 0; !proof->Connected() && s < sessions_.size(); ++s)
+            if (jobs_[s].usable && sessions_[s]->IsControlConnected())
+                proof = &standIn.emplace(*sessions_[s]);
+        if (!proof->Connected())
+            break;
+        listed = proof->ListedSizes(remote, expected);
+        if (proof->Connected() || EventWait::StopRequested())
+            break;
+        objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding die de grootten naging viel weg: een andere gaat ze na"));
+    }
     queue_.clear();
     for (const QString &name : stored) {
         const QString why = ServerListing::Shortfall(listed, remotes_.value(name), name, localSizes_.value(name));
@@ -188,7 +197,8 @@ void ParallelUpload::Advance(size_t session)
             return;
         }
         // A session the server refuses is taken out: the other sessions take the pages left.
-        job.usable = false;
+        // The last one stays, since the refusal may be of that page alone.
+        job.usable = job.usable && !OtherUsable(session);
         failed_.insert(job.name, ftp.OutcomeText());
         return;
     }

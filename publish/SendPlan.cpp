@@ -18,7 +18,9 @@ namespace {
 
 int Rank(const QString &name)
 {
-    if (name.startsWith(QLatin1String("afb/")))
+    // What the pages show (the images, the style sheet) first, so that a page never goes up
+    // before what it needs; then the pages, each before the pages that link to it.
+    if (name.startsWith(QLatin1String("afb/")) || name.endsWith(QLatin1String(".css")))
         return 0;
     if (name.startsWith(QLatin1String("qen")))
         return 1;

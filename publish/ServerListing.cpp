@@ -29,6 +29,16 @@ std::optional<FtpListing::Files> ServerListing::Folder(const QString &folder)
     return files;
 }
 
+std::optional<FtpListing::Files> ServerListing::Relist(const QString &folder)
+{
+    const std::optional<FtpListing::Files> known =
+        folders_.contains(folder) ? std::optional<FtpListing::Files>(folders_.take(folder)) : std::nullopt;
+    const std::optional<FtpListing::Files> files = Folder(folder);
+    if (!files && known)
+        folders_.insert(folder, *known);
+    return files;
+}
+
 std::optional<FtpListing::Files> ServerListing::List(const QString &folder)
 {
     if (!ftp_.IsControlConnected())

@@ -30,12 +30,9 @@ public:
     bool KnownPresent(const QString &name) const;
     // Whether its session can still ask the server.
     bool Connected() const;
-    // The files of a folder listed afresh.
-    std::optional<FtpListing::Files> Relist(const QString &folder)
-    {
-        folders_.remove(folder);
-        return Folder(folder);
-    }
+    // The files of a folder listed afresh. When that fails, what the last listing showed
+    // stays known: a page the server held is not taken for new.
+    std::optional<FtpListing::Files> Relist(const QString &folder);
     // The sizes the server lists now for these names ("folder/name"), each folder listed
     // afresh once; -1 where the listing tells no size, no entry where it lacks the name. A
     // folder whose listing fails is asked SIZE for each of its names instead.

@@ -58,6 +58,7 @@ bool modHelpQEN::PublishSite(RunValues &runValues, Feedback &feedback)
         return Refuse(feedback, QStringLiteral("Niet gepubliceerd: er wordt al gepubliceerd."));
     blnPublishing_ = true;
     const bool published = Publish(runValues, feedback);
+    listingLost_ = false;
     dbHelp_ = nullptr;  // handed over for this run only
     session_ = Session::None;
     blnPublishing_ = false;
@@ -90,6 +91,8 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
         feedback.ShowStatus(strLastMessage_);  // the log-on before the pages were made said why
         return false;
     }
+    if (session_ == Session::Open && !ftp_.IsControlConnected())  // lost since the pages were made
+        return LogOnAgain(runValues, feedback) && UploadFiles(runValues, feedback);
     if (session_ == Session::None && !OpenSession(runValues, feedback))
         return false;
     return UploadFiles(runValues, feedback);
@@ -243,10 +246,15 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
     // A page that stayed behind may keep an old copy on the server, and that copy may link
     // to the pages this run would delete: they go once a run publishes everything.
     int unconfirmed = 0;
-    if (!links.AnyFailed())
-        unconfirmed = DeleteFiles(runValues, record.get());
-    else
+    if (links.AnyFailed()) {
         HoldDeletions(runValues);
+    } else {
+        // The deletions go on the run's own session; the others may have done the pages
+        // after it was lost.
+        if (!runValues.astrDeleteFiles.isEmpty() && !ftp_.IsControlConnected())
+            LogOnAgain(runValues, feedback);
+        unconfirmed = DeleteFiles(runValues, record.get());
+    }
     // The server says goodbye while the record is written and the local copies go.
     const bool quitSent = BeginLogOff();
     WriteRecord(record.get());
@@ -261,6 +269,12 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
                      .arg(files.size())
                      .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
         strLastMessage_ = status;
+    } else if (listingLost_) {
+        // Pages the server lost, and files to delete that only the listing shows, wait for
+        // the next run, which lists again.
+        status = QStringLiteral("De pagina's zijn verzonden, maar de map op de server kon niet worden gelezen (zie %1)")
+                     .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
+        strLastMessage_ = status;
     } else if (unconfirmed > 0) {
         // The pages are all there, but the old ones may still be read: not a success. The
         // next run, which still lists them, tries again.
@@ -271,7 +285,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         strLastMessage_ = status;
     }
     EndLogOff(feedback, status, quitSent);
-    return failed == 0 && unconfirmed == 0;
+    return failed == 0 && unconfirmed == 0 && !listingLost_;
 }
 
 void modHelpQEN::LogOffServer(Feedback &feedback, const QString &strStatus)

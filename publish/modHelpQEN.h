@@ -80,6 +80,8 @@ private:
     // record holds, as far as the listing's sizes tell.
     QSet<QString> ListedWhole(const QString &folder, const FtpListing::Files &files, const PublishedRecord *record);
     void ListFoldersOfRecord(QSet<QString> &names, const PublishedRecord *record);
+    // After the run's own session was lost: a new log-on in its place, said in the log.
+    bool LogOnAgain(RunValues &runValues, Feedback &feedback);
     void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
     // After a run in which a page failed: nothing deleted, every name stays for the next.
@@ -94,4 +96,7 @@ private:
     bool blnPublishing_ = false;
     dao::Database *dbHelp_ = nullptr;
     QSet<QString> recorded_;
+    // The listing at the start of the run was lost with the connection, also on a second
+    // log-on: the pages go all the same, and the run fails, so that the next one lists.
+    bool listingLost_ = false;
 };

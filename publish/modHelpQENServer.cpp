@@ -17,9 +17,18 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
         dssock_.CloseSocket(ftp_.Form().dsSocket1);
     blnPublishing_ = true;
     recorded_.clear();
+    listingLost_ = false;
     std::optional<QSet<QString>> names;
     if (OpenSession(runValues, feedback)) {
-        const std::optional<FtpListing::Files> files = listing_.Folder(QString());
+        std::optional<FtpListing::Files> files = listing_.Folder(QString());
+        // Lost while it listed (a server that hung or dropped the session): once more, on a
+        // new log-on. Without the listing, pages the server lost would not go again.
+        if (!files && !ftp_.IsControlConnected() && LogOnAgain(runValues, feedback))
+            files = listing_.Folder(QString());
+        listingLost_ = !files && !ftp_.IsControlConnected();
+        if (listingLost_)
+            objAlgemeen_.WriteLogFile(QStringLiteral("De map op de server kon niet worden gelezen: %1")
+                                          .arg(ftp_.OutcomeText()));
         if (files) {
             const std::unique_ptr<PublishedRecord> record = OpenRecord(runValues);
             if (record)
@@ -30,6 +39,14 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
     }
     blnPublishing_ = false;
     return names;
+}
+
+bool modHelpQEN::LogOnAgain(RunValues &runValues, Feedback &feedback)
+{
+    objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding met de server viel weg (%1): opnieuw aangemeld")
+                                  .arg(ftp_.OutcomeText()));
+    dssock_.CloseSocket(ftp_.Form().dsSocket1);
+    return OpenSession(runValues, feedback);
 }
 
 QSet<QString> modHelpQEN::ListedWhole(const QString &folder, const FtpListing::Files &files, const PublishedRecord *record)

@@ -80,6 +80,23 @@ def ftp_EPSV(self, line):
 Handler.on_login = on_login
 Handler.ftp_STOR = ftp_STOR
 Handler.ftp_EPSV = ftp_EPSV
+# The MLSD commands whose numbers a file names (1 for the first, counted over all sessions)
+# lose their session's connection, as when a server drops it.
+dropped_listings = sys.argv[20]
+listings = [0]
+listed = Handler.ftp_MLSD
+def ftp_MLSD(self, path):
+    listings[0] += 1
+    try:
+        with open(dropped_listings) as f:
+            dropped = [int(n) for n in f.read().split(',') if n.strip()]
+    except OSError:
+        dropped = []
+    if listings[0] in dropped:
+        self.close()
+        return
+    return listed(self, path)
+Handler.ftp_MLSD = ftp_MLSD
 delay = int(sys.argv[14]) / 1000.0
 if delay > 0 and sys.argv[16] == '1' and not certificate:
     # Each reply, and the close after the last, leaves delay after it was made, in order,
@@ -186,7 +203,8 @@ bool PyFtpServer::Start(QString *error)
                     QString::number(options_.replyDelayMs), QString::number(options_.refusingSession),
                     options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseMlsd ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(options_.stallingSession), dir_.filePath(QStringLiteral("refused.txt"))});
+                    QString::number(options_.stallingSession), dir_.filePath(QStringLiteral("refused.txt")),
+                    dir_.filePath(QStringLiteral("dropped.txt"))});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());
         return false;
@@ -236,4 +254,14 @@ void PyFtpServer::RefuseStoresOf(const QString &start)
     QFile file(dir_.filePath(QStringLiteral("refused.txt")));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(start.toUtf8());
+}
+
+void PyFtpServer::DropListings(const QList<int> &numbers)
+{
+    QStringList text;
+    for (int n : numbers)
+        text << QString::number(n);
+    QFile file(dir_.filePath(QStringLiteral("dropped.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.join(QLatin1Char(',')).toUtf8());
 }

@@ -3,6 +3,7 @@
 // 127.0.0.1 with a free port, a temporary root, one user. It records every command it
 // receives (the password masked) so that a test can compare the conversation.
 #include <QProcess>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@ struct PyFtpOptions {
     // The log-on with this number, once it has stored a file, never answers an EPSV again,
     // as a session that hangs.
     int stallingSession = 0;
+
 };
 
 class PyFtpServer {
@@ -64,6 +66,9 @@ public:
     // From now on a STOR of a file whose name starts with start gets 553, on every session;
     // an empty start lifts it.
     void RefuseStoresOf(const QString &start);
+    // From now on the MLSD commands with these numbers (1 for the first since the start,
+    // counted over all sessions) lose their session's connection.
+    void DropListings(const QList<int> &numbers);
     void ClearTranscript();
 
 private:

@@ -498,7 +498,7 @@ void TstPublishScripted::listingProof_data()
     s.listing = QByteArray(listed).replace(".html;", ".html").replace(".html\r\n", ".html.helpqen-tmp\r\n") + temporaries
                 + "type=file;size=1; index.html\r\n";
     QStringList renamed;
-    for (const QString &name : {"qen1.html", "qen3.html", "qen4.html"})
+    for (const QString &name : QStringList{"qen1.html", "qen3.html", "qen4.html"})
         renamed << QStringLiteral("RNFR %1.helpqen-tmp").arg(name) << QStringLiteral("RNTO ") + name;
     QStringList leftovers;
     for (const QString &name : problems)

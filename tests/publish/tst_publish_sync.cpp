@@ -54,6 +54,7 @@ public:
     QString Remote() const { return (vsftpd_ ? vsftpd_->Root() : pyftpd_->Root()) + QStringLiteral("/www/"); }
     QStringList Transcript() const { return vsftpd_ ? vsftpd_->Transcript() : pyftpd_->Transcript(); }
     void RefuseStoresOf(const QString &start) { pyftpd_->RefuseStoresOf(start); }
+    void DropListings(const QList<int> &numbers) { pyftpd_->DropListings(numbers); }
 
 private:
     std::unique_ptr<PyFtpServer> pyftpd_;
@@ -71,6 +72,9 @@ private slots:
     void aHangingSessionLeavesItsPagesToTheOthers_data();
     void aHangingSessionLeavesItsPagesToTheOthers();
     void aFailedPageLeavesNoDeadLink_data();
+    void aMissingStyleSheetHoldsThePagesBack();
+    void aSessionLostWhileListing_data();
+    void aSessionLostWhileListing();
     void aFailedPageLeavesNoDeadLink();
     void whatAPhaseProvedIsRecordedBeforeTheNext();
     void aTimeLineOfAnotherLengthIsNoChange_data();
@@ -349,6 +353,88 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
     QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")))
                 .contains(QStringLiteral("Verbinding %1 van 4 verloren").arg(stalling).toUtf8()));
+    db_.reset();
+}
+
+void TstPublishSync::aMissingStyleSheetHoldsThePagesBack()
+{
+    // The site changes to the modern form, whose pages all use qen.css; the server refuses
+    // the style sheet. It goes before the pages, so no page on the server is replaced by one
+    // that needs it.
+    QSet<QString> all;
+    StartServer(false, PyFtpOptions(), QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Run(true), all);
+    WebsiteSettings website;
+    website.vorm = PageForm::Modern;
+    QVERIFY(StoreWebsiteSettings(*db_, website).ok());
+    server_->RefuseStoresOf(QStringLiteral("qen.css"));
+    QCOMPARE(Run(false), QSet<QString>());
+    QCOMPARE(FilesIn(server_->Remote()), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+
+    server_->RefuseStoresOf(QString());
+    all << QStringLiteral("qen.css");
+    QCOMPARE(Run(true), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+    db_.reset();
+}
+
+void TstPublishSync::aSessionLostWhileListing_data()
+{
+    QTest::addColumn<QList<int>>("dropped");  // the listings that lose their session, 1 for the run's first
+    QTest::addColumn<bool>("published");
+    QTest::newRow("the proof of the problem pages: another session lists") << QList<int>{2} << true;
+    QTest::newRow("the first listing: listed again on a new log-on") << QList<int>{1} << true;
+    QTest::newRow("the first listing, twice: the pages go, the run fails") << QList<int>{1, 2} << false;
+}
+
+void TstPublishSync::aSessionLostWhileListing()
+{
+    // A published site; then a page lost on the server, a problem deleted behind the
+    // program's back and five problems changed. The server drops the session that lists,
+    // at a listing of the next run. Four connections.
+    QFETCH(QList<int>, dropped);
+    QFETCH(bool, published);
+    QSet<QString> all;
+    StartServer(false, PyFtpOptions(), QDate(2000, 1, 1), &all);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Run(true), all);
+    QVERIFY(QFile::remove(server_->Remote() + QStringLiteral("qen5.html")));
+    DeleteOutside(QStringLiteral("ProbleemID = 7"));
+    all.remove(QStringLiteral("qen7.html"));
+    for (int p : {3, 6, 9, 12, 15})
+        db_->Execute(QStringLiteral("UPDATE Probleem SET Oplossing = 'herzien', Datum = ? WHERE ProbleemID = ?"),
+                     {QDate::currentDate(), p});
+    const QVariant cutOff = KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen"));
+    const qsizetype before = server_->Transcript().filter(QRegularExpression(QStringLiteral("^MLSD"))).size();
+    QList<int> numbers;
+    for (int n : dropped)
+        numbers << int(before) + n;
+    server_->DropListings(numbers);
+
+    Run(published);
+    const QByteArray log = ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")));
+    if (published) {
+        QCOMPARE(FilesIn(server_->Remote()), all);
+        QCOMPARE(DeadLinks(server_->Remote()), QStringList());
+        QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
+        QVERIFY2(log.contains(dropped.first() == 1 ? "opnieuw aangemeld" : "een andere gaat ze na"), log.constData());
+        return;
+    }
+    QCOMPARE(feedback_.statuses.last(),
+             QStringLiteral("De pagina's zijn verzonden, maar de map op de server kon niet worden gelezen (zie helpqen.LOG)"));
+    QVERIFY2(log.contains("De map op de server kon niet worden gelezen"), log.constData());
+    QCOMPARE(KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen")), cutOff);
+    for (int p : {3, 6, 9, 12, 15})  // the changed pages went all the same
+        QVERIFY(ReadFileBytes(server_->Remote() + QStringLiteral("qen%1.html").arg(p)).contains("herzien"));
+    // The next run lists: it sends the lost page and deletes the deleted problem's.
+    server_->DropListings({});
+    QVERIFY(Run(true).contains(QStringLiteral("qen5.html")));
+    QCOMPARE(FilesIn(server_->Remote()), all);
+    QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
 
