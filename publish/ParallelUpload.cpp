@@ -36,6 +36,17 @@ bool ParallelUpload::OtherUsable(size_t session) const
     return false;
 }
 
+bool ParallelUpload::LogOnAgain()
+{
+    if (!logOnAgain_ || logOnsLeft_ == 0 || EventWait::StopRequested())
+        return false;
+    --logOnsLeft_;
+    if (!logOnAgain_())
+        return false;
+    jobs_[0] = Job{};
+    return sessions_[0]->IsControlConnected();
+}
+
 void ParallelUpload::ProveByListing(ServerListing &proof, QHash<QString, qint64> localSizes)
 {
     proof_ = &proof;
@@ -79,14 +90,20 @@ void ParallelUpload::ProveWave()
     QHash<QString, qint64> listed;
     for (;;) {
         for (size_t s = 0; !proof->Connected() && s < sessions_.size(); ++s)
-            if (jobs_[s].usable && sessions_[s]->IsControlConnected())
+            if (jobs_[s].usable && sessions_[s]->IsControlConnected()) {
                 proof = &standIn.emplace(*sessions_[s]);
+                objAlgemeen_.WriteLogFile(QStringLiteral("Verbinding %1 van %2 gaat de grootten na")
+                                              .arg(s + 1)
+                                              .arg(sessions_.size()));
+            }
+        if (!proof->Connected() && LogOnAgain())
+            proof = proof_;
         if (!proof->Connected())
             break;
         listed = proof->ListedSizes(remote, expected);
         if (proof->Connected() || EventWait::StopRequested())
             break;
-        objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding die de grootten naging viel weg: een andere gaat ze na"));
+        objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding die de grootten naging viel weg"));
     }
     queue_.clear();
     for (const QString &name : stored) {
@@ -111,8 +128,11 @@ void ParallelUpload::Wave()
         for (size_t s = 0; s < sessions_.size() && !queue_.isEmpty(); ++s)
             if (!jobs_[s].busy && jobs_[s].usable && sessions_[s]->IsControlConnected())
                 Start(s, queue_.takeFirst());
-        if (!AnyBusy())
+        if (!AnyBusy()) {
+            if (!queue_.isEmpty() && LogOnAgain())
+                continue;
             break;  // no session left
+        }
         int left = INT_MAX;
         for (size_t s = 0; s < sessions_.size(); ++s)
             if (jobs_[s].busy)

@@ -50,6 +50,9 @@ public:
     // stores, against localSizes, instead of a SIZE after each (where that costs less:
     // ServerListing::WorthListing); the renames follow for the pages that match.
     void ProveByListing(ServerListing &proof, QHash<QString, qint64> localSizes);
+    // Called when no session is left for the pages still to go or for a proof: a new log-on
+    // of the first session, true once it is there. At most a few times a run.
+    void WhenAllLost(std::function<bool()> logOnAgain) { logOnAgain_ = std::move(logOnAgain); }
     // Pages not stored, with why.
     const QMap<QString, QString> &Failed() const { return failed_; }
 
@@ -70,6 +73,8 @@ private:
     bool AnyBusy() const;
     // Whether a session other than this one can still take pages.
     bool OtherUsable(size_t session) const;
+    // The first session logged on anew (WhenAllLost); true once it can take pages again.
+    bool LogOnAgain();
 
     std::vector<modFTP *> sessions_;
     std::vector<Job> jobs_;
@@ -86,4 +91,6 @@ private:
     bool renaming_ = false;   // the wave of renames after a phase's stores
     QStringList unproven_;    // stored, awaiting the listing
     QHash<QString, QString> remotes_;  // the name each page went up under
+    std::function<bool()> logOnAgain_;
+    int logOnsLeft_ = 3;
 };

@@ -18,9 +18,11 @@ namespace {
 
 int Rank(const QString &name)
 {
-    // What the pages show (the images, the style sheet) first, so that a page never goes up
-    // before what it needs; then the pages, each before the pages that link to it.
-    if (name.startsWith(QLatin1String("afb/")) || name.endsWith(QLatin1String(".css")))
+    // What the pages show or send a reader to (the images, the style sheet, the search page
+    // of their search form) first, so that a page never goes up before what it needs; then
+    // the pages, each before the pages that link to it.
+    if (name.startsWith(QLatin1String("afb/")) || name.endsWith(QLatin1String(".css"))
+        || name == QLatin1String("zoeken.html"))
         return 0;
     if (name.startsWith(QLatin1String("qen")))
         return 1;

@@ -31,15 +31,14 @@ std::optional<FtpListing::Files> ServerListing::Folder(const QString &folder)
 
 std::optional<FtpListing::Files> ServerListing::Relist(const QString &folder)
 {
-    const std::optional<FtpListing::Files> known =
-        folders_.contains(folder) ? std::optional<FtpListing::Files>(folders_.take(folder)) : std::nullopt;
-    const std::optional<FtpListing::Files> files = Folder(folder);
-    if (!files && known)
-        folders_.insert(folder, *known);
+    // After stores into the folder a 550 or 450 proves nothing: the folder is there.
+    const std::optional<FtpListing::Files> files = List(folder, false);
+    if (files)
+        folders_.insert(folder, *files);
     return files;
 }
 
-std::optional<FtpListing::Files> ServerListing::List(const QString &folder)
+std::optional<FtpListing::Files> ServerListing::List(const QString &folder, bool refusedIsEmpty)
 {
     if (!ftp_.IsControlConnected())
         return std::nullopt;
@@ -50,10 +49,10 @@ std::optional<FtpListing::Files> ServerListing::List(const QString &folder)
     if (machine && ftp_.IsControlConnected() && NotUnderstood(code)) {
         // Named among the features, yet refused: listed as by a server without it.
         mlsdRefused_ = true;
-        return List(folder);
+        return List(folder, refusedIsEmpty);
     }
     // A folder that is not there, or an empty one: servers answer 550 or 450.
-    if (code == 550 || code == 450)
+    if (refusedIsEmpty && (code == 550 || code == 450))
         return FtpListing::Files();
     return std::nullopt;
 }

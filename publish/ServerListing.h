@@ -62,7 +62,8 @@ public:
     }
 
 private:
-    std::optional<FtpListing::Files> List(const QString &folder);
+    // refusedIsEmpty: a 550 or 450 means a folder that is empty or not there.
+    std::optional<FtpListing::Files> List(const QString &folder, bool refusedIsEmpty = true);
     std::optional<FtpListing::Files> ListLong(const QString &folder);
     // Sends a listing command for folder (none: the current one); true once it succeeded.
     bool Ask(const QString &word, const QString &folder);

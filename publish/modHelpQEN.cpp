@@ -98,10 +98,11 @@ bool modHelpQEN::Publish(RunValues &runValues, Feedback &feedback)
     return UploadFiles(runValues, feedback);
 }
 
-bool modHelpQEN::OpenSession(RunValues &runValues, Feedback &feedback)
+bool modHelpQEN::OpenSession(RunValues &runValues, Feedback &feedback, bool keepListing)
 {
     strLastMessage_.clear();
-    listing_.Clear();
+    if (!keepListing)
+        listing_.Clear();
     session_ = Session::Failed;
     const Result<ConnectionSettings> connection =
         dbHelp_ ? ReadConnectionSettings(*dbHelp_) : Result<ConnectionSettings>(ftp_.Connection());
@@ -213,6 +214,7 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         for (modFTP *session : extra.Sessions())
             all.push_back(session);
         ParallelUpload parallel(all, ftp_.Connection().stored, listing_, objAlgemeen_);
+        parallel.WhenAllLost([&] { return LogOnAgain(runValues, feedback); });
         if (proof)
             parallel.ProveByListing(*proof, sizes);
         QSet<QString> told;

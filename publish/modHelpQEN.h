@@ -70,7 +70,8 @@ private:
     bool BeginLogOff();
     void EndLogOff(Feedback &feedback, const QString &strStatus, bool quitSent);
     // Checks the settings, logs on and changes to the remote directory.
-    bool OpenSession(RunValues &runValues, Feedback &feedback);
+    // keepListing: what this run listed stays known (a new log-on in the middle of a run).
+    bool OpenSession(RunValues &runValues, Feedback &feedback, bool keepListing = false);
     // The record for this host and directory; none without a knowledge base or when it
     // cannot be read (logged: every page is then sent).
     std::unique_ptr<PublishedRecord> OpenRecord(const RunValues &runValues);
@@ -81,7 +82,7 @@ private:
     QSet<QString> ListedWhole(const QString &folder, const FtpListing::Files &files, const PublishedRecord *record);
     void ListFoldersOfRecord(QSet<QString> &names, const PublishedRecord *record);
     // After the run's own session was lost: a new log-on in its place, said in the log.
-    bool LogOnAgain(RunValues &runValues, Feedback &feedback);
+    bool LogOnAgain(RunValues &runValues, Feedback &feedback, bool keepListing = true);
     void DeleteLeftovers(const PageUpload &upload, const QStringList &names);
     int DeleteFiles(RunValues &runValues, PublishedRecord *record);
     // After a run in which a page failed: nothing deleted, every name stays for the next.

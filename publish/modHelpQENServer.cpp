@@ -23,7 +23,7 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
         std::optional<FtpListing::Files> files = listing_.Folder(QString());
         // Lost while it listed (a server that hung or dropped the session): once more, on a
         // new log-on. Without the listing, pages the server lost would not go again.
-        if (!files && !ftp_.IsControlConnected() && LogOnAgain(runValues, feedback))
+        if (!files && !ftp_.IsControlConnected() && LogOnAgain(runValues, feedback, false))
             files = listing_.Folder(QString());
         listingLost_ = !files && !ftp_.IsControlConnected();
         if (listingLost_)
@@ -41,12 +41,12 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
     return names;
 }
 
-bool modHelpQEN::LogOnAgain(RunValues &runValues, Feedback &feedback)
+bool modHelpQEN::LogOnAgain(RunValues &runValues, Feedback &feedback, bool keepListing)
 {
     objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding met de server viel weg (%1): opnieuw aangemeld")
                                   .arg(ftp_.OutcomeText()));
     dssock_.CloseSocket(ftp_.Form().dsSocket1);
-    return OpenSession(runValues, feedback);
+    return OpenSession(runValues, feedback, keepListing);
 }
 
 QSet<QString> modHelpQEN::ListedWhole(const QString &folder, const FtpListing::Files &files, const PublishedRecord *record)

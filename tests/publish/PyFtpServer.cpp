@@ -89,11 +89,14 @@ def ftp_MLSD(self, path):
     listings[0] += 1
     try:
         with open(dropped_listings) as f:
-            dropped = [int(n) for n in f.read().split(',') if n.strip()]
+            rules = [n.strip() for n in f.read().split(',') if n.strip()]
     except OSError:
-        dropped = []
-    if listings[0] in dropped:
+        rules = []
+    if str(listings[0]) in rules:
         self.close()
+        return
+    if 'r%d' % listings[0] in rules:  # refused, the session stays
+        self.respond('550 No such directory.')
         return
     return listed(self, path)
 Handler.ftp_MLSD = ftp_MLSD
@@ -256,11 +259,11 @@ void PyFtpServer::RefuseStoresOf(const QString &start)
         file.write(start.toUtf8());
 }
 
-void PyFtpServer::DropListings(const QList<int> &numbers)
+void PyFtpServer::DropListings(const QList<int> &numbers, bool refuse)
 {
     QStringList text;
     for (int n : numbers)
-        text << QString::number(n);
+        text << (refuse ? QStringLiteral("r") : QString()) + QString::number(n);
     QFile file(dir_.filePath(QStringLiteral("dropped.txt")));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text.join(QLatin1Char(',')).toUtf8());

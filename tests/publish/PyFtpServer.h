@@ -67,8 +67,9 @@ public:
     // an empty start lifts it.
     void RefuseStoresOf(const QString &start);
     // From now on the MLSD commands with these numbers (1 for the first since the start,
-    // counted over all sessions) lose their session's connection.
-    void DropListings(const QList<int> &numbers);
+    // counted over all sessions) lose their session's connection; with refuse, they get 550
+    // and the session stays.
+    void DropListings(const QList<int> &numbers, bool refuse = false);
     void ClearTranscript();
 
 private:

@@ -54,7 +54,7 @@ public:
     QString Remote() const { return (vsftpd_ ? vsftpd_->Root() : pyftpd_->Root()) + QStringLiteral("/www/"); }
     QStringList Transcript() const { return vsftpd_ ? vsftpd_->Transcript() : pyftpd_->Transcript(); }
     void RefuseStoresOf(const QString &start) { pyftpd_->RefuseStoresOf(start); }
-    void DropListings(const QList<int> &numbers) { pyftpd_->DropListings(numbers); }
+    void DropListings(const QList<int> &numbers, bool refuse) { pyftpd_->DropListings(numbers, refuse); }
 
 private:
     std::unique_ptr<PyFtpServer> pyftpd_;
@@ -72,7 +72,8 @@ private slots:
     void aHangingSessionLeavesItsPagesToTheOthers_data();
     void aHangingSessionLeavesItsPagesToTheOthers();
     void aFailedPageLeavesNoDeadLink_data();
-    void aMissingStyleSheetHoldsThePagesBack();
+    void aMissingPageThatAllPagesNeedHoldsThemBack_data();
+    void aMissingPageThatAllPagesNeedHoldsThemBack();
     void aSessionLostWhileListing_data();
     void aSessionLostWhileListing();
     void aFailedPageLeavesNoDeadLink();
@@ -356,27 +357,47 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     db_.reset();
 }
 
-void TstPublishSync::aMissingStyleSheetHoldsThePagesBack()
+void TstPublishSync::aMissingPageThatAllPagesNeedHoldsThemBack_data()
 {
-    // The site changes to the modern form, whose pages all use qen.css; the server refuses
-    // the style sheet. It goes before the pages, so no page on the server is replaced by one
-    // that needs it.
+    QTest::addColumn<bool>("modernBefore");
+    QTest::addColumn<bool>("zoeken");  // switched on with the change to the modern form
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("the style sheet of the modern form") << false << false << "qen.css";
+    QTest::newRow("the search page their search form opens") << true << true << "zoeken.html";
+}
+
+void TstPublishSync::aMissingPageThatAllPagesNeedHoldsThemBack()
+{
+    // Every page of the site is changed to use a new file that the server refuses. That file
+    // goes before the pages, so no page on the server is replaced by one that needs it.
+    QFETCH(bool, modernBefore);
+    QFETCH(bool, zoeken);
+    QFETCH(QString, refused);
     QSet<QString> all;
     StartServer(false, PyFtpOptions(), QDate(2000, 1, 1), &all);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(Run(true), all);
     WebsiteSettings website;
+    if (modernBefore) {
+        website.vorm = PageForm::Modern;
+        QVERIFY(StoreWebsiteSettings(*db_, website).ok());
+        all << QStringLiteral("qen.css");
+    }
+    QCOMPARE(Run(true), all);
     website.vorm = PageForm::Modern;
+    website.zoeken = zoeken;
     QVERIFY(StoreWebsiteSettings(*db_, website).ok());
-    server_->RefuseStoresOf(QStringLiteral("qen.css"));
-    QCOMPARE(Run(false), QSet<QString>());
-    QCOMPARE(FilesIn(server_->Remote()), all);
+    server_->RefuseStoresOf(refused);
+    for (const QString &sent : Run(false))  // at most the search index, which links to nothing new
+        QVERIFY2(sent.startsWith(QLatin1String("zoekindex/")), qPrintable(sent));
+    for (const QString &page : std::as_const(all))
+        QVERIFY2(!lastRun_.contains(QStringLiteral("RNTO ") + page), qPrintable(page));
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
 
     server_->RefuseStoresOf(QString());
-    all << QStringLiteral("qen.css");
-    QCOMPARE(Run(true), all);
+    const QSet<QString> sent = Run(true);
+    QVERIFY(sent.contains(refused));
+    QVERIFY(sent.contains(all - QSet<QString>{QStringLiteral("qen.css")}));
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     db_.reset();
 }
@@ -384,10 +405,20 @@ void TstPublishSync::aMissingStyleSheetHoldsThePagesBack()
 void TstPublishSync::aSessionLostWhileListing_data()
 {
     QTest::addColumn<QList<int>>("dropped");  // the listings that lose their session, 1 for the run's first
+    QTest::addColumn<bool>("refused");        // ... or that get 550, the session staying
+    QTest::addColumn<int>("verbindingen");
     QTest::addColumn<bool>("published");
-    QTest::newRow("the proof of the problem pages: another session lists") << QList<int>{2} << true;
-    QTest::newRow("the first listing: listed again on a new log-on") << QList<int>{1} << true;
-    QTest::newRow("the first listing, twice: the pages go, the run fails") << QList<int>{1, 2} << false;
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("the proof of the problem pages: another session lists")
+        << QList<int>{2} << false << 4 << true << "Verbinding 2 van 4 gaat de grootten na";
+    QTest::newRow("the proof, then the other session's: logged on anew")
+        << QList<int>{2, 3} << false << 2 << true << "opnieuw aangemeld";
+    QTest::newRow("the proof refused: the sizes are asked")
+        << QList<int>{2} << true << 4 << true << "";
+    QTest::newRow("the first listing: listed again on a new log-on")
+        << QList<int>{1} << false << 4 << true << "opnieuw aangemeld";
+    QTest::newRow("the first listing, twice: the pages go, the run fails")
+        << QList<int>{1, 2} << false << 4 << false << "De map op de server kon niet worden gelezen";
 }
 
 void TstPublishSync::aSessionLostWhileListing()
@@ -396,9 +427,12 @@ void TstPublishSync::aSessionLostWhileListing()
     // program's back and five problems changed. The server drops the session that lists,
     // at a listing of the next run. Four connections.
     QFETCH(QList<int>, dropped);
+    QFETCH(bool, refused);
+    QFETCH(int, verbindingen);
     QFETCH(bool, published);
+    QFETCH(QString, logged);
     QSet<QString> all;
-    StartServer(false, PyFtpOptions(), QDate(2000, 1, 1), &all);
+    StartServer(false, PyFtpOptions(), QDate(2000, 1, 1), &all, verbindingen);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(Run(true), all);
@@ -413,25 +447,24 @@ void TstPublishSync::aSessionLostWhileListing()
     QList<int> numbers;
     for (int n : dropped)
         numbers << int(before) + n;
-    server_->DropListings(numbers);
+    server_->DropListings(numbers, refused);
 
     Run(published);
     const QByteArray log = ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")));
+    QVERIFY2(log.contains(logged.toUtf8()), log.constData());
     if (published) {
         QCOMPARE(FilesIn(server_->Remote()), all);
         QCOMPARE(DeadLinks(server_->Remote()), QStringList());
         QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
-        QVERIFY2(log.contains(dropped.first() == 1 ? "opnieuw aangemeld" : "een andere gaat ze na"), log.constData());
         return;
     }
     QCOMPARE(feedback_.statuses.last(),
              QStringLiteral("De pagina's zijn verzonden, maar de map op de server kon niet worden gelezen (zie helpqen.LOG)"));
-    QVERIFY2(log.contains("De map op de server kon niet worden gelezen"), log.constData());
     QCOMPARE(KbRows::Scalar(*db_, QStringLiteral("SELECT Verwerking FROM Instellingen")), cutOff);
     for (int p : {3, 6, 9, 12, 15})  // the changed pages went all the same
         QVERIFY(ReadFileBytes(server_->Remote() + QStringLiteral("qen%1.html").arg(p)).contains("herzien"));
     // The next run lists: it sends the lost page and deletes the deleted problem's.
-    server_->DropListings({});
+    server_->DropListings({}, false);
     QVERIFY(Run(true).contains(QStringLiteral("qen5.html")));
     QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());

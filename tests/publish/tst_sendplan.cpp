@@ -8,6 +8,7 @@
 #include "tests/support/TempProgramDir.h"
 #include "util/ClassAlgemeenCore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -26,9 +27,11 @@ void TstSendPlan::orderFollowsTheApplicationPages()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
-    // As the generator lists them: problem pages by id, the application pages by title.
-    const QStringList written = {"qen1.html", "qen2.html", "qen3.html", "zoeken.html", "appl2.html", "appl1.html",
-                                 "index.html"};
+    // As the generator lists them: problem pages by id, the application pages by title. The
+    // search page, which every page's search form opens, and the style sheet go first.
+    const QStringList written = {"qen.css", "qen1.html", "qen2.html", "qen3.html", "zoeken.html", "zoekindex/t-0.js",
+                                 "appl2.html", "appl1.html", "index.html"};
+    QVERIFY(QDir(dir.Path()).mkpath(QStringLiteral("zoekindex")));
     for (const QString &name : written)
         write(name, "<html>" + name.toUtf8() + "</html>\r\n");
     write("appl1.html", "<tr><td><A HREF=\"\r\nqen3.html\">\r\nÉcran</A></td></tr>\r\n"
@@ -41,11 +44,11 @@ void TstSendPlan::orderFollowsTheApplicationPages()
     ServerListing listing(ftp);
     const SendPlan plan = PlanSending(written, dir.Path() + QLatin1Char('/'), nullptr, listing);
 
-    QCOMPARE(plan.send, (QStringList{"qen2.html", "qen3.html", "qen1.html", "appl2.html", "appl1.html", "zoeken.html",
-                                     "index.html"}));
+    QCOMPARE(plan.send, (QStringList{"qen.css", "zoeken.html", "qen2.html", "qen3.html", "qen1.html", "appl2.html",
+                                     "appl1.html", "zoekindex/t-0.js", "index.html"}));
     QCOMPARE(plan.unchanged, QStringList());
-    QCOMPARE(plan.Phases(), (QList<QStringList>{{"qen2.html", "qen3.html", "qen1.html"}, {"appl2.html", "appl1.html"},
-                                                {"zoeken.html"}, {"index.html"}}));
+    QCOMPARE(plan.Phases(), (QList<QStringList>{{"qen.css", "zoeken.html"}, {"qen2.html", "qen3.html", "qen1.html"},
+                                                {"appl2.html", "appl1.html"}, {"zoekindex/t-0.js"}, {"index.html"}}));
     QCOMPARE(plan.pages.value("index.html").size, qint64(QByteArray("<html>index.html</html>\r\n").size()));
 }
 
