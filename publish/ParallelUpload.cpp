@@ -36,9 +36,14 @@ bool ParallelUpload::OtherUsable(size_t session) const
     return false;
 }
 
+bool ParallelUpload::CanLogOnAgain() const
+{
+    return logOnAgain_ && logOnsLeft_ > 0 && !EventWait::StopRequested();
+}
+
 bool ParallelUpload::LogOnAgain()
 {
-    if (!logOnAgain_ || logOnsLeft_ == 0 || EventWait::StopRequested())
+    if (!CanLogOnAgain())
         return false;
     --logOnsLeft_;
     if (!logOnAgain_())
@@ -207,8 +212,8 @@ void ParallelUpload::Advance(size_t session)
             return;
         }
         // A session that went silent or lost its connection is taken out, and its page
-        // goes to the others while there are others.
-        if (!job.usable && OtherUsable(session)) {
+        // goes to the others while there are others, or to a new log-on.
+        if (!job.usable && (OtherUsable(session) || CanLogOnAgain())) {
             objAlgemeen_.WriteLogFile(QStringLiteral("Verbinding %1 van %2 verloren (%3): %4 gaat met een andere")
                                           .arg(session + 1)
                                           .arg(sessions_.size())

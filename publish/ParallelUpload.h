@@ -74,6 +74,7 @@ private:
     // Whether a session other than this one can still take pages.
     bool OtherUsable(size_t session) const;
     // The first session logged on anew (WhenAllLost); true once it can take pages again.
+    bool CanLogOnAgain() const;
     bool LogOnAgain();
 
     std::vector<modFTP *> sessions_;

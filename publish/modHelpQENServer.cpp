@@ -43,7 +43,7 @@ std::optional<QSet<QString>> modHelpQEN::PagesOnServer(RunValues &runValues, Fee
 
 bool modHelpQEN::LogOnAgain(RunValues &runValues, Feedback &feedback, bool keepListing)
 {
-    objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding met de server viel weg (%1): opnieuw aangemeld")
+    objAlgemeen_.WriteLogFile(QStringLiteral("De verbinding met de server viel weg (%1): opnieuw aanmelden")
                                   .arg(ftp_.OutcomeText()));
     dssock_.CloseSocket(ftp_.Form().dsSocket1);
     return OpenSession(runValues, feedback, keepListing);

@@ -50,7 +50,7 @@ if certificate and sys.argv[12] == '1':
             super().close()
     Handler.dtp_handler = CutDTP
 refusing = int(sys.argv[15])
-stalling = int(sys.argv[18])
+stalling = [int(n) for n in sys.argv[18].split(',') if n]
 refused_names = sys.argv[19]  # a file: the start of the names refused now, if any
 def refused_name():
     try:
@@ -74,7 +74,7 @@ def ftp_STOR(self, file, mode='w'):
     self.stores = getattr(self, 'stores', 0) + 1
     return Base.ftp_STOR(self, file, mode)
 def ftp_EPSV(self, line):
-    if getattr(self, 'logon', 0) == stalling and getattr(self, 'stores', 0) > 0:
+    if getattr(self, 'logon', 0) in stalling and getattr(self, 'stores', 0) > 0:
         return  # no answer, ever
     return Base.ftp_EPSV(self, line)
 Handler.on_login = on_login
@@ -194,6 +194,10 @@ bool PyFtpServer::Start(QString *error)
         return false;
     }
     file.close();
+    QStringList stallingSessions;
+    for (int n : options_.stallingSessions)
+        stallingSessions << QString::number(n);
+    const QString stalling = stallingSessions.join(QLatin1Char(','));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"),
                    {script, Root(), user_, password_, dir_.filePath(QStringLiteral("transcript.txt")),
@@ -206,7 +210,7 @@ bool PyFtpServer::Start(QString *error)
                     QString::number(options_.replyDelayMs), QString::number(options_.refusingSession),
                     options_.repliesOnTheirWay ? QStringLiteral("1") : QStringLiteral("0"),
                     options_.refuseMlsd ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(options_.stallingSession), dir_.filePath(QStringLiteral("refused.txt")),
+                    stalling, dir_.filePath(QStringLiteral("refused.txt")),
                     dir_.filePath(QStringLiteral("dropped.txt"))});
     if (!process_.waitForStarted(10000)) {
         *error = QStringLiteral("/usr/bin/python3 did not start: %1").arg(process_.errorString());

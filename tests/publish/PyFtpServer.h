@@ -36,9 +36,9 @@ struct PyFtpOptions {
     bool refuseMlsd = false;
     // The log-on with this number (1 for the first) gets 550 to every STOR; 0: none.
     int refusingSession = 0;
-    // The log-on with this number, once it has stored a file, never answers an EPSV again,
-    // as a session that hangs.
-    int stallingSession = 0;
+    // The log-ons with these numbers (1 for the first), once they have stored a file, never
+    // answer an EPSV again, as sessions that hang.
+    QList<int> stallingSessions;
 
 };
 

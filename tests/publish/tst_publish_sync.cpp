@@ -327,21 +327,24 @@ void TstPublishSync::oneSessionRefusingLeavesItsPagesLocal()
 
 void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers_data()
 {
-    QTest::addColumn<int>("stalling");
-    QTest::newRow("the second session") << 2;
-    QTest::newRow("the session that lists and proves") << 1;
+    QTest::addColumn<QList<int>>("stalling");
+    QTest::addColumn<int>("verbindingen");
+    QTest::newRow("the second session") << QList<int>{2} << 4;
+    QTest::newRow("the session that lists and proves") << QList<int>{1} << 4;
+    QTest::newRow("both of two: the run's own logs on again") << QList<int>{1, 2} << 2;
 }
 
 void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
 {
-    // Four sessions; one stops answering EPSV once it has stored a page. Once its wait runs
-    // out it is taken out and its page goes with another session, which also lists in its
-    // place: the run publishes every page.
-    QFETCH(int, stalling);
+    // Sessions stop answering EPSV once they have stored a page. Once its wait runs out a
+    // session is taken out and its page goes with another, which also lists in its place; a
+    // new log-on takes over when none is left. The run publishes every page.
+    QFETCH(QList<int>, stalling);
+    QFETCH(int, verbindingen);
     PyFtpOptions options;
-    options.stallingSession = stalling;
+    options.stallingSessions = stalling;
     QSet<QString> all;
-    StartServer(false, options, QDate(2000, 1, 1), &all);
+    StartServer(false, options, QDate(2000, 1, 1), &all, verbindingen);
     if (QTest::currentTestFailed())
         return;
     FtpTimeouts timeouts;
@@ -352,8 +355,9 @@ void TstPublishSync::aHangingSessionLeavesItsPagesToTheOthers()
     QCOMPARE(FilesIn(server_->Remote()), all);
     QCOMPARE(DeadLinks(server_->Remote()), QStringList());
     QCOMPARE(QDir(program_->FilePath(QStringLiteral("site"))).entryList(QDir::Files), QStringList());
-    QVERIFY(ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")))
-                .contains(QStringLiteral("Verbinding %1 van 4 verloren").arg(stalling).toUtf8()));
+    const QByteArray log = ReadFileBytes(program_->FilePath(QStringLiteral("helpqen.LOG")));
+    QVERIFY2(log.contains(QStringLiteral("Verbinding %1 van %2 verloren").arg(stalling.first()).arg(verbindingen).toUtf8()),
+             log.constData());
     db_.reset();
 }
 
@@ -412,11 +416,11 @@ void TstPublishSync::aSessionLostWhileListing_data()
     QTest::newRow("the proof of the problem pages: another session lists")
         << QList<int>{2} << false << 4 << true << "Verbinding 2 van 4 gaat de grootten na";
     QTest::newRow("the proof, then the other session's: logged on anew")
-        << QList<int>{2, 3} << false << 2 << true << "opnieuw aangemeld";
+        << QList<int>{2, 3} << false << 2 << true << "opnieuw aanmelden";
     QTest::newRow("the proof refused: the sizes are asked")
         << QList<int>{2} << true << 4 << true << "";
     QTest::newRow("the first listing: listed again on a new log-on")
-        << QList<int>{1} << false << 4 << true << "opnieuw aangemeld";
+        << QList<int>{1} << false << 4 << true << "opnieuw aanmelden";
     QTest::newRow("the first listing, twice: the pages go, the run fails")
         << QList<int>{1, 2} << false << 4 << false << "De map op de server kon niet worden gelezen";
 }
