@@ -264,28 +264,27 @@ bool modHelpQEN::UploadFiles(RunValues &runValues, Feedback &feedback)
         objAlgemeen_.WriteLogFile(QStringLiteral("Lokale kopie %1 niet verwijderd: %2").arg(fileName, why));
     feedback.SetBusy(false);
 
-    QString status = QStringLiteral("Ready");
+    const QString logName = objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG");
+    QString status;  // empty: everything published
     if (failed > 0) {
-        status = QStringLiteral("%1 van %2 pagina's niet gepubliceerd (zie %3)")
-                     .arg(failed)
-                     .arg(files.size())
-                     .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
-        strLastMessage_ = status;
+        status = QStringLiteral("%1 van %2 pagina's niet gepubliceerd (zie %3)").arg(failed).arg(files.size()).arg(logName);
     } else if (listingLost_) {
         // Pages the server lost, and files to delete that only the listing shows, wait for
         // the next run, which lists again.
         status = QStringLiteral("De pagina's zijn verzonden, maar de map op de server kon niet worden gelezen (zie %1)")
-                     .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
-        strLastMessage_ = status;
+                     .arg(logName);
     } else if (unconfirmed > 0) {
         // The pages are all there, but the old ones may still be read: not a success. The
         // next run, which still lists them, tries again.
         status = QStringLiteral("%1 van %2 oude pagina's niet verwijderd (zie %3)")
                      .arg(unconfirmed)
                      .arg(runValues.astrDeleteFiles.size())
-                     .arg(objAlgemeen_.ProgramFileName() + QStringLiteral(".LOG"));
-        strLastMessage_ = status;
+                     .arg(logName);
     }
+    if (!status.isEmpty())
+        strLastMessage_ = status;
+    else
+        status = QStringLiteral("Ready");
     EndLogOff(feedback, status, quitSent);
     return failed == 0 && unconfirmed == 0 && !listingLost_;
 }
